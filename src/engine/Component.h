@@ -1,0 +1,90 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/Ref.h"
+
+class GameObject;
+class Transform;
+class Collider;
+struct ContactInfo;
+struct ControllerHit;
+class RefRemap;
+
+// Base of every behaviour on a scene object. The scene calls the frame hooks; a component is
+// copied (through clone) when its object's template is instantiated.
+class Component {
+public:
+    Component() = default;
+    // A copy is a fresh component: it shares nothing with the original but its settings.
+    Component(const Component& o) : enabled_(o.enabled_) {}
+    Component& operator=(const Component&) = delete;
+    virtual ~Component();
+
+    GameObject* gameObject() const { return owner_; }
+    Transform* transform() const;
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool e);
+    bool isActiveAndEnabled() const;
+    bool isDestroyed() const { return !life_->alive; }
+    const std::shared_ptr<Life>& lifeToken() const { return life_; }
+
+    // Called when the component comes to life in the scene (at once, or at the first activation).
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    // Before the component's first Update.
+    virtual void Start() {}
+    virtual void Update() {}
+    // After every component's Update of the frame.
+    virtual void LateUpdate() {}
+    virtual void OnDestroy() {}
+    virtual void OnTriggerEnter(Collider* /*other*/) {}
+    virtual void OnTriggerExit(Collider* /*other*/) {}
+    virtual void OnContactBegin(const ContactInfo& /*contact*/) {}
+    virtual void OnControllerColliderHit(const ControllerHit& /*hit*/) {}
+
+    virtual std::unique_ptr<Component> clone() const = 0;
+    // After Instantiate: point Ref fields that aimed into the template at the matching copies.
+    virtual void remapRefs(const RefRemap& /*m*/) {}
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    GameObject* owner_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enabledCalled_ = false;
+    bool pendingDestroy_ = false;
+    std::shared_ptr<Life> life_ = std::make_shared<Life>();
+};
+
+// Derive from ComponentT<Me> (or ComponentT<Me, SomeBase>) to get clone() for free.
+template <class Derived, class Base = Component>
+class ComponentT : public Base {
+public:
+    using Base::Base;
+    std::unique_ptr<Component> clone() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+};
+
+// Maps template objects and components to their copies during Instantiate.
+class RefRemap {
+public:
+    std::unordered_map<const void*, void*> map;
+    template <class T>
+    void remap(Ref<T>& r) const {
+        if (!r.rawUnchecked()) return;
+        auto it = map.find(static_cast<const void*>(r.rawUnchecked()));
+        if (it != map.end()) r.reset(static_cast<T*>(it->second));
+    }
+    template <class T>
+    void remap(T*& p) const {
+        if (!p) return;
+        auto it = map.find(static_cast<const void*>(p));
+        if (it != map.end()) p = static_cast<T*>(it->second);
+    }
+};

@@ -1,0 +1,58 @@
+#include "engine/Engine.h"
+
+#include <mutex>
+
+Engine* Engine::current_ = nullptr;
+
+static std::vector<std::function<void()>>& resets() {
+    static std::vector<std::function<void()>> r;
+    return r;
+}
+
+void Engine::registerStaticReset(std::function<void()> fn) { resets().push_back(std::move(fn)); }
+
+void Engine::resetStatics() {
+    for (auto& f : resets()) f();
+}
+
+Engine::Engine(const Options& opt) : options(opt), random(opt.seed) {
+    current_ = this;
+    log.setVerbose(opt.verbose);
+    paths.dataDir = opt.dataDir;
+    paths.assetsDir = opt.assetsDir;
+    if (!opt.dataDir.empty()) {
+        files::ensureDir(opt.dataDir);
+        log.openFile(paths.data("driftwood.log"));
+        prefs.open(paths.data("prefs.db"), &log);
+    }
+}
+
+Engine::~Engine() {
+    scene.clear();
+    templates.clear();
+    timers.clear();
+    if (current_ == this) current_ = nullptr;
+}
+
+void Engine::step(float dt) {
+    current_ = this;
+    time.advance(dt);
+    if (sky) sky->tick(time.deltaTime);
+    scene.runStarts();
+    physics.step(scene, time.deltaTime);
+    if (host) host->poll();
+    if (web) web->poll();
+    scene.runUpdates();
+    timers.tick(time.deltaTime, time.unscaledDeltaTime);
+    scene.runLateUpdates();
+    audio.advance(time.unscaledDeltaTime);
+    scene.flushDestroys();
+    ++time.frameCount;
+}
+
+GameObject* Instantiate(const GameObject& tmpl, Transform* parent) { return scene().instantiate(tmpl, parent); }
+GameObject* Instantiate(const GameObject& tmpl, const Vec3& pos, const Quat& rot, Transform* parent) {
+    return scene().instantiate(tmpl, pos, rot, parent);
+}
+void Destroy(GameObject* obj) { scene().destroy(obj); }
+void Destroy(Component* c) { scene().destroy(c); }

@@ -1,0 +1,89 @@
+#include "engine/GameObject.h"
+
+#include "engine/Scene.h"
+
+GameObject::GameObject(Scene* scene, std::string n) : name(std::move(n)), scene_(scene), transform_(this) {}
+
+GameObject::~GameObject() {
+    life_->alive = false;
+    for (auto& c : components_) c->life_->alive = false;
+}
+
+Component::~Component() { life_->alive = false; }
+
+Transform* Component::transform() const { return owner_ ? &owner_->transform() : nullptr; }
+
+void Component::setEnabled(bool e) {
+    if (enabled_ == e) return;
+    enabled_ = e;
+    if (!owner_ || !owner_->scene() || owner_->scene()->isTemplateStore() || !awoken_) return;
+    if (!owner_->activeInHierarchy()) return;
+    if (e && !enabledCalled_) {
+        enabledCalled_ = true;
+        OnEnable();
+    } else if (!e && enabledCalled_) {
+        enabledCalled_ = false;
+        OnDisable();
+    }
+}
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && !pendingDestroy_ && owner_ && owner_->activeInHierarchy();
+}
+
+void GameObject::setLayerRecursively(int l) {
+    layer_ = l;
+    for (Transform* c : transform_.children()) c->gameObject()->setLayerRecursively(l);
+}
+
+bool GameObject::activeInHierarchy() const {
+    for (const Transform* t = &transform_; t; t = t->parent())
+        if (!t->gameObject()->activeSelf_) return false;
+    return true;
+}
+
+void GameObject::setActive(bool a) {
+    if (a == activeSelf_) return;
+    const bool before = activeInHierarchy();
+    activeSelf_ = a;
+    const bool after = activeInHierarchy();
+    if (before != after) propagateActivation(after);
+    if (colliderCount > 0) onTransformChanged();
+}
+
+void GameObject::propagateActivation(bool nowActive) {
+    if (!activeSelf_) return;  // this subtree keeps its own inactive state
+    if (scene_ && !scene_->isTemplateStore()) {
+        for (size_t i = 0; i < components_.size(); ++i) {
+            Component* c = components_[i].get();
+            if (c->pendingDestroy_) continue;
+            if (nowActive) {
+                scene_->wake(c);
+            } else if (c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                c->OnDisable();
+            }
+        }
+    }
+    for (Transform* ch : transform_.children()) ch->gameObject()->propagateActivation(nowActive);
+}
+
+void GameObject::attach(std::unique_ptr<Component> c) {
+    c->owner_ = this;
+    Component* raw = c.get();
+    components_.push_back(std::move(c));
+    if (scene_) scene_->componentAttached(raw);
+}
+
+Component* GameObject::addComponentCopy(const Component& c) {
+    auto copy = c.clone();
+    Component* raw = copy.get();
+    attach(std::move(copy));
+    return raw;
+}
+
+void GameObject::onTransformChanged() {
+    if (colliderCount > 0 && !queuedMove && scene_) scene_->queueMoved(this);
+}
+
+void GameObject::onParentChanged() {}

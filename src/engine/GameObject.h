@@ -1,0 +1,113 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Transform.h"
+
+class Scene;
+
+// A named node of the scene with a transform and components.
+class GameObject {
+public:
+    GameObject(Scene* scene, std::string name);
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+    ~GameObject();
+
+    std::string name;
+    std::string tag;
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    Scene* scene() const { return scene_; }
+    int layer() const { return layer_; }
+    void setLayer(int l) { layer_ = l; }
+    // Sets the layer on this object and every descendant.
+    void setLayerRecursively(int l);
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const;
+    void setActive(bool a);
+    bool isDestroyed() const { return !life_->alive; }
+    bool isPendingDestroy() const { return pendingDestroy_; }
+    const std::shared_ptr<Life>& lifeToken() const { return life_; }
+
+    template <class T, class... A>
+    T* addComponent(A&&... args) {
+        auto c = std::make_unique<T>(std::forward<A>(args)...);
+        T* raw = c.get();
+        attach(std::move(c));
+        return raw;
+    }
+    Component* addComponentCopy(const Component& c);
+
+    template <class T>
+    T* getComponent() const {
+        for (auto& c : components_)
+            if (!c->pendingDestroy_)
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> getComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (!c->pendingDestroy_)
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    // This object first, then each ancestor.
+    template <class T>
+    T* getComponentInParent() const {
+        for (const Transform* t = &transform_; t; t = t->parent())
+            if (T* c = t->gameObject()->getComponent<T>()) return c;
+        return nullptr;
+    }
+    // This object first, then descendants depth first; inactive ones only when asked.
+    template <class T>
+    T* getComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy()) return nullptr;
+        if (T* c = getComponent<T>()) return c;
+        for (Transform* ch : transform_.children())
+            if (T* c = ch->gameObject()->getComponentInChildren<T>(includeInactive)) return c;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> getComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        collectInChildren<T>(out, includeInactive);
+        return out;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // Scene bookkeeping; not for game code.
+    void onTransformChanged();
+    void onParentChanged();
+    int colliderCount = 0;
+    bool queuedMove = false;
+
+private:
+    friend class Scene;
+    friend class Component;
+    template <class T>
+    void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
+        if (!includeInactive && !activeInHierarchy()) return;
+        for (auto& c : components_)
+            if (!c->pendingDestroy_)
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (Transform* ch : transform_.children())
+            ch->gameObject()->collectInChildren<T>(out, includeInactive);
+    }
+    void attach(std::unique_ptr<Component> c);
+    void propagateActivation(bool nowActive);
+
+    Scene* scene_;
+    Transform transform_;
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool pendingDestroy_ = false;
+    std::vector<std::unique_ptr<Component>> components_;
+    std::shared_ptr<Life> life_ = std::make_shared<Life>();
+};

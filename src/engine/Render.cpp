@@ -1,0 +1,90 @@
+#include "engine/Render.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+
+uint64_t Mesh::nextId() {
+    static std::atomic<uint64_t> n{1};
+    return n++;
+}
+
+void Mesh::recalcBounds() {
+    if (vertices.empty()) {
+        boundsMin = boundsMax = Vec3(0);
+        return;
+    }
+    boundsMin = boundsMax = vertices[0].position;
+    for (auto& v : vertices) {
+        boundsMin = glm::min(boundsMin, v.position);
+        boundsMax = glm::max(boundsMax, v.position);
+    }
+}
+
+std::shared_ptr<Material> Material::copy(const std::string& newName) const {
+    auto m = std::make_shared<Material>(*this);
+    m->name = newName;
+    m->id = Mesh::nextId();
+    return m;
+}
+
+void MeshRenderer::OnEnable() {
+    if (Engine* e = Engine::current()) {
+        e->render.renderers.emplace_back(this);
+        if (batchStatic) e->render.rebatchWorld();
+    }
+}
+
+void MeshRenderer::OnDisable() {
+    if (Engine* e = Engine::current()) {
+        auto& v = e->render.renderers;
+        v.erase(std::remove_if(v.begin(), v.end(), [this](const Ref<MeshRenderer>& r) { return !r || r.get() == this; }),
+                v.end());
+        if (batchStatic) e->render.rebatchWorld();
+    }
+}
+
+void MeshRenderer::OnDestroy() {}
+
+Mat4 Camera::viewMatrix() const {
+    // Our camera looks down +z with +x right; OpenGL's looks down -z. Turning 180° about y maps
+    // one onto the other, then the world-to-camera inverse.
+    const Transform* t = transform();
+    const Mat4 camToWorld = math::trs(t->position(), t->rotation() * math::angleAxis(180.f, math::Up), Vec3(1));
+    return glm::inverse(camToWorld);
+}
+
+Mat4 Camera::projectionMatrix(float aspect) const {
+    return glm::perspective(fieldOfView * math::Deg2Rad, aspect, nearClip, farClip);
+}
+
+Vec3 Camera::worldToScreenPoint(const Vec3& world, float width, float height) const {
+    const Mat4 vp = projectionMatrix(width / std::max(height, 1.f)) * viewMatrix();
+    const Vec4 clip = vp * Vec4(world, 1);
+    const Vec3 local = glm::inverse(transform()->rotation()) * (world - transform()->position());
+    if (std::abs(clip.w) < 1e-9f) return {0, 0, local.z};
+    const Vec3 ndc = Vec3(clip) / clip.w;
+    return {(ndc.x * 0.5f + 0.5f) * width, (ndc.y * 0.5f + 0.5f) * height, local.z};
+}
+
+Ray Camera::screenPointToRay(const Vec2& pixel, float width, float height) const {
+    return viewportPointToRay({pixel.x / std::max(width, 1.f), pixel.y / std::max(height, 1.f)},
+                              width / std::max(height, 1.f));
+}
+
+Ray Camera::viewportPointToRay(const Vec2& vp, float aspect) const {
+    if (aspect <= 0.f) {
+        const Engine* e = Engine::current();
+        aspect = e ? static_cast<float>(e->render.screenWidth) / static_cast<float>(std::max(1, e->render.screenHeight))
+                   : 16.f / 9.f;
+    }
+    const float th = std::tan(fieldOfView * math::Deg2Rad * 0.5f);
+    const Vec3 dirLocal{(vp.x * 2 - 1) * th * aspect, (vp.y * 2 - 1) * th, 1.f};
+    const Transform* t = transform();
+    Ray r;
+    r.direction = glm::normalize(t->rotation() * dirLocal);
+    r.origin = t->position() + r.direction * (nearClip / glm::normalize(dirLocal).z);
+    return r;
+}

@@ -1,0 +1,237 @@
+#include "engine/Scene.h"
+
+#include <algorithm>
+
+Scene::~Scene() { clear(); }
+
+GameObject* Scene::createObject(std::string name, Transform* parent) {
+    objects_.push_back(std::make_unique<GameObject>(this, std::move(name)));
+    GameObject* o = objects_.back().get();
+    if (parent) o->transform().setParent(parent, false);
+    return o;
+}
+
+void Scene::componentAttached(Component* c) {
+    if (templateStore_) return;
+    components_.push_back(c);
+    if (suspendWake_ == 0 && c->gameObject()->activeInHierarchy()) wake(c);
+}
+
+void Scene::wake(Component* c) {
+    if (templateStore_ || c->pendingDestroy_) return;
+    if (!c->awoken_) {
+        c->awoken_ = true;
+        c->Awake();
+    }
+    if (c->enabled_ && !c->enabledCalled_ && c->owner_->activeInHierarchy() && !c->pendingDestroy_) {
+        c->enabledCalled_ = true;
+        c->OnEnable();
+    }
+}
+
+GameObject* Scene::cloneTree(const GameObject& src, Transform* parent, RefRemap& remap,
+                             std::vector<GameObject*>& made) {
+    objects_.push_back(std::make_unique<GameObject>(this, src.name));
+    GameObject* o = objects_.back().get();
+    made.push_back(o);
+    remap.map[&src] = o;
+    remap.map[&src.transform()] = &o->transform();
+    o->tag = src.tag;
+    o->layer_ = src.layer_;
+    o->activeSelf_ = src.activeSelf_;
+    if (parent) o->transform().setParent(parent, false);
+    o->transform().setLocalPositionAndRotation(src.transform().localPosition(), src.transform().localRotation());
+    o->transform().setLocalScale(src.transform().localScale());
+    for (auto& c : src.components_) {
+        if (c->pendingDestroy_) continue;
+        Component* copy = o->addComponentCopy(*c);
+        remap.map[c.get()] = copy;
+    }
+    for (Transform* ch : src.transform().children()) cloneTree(*ch->gameObject(), &o->transform(), remap, made);
+    return o;
+}
+
+GameObject* Scene::instantiate(const GameObject& tmpl, Transform* parent) {
+    ++suspendWake_;
+    RefRemap remap;
+    std::vector<GameObject*> made;
+    GameObject* root = cloneTree(tmpl, parent, remap, made);
+    for (GameObject* o : made)
+        for (auto& c : o->components_) c->remapRefs(remap);
+    --suspendWake_;
+    if (suspendWake_ == 0 && !templateStore_) {
+        for (GameObject* o : made) {
+            if (!o->activeInHierarchy()) continue;
+            for (size_t i = 0; i < o->components_.size(); ++i) wake(o->components_[i].get());
+        }
+    }
+    return root;
+}
+
+GameObject* Scene::instantiate(const GameObject& tmpl, const Vec3& pos, const Quat& rot, Transform* parent) {
+    ++suspendWake_;
+    GameObject* root = nullptr;
+    {
+        RefRemap remap;
+        std::vector<GameObject*> made;
+        root = cloneTree(tmpl, parent, remap, made);
+        root->transform().setPositionAndRotation(pos, rot);
+        for (GameObject* o : made)
+            for (auto& c : o->components_) c->remapRefs(remap);
+        --suspendWake_;
+        if (suspendWake_ == 0 && !templateStore_) {
+            for (GameObject* o : made) {
+                if (!o->activeInHierarchy()) continue;
+                for (size_t i = 0; i < o->components_.size(); ++i) wake(o->components_[i].get());
+            }
+        }
+    }
+    return root;
+}
+
+void Scene::markDestroy(GameObject* o) {
+    if (o->pendingDestroy_) return;
+    o->pendingDestroy_ = true;
+    pendingObjects_.push_back(o);
+    for (Transform* ch : o->transform().children()) markDestroy(ch->gameObject());
+}
+
+void Scene::destroy(GameObject* obj) {
+    if (!obj || obj->isDestroyed() || obj->scene_ != this) return;
+    markDestroy(obj);
+    anyPending_ = true;
+}
+
+void Scene::destroy(Component* c) {
+    if (!c || c->isDestroyed() || c->pendingDestroy_) return;
+    c->pendingDestroy_ = true;
+    pendingComponents_.push_back(c);
+    anyPending_ = true;
+}
+
+void Scene::flushDestroys() {
+    // OnDestroy may destroy more; keep going until nothing is left.
+    while (anyPending_) {
+        anyPending_ = false;
+        std::vector<GameObject*> objs;
+        objs.swap(pendingObjects_);
+        std::vector<Component*> comps;
+        comps.swap(pendingComponents_);
+
+        for (Component* c : comps) {
+            if (c->isDestroyed()) continue;
+            if (c->owner_->pendingDestroy_) continue;  // goes with its object below
+            if (c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                c->OnDisable();
+            }
+            if (c->awoken_) c->OnDestroy();
+        }
+        for (GameObject* o : objs)
+            for (size_t i = 0; i < o->components_.size(); ++i) {
+                Component* c = o->components_[i].get();
+                if (c->enabledCalled_) {
+                    c->enabledCalled_ = false;
+                    c->OnDisable();
+                }
+                if (c->awoken_) c->OnDestroy();
+            }
+        // Everything in this batch now reads as gone.
+        for (Component* c : comps)
+            if (!c->owner_->pendingDestroy_) c->life_->alive = false;
+        for (GameObject* o : objs) {
+            o->life_->alive = false;
+            for (auto& c : o->components_) c->life_->alive = false;
+        }
+        components_.erase(std::remove_if(components_.begin(), components_.end(),
+                                         [](Component* c) { return !c->life_->alive; }),
+                          components_.end());
+        for (Component* c : comps) {
+            if (c->owner_->pendingDestroy_) continue;
+            auto& v = c->owner_->components_;
+            v.erase(std::remove_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; }), v.end());
+        }
+        for (GameObject* o : objs) {
+            Transform* p = o->transform().parent_;
+            if (p && !p->gameObject()->pendingDestroy_) {
+                auto& v = p->children_;
+                v.erase(std::remove(v.begin(), v.end(), &o->transform()), v.end());
+            }
+        }
+        if (!objs.empty())
+            objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                          [](auto& p) { return p->pendingDestroy_; }),
+                           objects_.end());
+        if (!pendingObjects_.empty() || !pendingComponents_.empty()) anyPending_ = true;
+    }
+}
+
+void Scene::clear() {
+    for (auto& o : objects_)
+        if (!o->transform().parent()) markDestroy(o.get());
+    anyPending_ = !pendingObjects_.empty();
+    flushDestroys();
+    objects_.clear();
+    components_.clear();
+    moved_.clear();
+}
+
+GameObject* Scene::find(std::string_view name, bool includeInactive) const {
+    for (auto& o : objects_)
+        if (!o->pendingDestroy_ && o->name == name && (includeInactive || o->activeInHierarchy())) return o.get();
+    return nullptr;
+}
+
+GameObject* Scene::findWithTag(std::string_view tag) const {
+    for (auto& o : objects_)
+        if (!o->pendingDestroy_ && o->tag == tag && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> Scene::findAllWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    for (auto& o : objects_)
+        if (!o->pendingDestroy_ && o->tag == tag && o->activeInHierarchy()) out.push_back(o.get());
+    return out;
+}
+
+void Scene::runStarts() {
+    // Components woken during a Start get theirs in the same pass.
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (!c->started_ && c->awoken_ && c->isActiveAndEnabled()) {
+            c->started_ = true;
+            c->Start();
+        }
+    }
+}
+
+void Scene::runUpdates() {
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n && i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c->started_ && c->isActiveAndEnabled()) c->Update();
+    }
+}
+
+void Scene::runLateUpdates() {
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n && i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
+    }
+}
+
+void Scene::queueMoved(GameObject* o) {
+    if (templateStore_) return;
+    o->queuedMove = true;
+    moved_.emplace_back(o);
+}
+
+std::vector<Ref<GameObject>> Scene::takeMovedObjects() {
+    std::vector<Ref<GameObject>> out;
+    out.swap(moved_);
+    for (auto& r : out)
+        if (r) r->queuedMove = false;
+    return out;
+}

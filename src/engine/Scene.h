@@ -1,0 +1,80 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/GameObject.h"
+#include "engine/Math.h"
+
+// Owns scene objects and runs their frame hooks. A scene made as a template store holds object
+// templates: nothing in it wakes, updates or collides; it is only copied from.
+class Scene {
+public:
+    explicit Scene(bool templateStore = false) : templateStore_(templateStore) {}
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    ~Scene();
+
+    bool isTemplateStore() const { return templateStore_; }
+
+    GameObject* createObject(std::string name, Transform* parent = nullptr);
+    // Deep copy of a template tree (components, names, tags, layers, active flags, children).
+    GameObject* instantiate(const GameObject& tmpl, Transform* parent = nullptr);
+    GameObject* instantiate(const GameObject& tmpl, const Vec3& pos, const Quat& rot, Transform* parent = nullptr);
+    // Takes effect at the end of the frame; children go with their parent.
+    void destroy(GameObject* obj);
+    void destroy(Component* c);
+    // Destroys everything now (OnDestroy included); used when a scene is torn down.
+    void clear();
+
+    // Only active objects unless asked; first in creation order.
+    GameObject* find(std::string_view name, bool includeInactive = false) const;
+    GameObject* findWithTag(std::string_view tag) const;
+    std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    template <class T>
+    T* findObjectOfType(bool includeInactive = false) const {
+        for (auto& o : objects_)
+            if (!o->pendingDestroy_ && (includeInactive || o->activeInHierarchy()))
+                if (T* c = o->getComponent<T>()) return c;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (auto& o : objects_)
+            if (!o->pendingDestroy_ && (includeInactive || o->activeInHierarchy()))
+                for (T* c : o->getComponents<T>()) out.push_back(c);
+        return out;
+    }
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    size_t componentCount() const { return components_.size(); }
+
+    // Frame phases, in the order the engine runs them.
+    void runStarts();
+    void runUpdates();
+    void runLateUpdates();
+    void flushDestroys();
+
+    // Objects with colliders whose world pose changed since the last call.
+    std::vector<Ref<GameObject>> takeMovedObjects();
+
+    // Bookkeeping used by GameObject.
+    void componentAttached(Component* c);
+    void wake(Component* c);
+    void queueMoved(GameObject* o);
+
+private:
+    GameObject* cloneTree(const GameObject& src, Transform* parent, RefRemap& remap,
+                          std::vector<GameObject*>& made);
+    void markDestroy(GameObject* o);
+
+    bool templateStore_;
+    int suspendWake_ = 0;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Component*> components_;  // creation order, for frame calls
+    std::vector<GameObject*> pendingObjects_;
+    std::vector<Component*> pendingComponents_;
+    std::vector<Ref<GameObject>> moved_;
+    bool anyPending_ = false;
+};

@@ -1,0 +1,91 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Json.h"
+
+class GameSession;
+class ScriptRunner;
+
+// What a command may use while it runs.
+struct ScriptContext {
+    GameSession& session;
+    ScriptRunner& runner;
+    std::string& out;  // standard output of the run
+    // Renders the main camera to a PNG; absent where no GL context exists.
+    std::function<bool(const std::string& path, std::string& error)> screenshot;
+};
+
+// One script command. `run` returns an error text, or "" when the command succeeded.
+struct ScriptCommand {
+    std::string name;
+    int minArgs = 0;
+    int maxArgs = 0;  // -1: any
+    std::string usage;
+    std::function<std::string(ScriptContext&, const std::vector<std::string>& args)> run;
+    // Commands that take the rest of the line as one argument (map names may hold blanks).
+    bool restOfLine = false;
+};
+
+class ScriptRegistry {
+public:
+    void add(ScriptCommand c);
+    const ScriptCommand* find(const std::string& name) const;
+    const std::map<std::string, ScriptCommand>& all() const { return commands_; }
+    static ScriptRegistry& instance();
+
+private:
+    std::map<std::string, ScriptCommand> commands_;
+};
+
+// Splits a line into words; "double quotes" group a word with blanks. Nothing on a bad quote.
+std::optional<std::vector<std::string>> splitScriptWords(const std::string& line);
+
+// Argument helpers for commands: each returns false and fills `err` on a bad value.
+bool argInt(const std::string& s, int& v, std::string& err);
+bool argFloat(const std::string& s, float& v, std::string& err);
+
+// Runs a script against a session, one command at a time. Frame commands hand frames to the host
+// through `nextFrame`, so the headless loop and the window loop share one runner.
+class ScriptRunner {
+public:
+    ScriptRunner(GameSession& session, std::string text, std::string sourceName);
+
+    enum class Step { Frame, Done, Error };
+    // Runs commands until one wants a frame (dt set), the script ends or a line fails.
+    Step next(float& dt);
+    // Every frame the host runs must be reported here so that `seconds` can count.
+    void frameDone(float dt);
+
+    const std::string& error() const { return error_; }
+    std::string& output() { return out_; }
+    int currentLine() const { return lineNo_; }
+    std::function<bool(const std::string& path, std::string& error)> screenshot;
+
+    // Used by frame commands.
+    void requestFrames(int n, float dt);
+    void requestSeconds(float s);
+
+private:
+    GameSession& session_;
+    std::vector<std::string> lines_;
+    std::string source_;
+    size_t pos_ = 0;
+    int lineNo_ = 0;
+    std::string out_;
+    std::string error_;
+    int framesLeft_ = 0;
+    float frameDt_ = 1.f / 60.f;
+    double secondsLeft_ = 0;
+    bool inSeconds_ = false;
+};
+
+// Runs a whole script headless; returns the exit status (0 ok, 2 bad line) and fills `out` with
+// standard output and `err` with the error message.
+int runScriptHeadless(GameSession& session, const std::string& text, const std::string& sourceName,
+                      std::string& out, std::string& err);
+
+void registerAllScriptCommands(ScriptRegistry& r);

@@ -1,0 +1,60 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/Json.h"
+#include "engine/LaunchOptions.h"
+#include "shell/GameSession.h"
+
+// A bare engine (no data directory, no scene content) for engine-level tests.
+class EngineFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    Engine& eng() { return *engine_; }
+    void frames(int n, float dt = 1.f / 60.f) {
+        for (int i = 0; i < n; ++i) engine_->step(dt);
+    }
+    std::unique_ptr<Engine> engine_;
+};
+
+// A fresh temporary folder, removed afterwards.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string path;
+    std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+// The whole game scene in a fresh data directory, every static singleton reset; drive it with
+// frames or headless script text.
+class GameFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Starts (or restarts, keeping the data directory) the game.
+    void startGame(uint64_t seed = 1234);
+    void stopGame();
+    Engine& eng() { return session_->engine(); }
+    GameSession& session() { return *session_; }
+    void frames(int n, float dt = 1.f / 60.f);
+    // Runs script text; fails the test unless it exits 0. Returns standard output.
+    std::string run(const std::string& script);
+    // Runs script text and returns the exit status; error text in `err`.
+    int runStatus(const std::string& script, std::string& out, std::string& err);
+    // The state dump as JSON.
+    Json dump();
+
+    std::unique_ptr<TempDir> data_;
+    std::unique_ptr<GameSession> session_;
+};
+
+// Path of a built program (driftwood, driftwood-mapkit, driftwood-lobby).
+std::string builtProgram(const std::string& name);
+// Runs a command line; returns the exit status and fills `out` with standard output.
+int runCommand(const std::string& cmd, std::string* out = nullptr);
