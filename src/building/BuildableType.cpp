@@ -4,7 +4,7 @@
 
 namespace {
 constexpr std::array<std::string_view, kBuildableTypeCount> kNames = {
-    "Bad",  "Floor",  "Stairs", "Wall",           "Floor_Catcher", "WallBalustrade", "WallWithWindow",
+    "Bad",  "Floor",  "Stairs",           "Wall",   "Floor_Catcher", "WallBalustrade", "WallWithWindow",
     "Door", "Pillar", "PillarHorizontal", "Ladder",
 };
 }  // namespace

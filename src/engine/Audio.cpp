@@ -15,7 +15,9 @@ void AudioSource::stop() {
     time_ = 0.f;
 }
 
-void AudioSource::pause() { playing_ = false; }
+void AudioSource::pause() {
+    playing_ = false;
+}
 
 void AudioSource::playOneShot(std::shared_ptr<AudioClip> c, float volumeScale) {
     if (!c) return;
@@ -50,11 +52,14 @@ void AudioSource::OnEnable() {
     if (playOnAwake && clip && !playing_) play();
 }
 
-void AudioSource::OnDisable() { playing_ = false; }
+void AudioSource::OnDisable() {
+    playing_ = false;
+}
 
 void AudioWorld::advance(float dt) {
-    sources.erase(std::remove_if(sources.begin(), sources.end(), [](const Ref<AudioSource>& s) { return !s; }),
-                  sources.end());
+    sources.erase(
+        std::remove_if(sources.begin(), sources.end(), [](const Ref<AudioSource>& s) { return !s; }),
+        sources.end());
     for (auto& s : sources)
         if (s->isActiveAndEnabled()) s->advance(dt);  // sound does not slow with the time scale
 }

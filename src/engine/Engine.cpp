@@ -9,10 +9,13 @@ static std::vector<std::function<void()>>& resets() {
     return r;
 }
 
-void Engine::registerStaticReset(std::function<void()> fn) { resets().push_back(std::move(fn)); }
+void Engine::registerStaticReset(std::function<void()> fn) {
+    resets().push_back(std::move(fn));
+}
 
 void Engine::resetStatics() {
-    for (auto& f : resets()) f();
+    for (auto& f : resets())
+        f();
 }
 
 Engine::Engine(const Options& opt) : options(opt), random(opt.seed) {
@@ -50,9 +53,15 @@ void Engine::step(float dt) {
     ++time.frameCount;
 }
 
-GameObject* Instantiate(const GameObject& tmpl, Transform* parent) { return scene().instantiate(tmpl, parent); }
+GameObject* Instantiate(const GameObject& tmpl, Transform* parent) {
+    return scene().instantiate(tmpl, parent);
+}
 GameObject* Instantiate(const GameObject& tmpl, const Vec3& pos, const Quat& rot, Transform* parent) {
     return scene().instantiate(tmpl, pos, rot, parent);
 }
-void Destroy(GameObject* obj) { scene().destroy(obj); }
-void Destroy(Component* c) { scene().destroy(c); }
+void Destroy(GameObject* obj) {
+    scene().destroy(obj);
+}
+void Destroy(Component* c) {
+    scene().destroy(c);
+}

@@ -21,7 +21,7 @@
 class Engine {
 public:
     struct Options {
-        std::string dataDir;    // empty: no files (tests that need none)
+        std::string dataDir;  // empty: no files (tests that need none)
         std::string assetsDir;
         uint64_t seed = 0x5eed;
         bool headless = true;
@@ -65,11 +65,20 @@ private:
 };
 
 // Short hands for game code.
-inline Engine& engine() { return *Engine::current(); }
-inline Scene& scene() { return Engine::current()->scene; }
-inline const Time& gameTime() { return Engine::current()->time; }
-inline Log& debugLog() { return Engine::current()->log; }
+inline Engine& engine() {
+    return *Engine::current();
+}
+inline Scene& scene() {
+    return Engine::current()->scene;
+}
+inline const Time& gameTime() {
+    return Engine::current()->time;
+}
+inline Log& debugLog() {
+    return Engine::current()->log;
+}
 GameObject* Instantiate(const GameObject& tmpl, Transform* parent = nullptr);
-GameObject* Instantiate(const GameObject& tmpl, const Vec3& pos, const Quat& rot, Transform* parent = nullptr);
+GameObject* Instantiate(const GameObject& tmpl, const Vec3& pos, const Quat& rot,
+                        Transform* parent = nullptr);
 void Destroy(GameObject* obj);
 void Destroy(Component* c);

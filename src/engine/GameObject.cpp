@@ -6,12 +6,17 @@ GameObject::GameObject(Scene* scene, std::string n) : name(std::move(n)), scene_
 
 GameObject::~GameObject() {
     life_->alive = false;
-    for (auto& c : components_) c->life_->alive = false;
+    for (auto& c : components_)
+        c->life_->alive = false;
 }
 
-Component::~Component() { life_->alive = false; }
+Component::~Component() {
+    life_->alive = false;
+}
 
-Transform* Component::transform() const { return owner_ ? &owner_->transform() : nullptr; }
+Transform* Component::transform() const {
+    return owner_ ? &owner_->transform() : nullptr;
+}
 
 void Component::setEnabled(bool e) {
     if (enabled_ == e) return;
@@ -33,7 +38,8 @@ bool Component::isActiveAndEnabled() const {
 
 void GameObject::setLayerRecursively(int l) {
     layer_ = l;
-    for (Transform* c : transform_.children()) c->gameObject()->setLayerRecursively(l);
+    for (Transform* c : transform_.children())
+        c->gameObject()->setLayerRecursively(l);
 }
 
 bool GameObject::activeInHierarchy() const {
@@ -65,7 +71,8 @@ void GameObject::propagateActivation(bool nowActive) {
             }
         }
     }
-    for (Transform* ch : transform_.children()) ch->gameObject()->propagateActivation(nowActive);
+    for (Transform* ch : transform_.children())
+        ch->gameObject()->propagateActivation(nowActive);
 }
 
 void GameObject::attach(std::unique_ptr<Component> c) {

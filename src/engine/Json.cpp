@@ -41,11 +41,21 @@ std::string jsonEscape(std::string_view s) {
     out += '"';
     for (unsigned char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -68,8 +78,12 @@ static void newline(std::string& out, int indent, int depth) {
 
 void Json::dumpTo(std::string& out, int indent, int depth) const {
     switch (kind_) {
-        case Kind::Null: out += "null"; break;
-        case Kind::Bool: out += b_ ? "true" : "false"; break;
+        case Kind::Null:
+            out += "null";
+            break;
+        case Kind::Bool:
+            out += b_ ? "true" : "false";
+            break;
         case Kind::Number: {
             if (!std::isfinite(n_)) {
                 out += "null";
@@ -84,7 +98,9 @@ void Json::dumpTo(std::string& out, int indent, int depth) const {
             }
             break;
         }
-        case Kind::String: out += jsonEscape(s_); break;
+        case Kind::String:
+            out += jsonEscape(s_);
+            break;
         case Kind::Array: {
             out += '[';
             for (size_t i = 0; i < items_.size(); ++i) {
@@ -124,9 +140,12 @@ struct Parser {
     size_t i = 0;
     int depth = 0;
     void ws() {
-        while (i < t.size() && (t[i] == ' ' || t[i] == '\n' || t[i] == '\r' || t[i] == '\t')) ++i;
+        while (i < t.size() && (t[i] == ' ' || t[i] == '\n' || t[i] == '\r' || t[i] == '\t'))
+            ++i;
     }
-    [[noreturn]] void fail(const char* m) { throw std::runtime_error(std::string(m) + " at " + std::to_string(i)); }
+    [[noreturn]] void fail(const char* m) {
+        throw std::runtime_error(std::string(m) + " at " + std::to_string(i));
+    }
     bool lit(std::string_view w) {
         if (t.substr(i, w.size()) == w) {
             i += w.size();
@@ -135,7 +154,8 @@ struct Parser {
         return false;
     }
     static void utf8(std::string& o, unsigned cp) {
-        if (cp < 0x80) o += static_cast<char>(cp);
+        if (cp < 0x80)
+            o += static_cast<char>(cp);
         else if (cp < 0x800) {
             o += static_cast<char>(0xC0 | (cp >> 6));
             o += static_cast<char>(0x80 | (cp & 0x3F));
@@ -156,10 +176,14 @@ struct Parser {
         for (int k = 0; k < 4; ++k) {
             const char c = t[i++];
             v <<= 4;
-            if (c >= '0' && c <= '9') v |= static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f') v |= static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') v |= static_cast<unsigned>(c - 'A' + 10);
-            else fail("bad escape");
+            if (c >= '0' && c <= '9')
+                v |= static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v |= static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                v |= static_cast<unsigned>(c - 'A' + 10);
+            else
+                fail("bad escape");
         }
         return v;
     }
@@ -178,11 +202,21 @@ struct Parser {
             if (i >= t.size()) fail("bad escape");
             const char e = t[i++];
             switch (e) {
-                case 'n': o += '\n'; break;
-                case 't': o += '\t'; break;
-                case 'r': o += '\r'; break;
-                case 'b': o += '\b'; break;
-                case 'f': o += '\f'; break;
+                case 'n':
+                    o += '\n';
+                    break;
+                case 't':
+                    o += '\t';
+                    break;
+                case 'r':
+                    o += '\r';
+                    break;
+                case 'b':
+                    o += '\b';
+                    break;
+                case 'f':
+                    o += '\f';
+                    break;
                 case 'u': {
                     unsigned cp = hex4();
                     if (cp >= 0xD800 && cp < 0xDC00 && lit("\\u")) {
@@ -192,7 +226,8 @@ struct Parser {
                     utf8(o, cp);
                     break;
                 }
-                default: o += e;
+                default:
+                    o += e;
             }
         }
         return o;
@@ -261,8 +296,8 @@ struct Parser {
             out = Json();
         } else {
             const size_t s = i;
-            while (i < t.size() && (std::isdigit(static_cast<unsigned char>(t[i])) || t[i] == '-' || t[i] == '+' ||
-                                    t[i] == '.' || t[i] == 'e' || t[i] == 'E'))
+            while (i < t.size() && (std::isdigit(static_cast<unsigned char>(t[i])) || t[i] == '-' ||
+                                    t[i] == '+' || t[i] == '.' || t[i] == 'e' || t[i] == 'E'))
                 ++i;
             if (s == i) fail("unexpected character");
             out = Json(std::stod(std::string(t.substr(s, i - s))));

@@ -24,8 +24,8 @@ static bool toInt(const std::string& s, long long& out) {
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
-std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args, const std::string& exePath,
-                                                std::string& error) {
+std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args,
+                                                const std::string& exePath, std::string& error) {
     LaunchOptions o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -39,12 +39,18 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
         };
         std::string v;
         long long n = 0;
-        if (a == "--headless") o.headless = true;
-        else if (a == "--verbose") o.verbose = true;
-        else if (a == "--dev") o.dev = true;
-        else if (a == "--fullscreen") o.fullscreen = true;
-        else if (a == "--help" || a == "-h") o.showHelp = true;
-        else if (a == "--version") o.showVersion = true;
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--verbose")
+            o.verbose = true;
+        else if (a == "--dev")
+            o.dev = true;
+        else if (a == "--fullscreen")
+            o.fullscreen = true;
+        else if (a == "--help" || a == "-h")
+            o.showHelp = true;
+        else if (a == "--version")
+            o.showVersion = true;
         else if (a == "--data-dir") {
             if (!value(o.dataDir)) return std::nullopt;
         } else if (a == "--assets-dir") {

@@ -7,8 +7,8 @@
 // The command line of the game.
 struct LaunchOptions {
     bool headless = false;
-    std::string dataDir;     // empty: the default data directory
-    std::string assetsDir;   // empty: next to the program
+    std::string dataDir;    // empty: the default data directory
+    std::string assetsDir;  // empty: next to the program
     std::optional<uint64_t> seed;
     std::string masterIp;
     std::string scriptPath;
@@ -22,6 +22,6 @@ struct LaunchOptions {
 };
 
 // Parses argv; on a bad argument returns nothing and sets `error`.
-std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args, const std::string& exePath,
-                                                std::string& error);
+std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args,
+                                                const std::string& exePath, std::string& error);
 std::string launchUsage();

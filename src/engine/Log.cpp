@@ -11,7 +11,8 @@ void Log::openFile(const std::string& path) {
 
 void Log::write(const char* level, std::string_view line) {
     recent_.emplace_back(line);
-    while (recent_.size() > capacity_) recent_.pop_front();
+    while (recent_.size() > capacity_)
+        recent_.pop_front();
     if (file_) {
         std::fprintf(file_, "%s%.*s\n", level, static_cast<int>(line.size()), line.data());
         std::fflush(file_);
@@ -19,9 +20,15 @@ void Log::write(const char* level, std::string_view line) {
     if (verbose_) std::fprintf(stderr, "%s%.*s\n", level, static_cast<int>(line.size()), line.data());
 }
 
-void Log::debug(std::string_view line) { write("", line); }
-void Log::warning(std::string_view line) { write("warning: ", line); }
-void Log::error(std::string_view line) { write("error: ", line); }
+void Log::debug(std::string_view line) {
+    write("", line);
+}
+void Log::warning(std::string_view line) {
+    write("warning: ", line);
+}
+void Log::error(std::string_view line) {
+    write("error: ", line);
+}
 
 bool Log::contains(std::string_view text) const {
     for (auto& l : recent_)

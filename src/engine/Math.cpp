@@ -37,7 +37,9 @@ Vec3 eulerAngles(const Quat& qIn) {
     return {wrap360(pitch * Rad2Deg), wrap360(yaw * Rad2Deg), wrap360(roll * Rad2Deg)};
 }
 
-Quat angleAxis(float deg, const Vec3& axis) { return glm::angleAxis(deg * Deg2Rad, glm::normalize(axis)); }
+Quat angleAxis(float deg, const Vec3& axis) {
+    return glm::angleAxis(deg * Deg2Rad, glm::normalize(axis));
+}
 
 Quat lookRotation(const Vec3& forwardIn, const Vec3& upIn) {
     if (glm::length(forwardIn) < 1e-6f) return Quat(1, 0, 0, 0);
@@ -57,7 +59,9 @@ Quat lookRotation(const Vec3& forwardIn, const Vec3& upIn) {
     return glm::normalize(glm::quat_cast(m));
 }
 
-Quat slerp(const Quat& a, const Quat& b, float t) { return glm::slerp(a, b, clamp01(t)); }
+Quat slerp(const Quat& a, const Quat& b, float t) {
+    return glm::slerp(a, b, clamp01(t));
+}
 
 float angle(const Quat& a, const Quat& b) {
     const float d = std::min(std::fabs(glm::dot(glm::normalize(a), glm::normalize(b))), 1.f);
@@ -88,11 +92,21 @@ float moveTowards(float cur, float target, float maxDelta) {
     return cur + (target > cur ? maxDelta : -maxDelta);
 }
 
-float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }
-Vec3 lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * clamp01(t); }
-float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
-float inverseLerp(float a, float b, float v) { return a == b ? 0.f : clamp01((v - a) / (b - a)); }
-float repeat(float t, float length) { return std::clamp(t - std::floor(t / length) * length, 0.f, length); }
+float lerp(float a, float b, float t) {
+    return a + (b - a) * clamp01(t);
+}
+Vec3 lerp(const Vec3& a, const Vec3& b, float t) {
+    return a + (b - a) * clamp01(t);
+}
+float clamp01(float v) {
+    return std::clamp(v, 0.f, 1.f);
+}
+float inverseLerp(float a, float b, float v) {
+    return a == b ? 0.f : clamp01((v - a) / (b - a));
+}
+float repeat(float t, float length) {
+    return std::clamp(t - std::floor(t / length) * length, 0.f, length);
+}
 
 float deltaAngle(float cur, float target) {
     float d = repeat(target - cur, 360.f);
@@ -100,7 +114,9 @@ float deltaAngle(float cur, float target) {
     return d;
 }
 
-float lerpAngle(float a, float b, float t) { return a + deltaAngle(a, b) * clamp01(t); }
+float lerpAngle(float a, float b, float t) {
+    return a + deltaAngle(a, b) * clamp01(t);
+}
 
 float smoothStep(float from, float to, float t) {
     t = clamp01(t);
@@ -108,7 +124,9 @@ float smoothStep(float from, float to, float t) {
     return to * t + from * (1.f - t);
 }
 
-float distance(const Vec3& a, const Vec3& b) { return glm::length(a - b); }
+float distance(const Vec3& a, const Vec3& b) {
+    return glm::length(a - b);
+}
 
 Vec3 normalizeSafe(const Vec3& v) {
     const float l = glm::length(v);

@@ -20,7 +20,9 @@ inline const Vec3 Forward{0, 0, 1};
 inline const Vec3 Right{1, 0, 0};
 
 Quat euler(float pitchDeg, float yawDeg, float rollDeg);
-inline Quat euler(const Vec3& e) { return euler(e.x, e.y, e.z); }
+inline Quat euler(const Vec3& e) {
+    return euler(e.x, e.y, e.z);
+}
 // Euler angles in [0, 360) that rebuild q through euler().
 Vec3 eulerAngles(const Quat& q);
 Quat angleAxis(float deg, const Vec3& axis);

@@ -23,13 +23,18 @@ std::string Paths::defaultAssetsDir(const std::string& exePath) {
     std::error_code ec;
     fs::path exe = fs::weakly_canonical(fs::path(exePath), ec);
     const fs::path dir = exe.parent_path();
-    for (const fs::path& cand : {dir / "share/driftwood", dir / "../share/driftwood", dir.parent_path() / "share/driftwood"})
+    for (const fs::path& cand :
+         {dir / "share/driftwood", dir / "../share/driftwood", dir.parent_path() / "share/driftwood"})
         if (fs::is_directory(cand, ec)) return fs::weakly_canonical(cand, ec).string();
     return (dir / "share/driftwood").string();
 }
 
-std::string Paths::data(std::string_view rel) const { return dataDir + "/" + std::string(rel); }
-std::string Paths::asset(std::string_view rel) const { return assetsDir + "/" + std::string(rel); }
+std::string Paths::data(std::string_view rel) const {
+    return dataDir + "/" + std::string(rel);
+}
+std::string Paths::asset(std::string_view rel) const {
+    return assetsDir + "/" + std::string(rel);
+}
 
 namespace files {
 

@@ -42,6 +42,11 @@ public:
     bool isKinematic = true;
     bool useGravity = false;
     Vec3 velocity{0};
+
+    // Tell the physics that the colliders below this object changed between static and moving.
+    void Awake() override;
+    void OnDestroy() override;
+    ~Rigidbody() override;
 };
 
 // Collision shape on an object; it follows its object's world pose and uses its object's layer.

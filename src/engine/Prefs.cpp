@@ -7,7 +7,9 @@
 
 #include "engine/Log.h"
 
-Prefs::~Prefs() { close(); }
+Prefs::~Prefs() {
+    close();
+}
 
 void Prefs::close() {
     if (db_) sqlite3_close(db_);
@@ -15,7 +17,8 @@ void Prefs::close() {
 }
 
 bool Prefs::openDb(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
         close();
         return false;
     }
@@ -41,7 +44,8 @@ bool Prefs::openDb(const std::string& path) {
 
 bool Prefs::loadAll() {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs", -1, &st, nullptr) != SQLITE_OK) return false;
+    if (sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs", -1, &st, nullptr) != SQLITE_OK)
+        return false;
     values_.clear();
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -69,13 +73,14 @@ void Prefs::open(const std::string& path, Log* log) {
     if (openDb(path)) return;
     // Keep the damaged file for inspection and start afresh.
     namespace fs = std::filesystem;
-    const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
+    const auto stamp =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     const std::string aside = path + ".corrupt-" + std::to_string(stamp);
     std::error_code ec;
     fs::rename(path, aside, ec);
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(path + suffix, ec);
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        fs::remove(path + suffix, ec);
     values_.clear();
     const bool fresh = openDb(path);
     if (log_)
@@ -104,11 +109,19 @@ std::string Prefs::getString(std::string_view key, const std::string& def) const
     return def;
 }
 
-bool Prefs::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool Prefs::hasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
 
-void Prefs::setInt(std::string_view key, int v) { store(key, v); }
-void Prefs::setFloat(std::string_view key, float v) { store(key, v); }
-void Prefs::setString(std::string_view key, std::string_view v) { store(key, std::string(v)); }
+void Prefs::setInt(std::string_view key, int v) {
+    store(key, v);
+}
+void Prefs::setFloat(std::string_view key, float v) {
+    store(key, v);
+}
+void Prefs::setString(std::string_view key, std::string_view v) {
+    store(key, std::string(v));
+}
 
 void Prefs::store(std::string_view key, const Value& v) {
     values_[std::string(key)] = v;

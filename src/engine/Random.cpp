@@ -15,4 +15,6 @@ float Random::range(float lo, float hi) {
     return lo + (hi - lo) * t;
 }
 
-float Random::value() { return range(0.f, 1.f); }
+float Random::value() {
+    return range(0.f, 1.f);
+}

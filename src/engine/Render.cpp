@@ -40,7 +40,8 @@ void MeshRenderer::OnEnable() {
 void MeshRenderer::OnDisable() {
     if (Engine* e = Engine::current()) {
         auto& v = e->render.renderers;
-        v.erase(std::remove_if(v.begin(), v.end(), [this](const Ref<MeshRenderer>& r) { return !r || r.get() == this; }),
+        v.erase(std::remove_if(v.begin(), v.end(),
+                               [this](const Ref<MeshRenderer>& r) { return !r || r.get() == this; }),
                 v.end());
         if (batchStatic) e->render.rebatchWorld();
     }
@@ -52,7 +53,8 @@ Mat4 Camera::viewMatrix() const {
     // Our camera looks down +z with +x right; OpenGL's looks down -z. Turning 180° about y maps
     // one onto the other, then the world-to-camera inverse.
     const Transform* t = transform();
-    const Mat4 camToWorld = math::trs(t->position(), t->rotation() * math::angleAxis(180.f, math::Up), Vec3(1));
+    const Mat4 camToWorld =
+        math::trs(t->position(), t->rotation() * math::angleAxis(180.f, math::Up), Vec3(1));
     return glm::inverse(camToWorld);
 }
 
@@ -77,7 +79,8 @@ Ray Camera::screenPointToRay(const Vec2& pixel, float width, float height) const
 Ray Camera::viewportPointToRay(const Vec2& vp, float aspect) const {
     if (aspect <= 0.f) {
         const Engine* e = Engine::current();
-        aspect = e ? static_cast<float>(e->render.screenWidth) / static_cast<float>(std::max(1, e->render.screenHeight))
+        aspect = e ? static_cast<float>(e->render.screenWidth) /
+                         static_cast<float>(std::max(1, e->render.screenHeight))
                    : 16.f / 9.f;
     }
     const float th = std::tan(fieldOfView * math::Deg2Rad * 0.5f);

@@ -44,7 +44,7 @@ struct Material {
     Vec4 color{1};
     bool transparent = false;  // blended with color.a
     bool unlit = false;
-    float emission = 0.f;      // glows by itself (fire, lamp)
+    float emission = 0.f;  // glows by itself (fire, lamp)
     float shininess = 0.1f;
     uint64_t id = Mesh::nextId();
     std::shared_ptr<Material> copy(const std::string& newName) const;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-Scene::~Scene() { clear(); }
+Scene::~Scene() {
+    clear();
+}
 
 GameObject* Scene::createObject(std::string name, Transform* parent) {
     objects_.push_back(std::make_unique<GameObject>(this, std::move(name)));
@@ -40,14 +42,16 @@ GameObject* Scene::cloneTree(const GameObject& src, Transform* parent, RefRemap&
     o->layer_ = src.layer_;
     o->activeSelf_ = src.activeSelf_;
     if (parent) o->transform().setParent(parent, false);
-    o->transform().setLocalPositionAndRotation(src.transform().localPosition(), src.transform().localRotation());
+    o->transform().setLocalPositionAndRotation(src.transform().localPosition(),
+                                               src.transform().localRotation());
     o->transform().setLocalScale(src.transform().localScale());
     for (auto& c : src.components_) {
         if (c->pendingDestroy_) continue;
         Component* copy = o->addComponentCopy(*c);
         remap.map[c.get()] = copy;
     }
-    for (Transform* ch : src.transform().children()) cloneTree(*ch->gameObject(), &o->transform(), remap, made);
+    for (Transform* ch : src.transform().children())
+        cloneTree(*ch->gameObject(), &o->transform(), remap, made);
     return o;
 }
 
@@ -57,12 +61,14 @@ GameObject* Scene::instantiate(const GameObject& tmpl, Transform* parent) {
     std::vector<GameObject*> made;
     GameObject* root = cloneTree(tmpl, parent, remap, made);
     for (GameObject* o : made)
-        for (auto& c : o->components_) c->remapRefs(remap);
+        for (auto& c : o->components_)
+            c->remapRefs(remap);
     --suspendWake_;
     if (suspendWake_ == 0 && !templateStore_) {
         for (GameObject* o : made) {
             if (!o->activeInHierarchy()) continue;
-            for (size_t i = 0; i < o->components_.size(); ++i) wake(o->components_[i].get());
+            for (size_t i = 0; i < o->components_.size(); ++i)
+                wake(o->components_[i].get());
         }
     }
     return root;
@@ -77,12 +83,14 @@ GameObject* Scene::instantiate(const GameObject& tmpl, const Vec3& pos, const Qu
         root = cloneTree(tmpl, parent, remap, made);
         root->transform().setPositionAndRotation(pos, rot);
         for (GameObject* o : made)
-            for (auto& c : o->components_) c->remapRefs(remap);
+            for (auto& c : o->components_)
+                c->remapRefs(remap);
         --suspendWake_;
         if (suspendWake_ == 0 && !templateStore_) {
             for (GameObject* o : made) {
                 if (!o->activeInHierarchy()) continue;
-                for (size_t i = 0; i < o->components_.size(); ++i) wake(o->components_[i].get());
+                for (size_t i = 0; i < o->components_.size(); ++i)
+                    wake(o->components_[i].get());
             }
         }
     }
@@ -93,7 +101,8 @@ void Scene::markDestroy(GameObject* o) {
     if (o->pendingDestroy_) return;
     o->pendingDestroy_ = true;
     pendingObjects_.push_back(o);
-    for (Transform* ch : o->transform().children()) markDestroy(ch->gameObject());
+    for (Transform* ch : o->transform().children())
+        markDestroy(ch->gameObject());
 }
 
 void Scene::destroy(GameObject* obj) {
@@ -141,7 +150,8 @@ void Scene::flushDestroys() {
             if (!c->owner_->pendingDestroy_) c->life_->alive = false;
         for (GameObject* o : objs) {
             o->life_->alive = false;
-            for (auto& c : o->components_) c->life_->alive = false;
+            for (auto& c : o->components_)
+                c->life_->alive = false;
         }
         components_.erase(std::remove_if(components_.begin(), components_.end(),
                                          [](Component* c) { return !c->life_->alive; }),
@@ -159,9 +169,9 @@ void Scene::flushDestroys() {
             }
         }
         if (!objs.empty())
-            objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
-                                          [](auto& p) { return p->pendingDestroy_; }),
-                           objects_.end());
+            objects_.erase(
+                std::remove_if(objects_.begin(), objects_.end(), [](auto& p) { return p->pendingDestroy_; }),
+                objects_.end());
         if (!pendingObjects_.empty() || !pendingComponents_.empty()) anyPending_ = true;
     }
 }
@@ -178,7 +188,8 @@ void Scene::clear() {
 
 GameObject* Scene::find(std::string_view name, bool includeInactive) const {
     for (auto& o : objects_)
-        if (!o->pendingDestroy_ && o->name == name && (includeInactive || o->activeInHierarchy())) return o.get();
+        if (!o->pendingDestroy_ && o->name == name && (includeInactive || o->activeInHierarchy()))
+            return o.get();
     return nullptr;
 }
 

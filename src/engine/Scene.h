@@ -21,7 +21,8 @@ public:
     GameObject* createObject(std::string name, Transform* parent = nullptr);
     // Deep copy of a template tree (components, names, tags, layers, active flags, children).
     GameObject* instantiate(const GameObject& tmpl, Transform* parent = nullptr);
-    GameObject* instantiate(const GameObject& tmpl, const Vec3& pos, const Quat& rot, Transform* parent = nullptr);
+    GameObject* instantiate(const GameObject& tmpl, const Vec3& pos, const Quat& rot,
+                            Transform* parent = nullptr);
     // Takes effect at the end of the frame; children go with their parent.
     void destroy(GameObject* obj);
     void destroy(Component* c);
@@ -44,7 +45,8 @@ public:
         std::vector<T*> out;
         for (auto& o : objects_)
             if (!o->pendingDestroy_ && (includeInactive || o->activeInHierarchy()))
-                for (T* c : o->getComponents<T>()) out.push_back(c);
+                for (T* c : o->getComponents<T>())
+                    out.push_back(c);
         return out;
     }
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }

@@ -4,15 +4,23 @@
 
 TimerId Timers::invoke(float delay, std::function<void()> fn, Component* owner, bool unscaled) {
     const TimerId id = next_++;
-    entries_.push_back({id, delay, -1.f, unscaled, false, owner != nullptr, Ref<Component>(owner), std::move(fn), {}});
+    entries_.push_back(
+        {id, delay, -1.f, unscaled, false, owner != nullptr, Ref<Component>(owner), std::move(fn), {}});
     return id;
 }
 
 TimerId Timers::invokeRepeating(float delay, float interval, std::function<void()> fn, Component* owner,
                                 bool unscaled) {
     const TimerId id = next_++;
-    entries_.push_back({id, delay, std::max(interval, 1e-4f), unscaled, false, owner != nullptr,
-                        Ref<Component>(owner), std::move(fn), {}});
+    entries_.push_back({id,
+                        delay,
+                        std::max(interval, 1e-4f),
+                        unscaled,
+                        false,
+                        owner != nullptr,
+                        Ref<Component>(owner),
+                        std::move(fn),
+                        {}});
     return id;
 }
 
@@ -68,6 +76,7 @@ void Timers::tick(float scaledDt, float unscaledDt) {
             fn();
         }
     }
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.cancelled; }),
-                   entries_.end());
+    entries_.erase(
+        std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.cancelled; }),
+        entries_.end());
 }

@@ -8,7 +8,8 @@ void Transform::markDirty() {
     dirty_ = true;
     ++version_;
     owner_->onTransformChanged();
-    for (Transform* c : children_) c->markDirty();
+    for (Transform* c : children_)
+        c->markDirty();
 }
 
 void Transform::updateWorld() const {
@@ -29,7 +30,9 @@ const Mat4& Transform::localToWorld() const {
     return world_;
 }
 
-Mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+Mat4 Transform::worldToLocal() const {
+    return glm::inverse(localToWorld());
+}
 
 void Transform::setParent(Transform* p, bool worldPositionStays) {
     if (p == parent_ || p == this) return;
@@ -48,7 +51,8 @@ void Transform::setParent(Transform* p, bool worldPositionStays) {
             localPos_ = p->inverseTransformPoint(wp);
             localRot_ = glm::normalize(glm::inverse(p->rotation()) * wr);
             const Vec3 ps = p->lossyScale();
-            localScale_ = Vec3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0, ps.z != 0 ? ws.z / ps.z : 0);
+            localScale_ =
+                Vec3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0, ps.z != 0 ? ws.z / ps.z : 0);
         } else {
             localPos_ = wp;
             localRot_ = wr;
@@ -108,7 +112,8 @@ bool Transform::isChildOf(const Transform* other) const {
 
 Transform* Transform::root() {
     Transform* t = this;
-    while (t->parent_) t = t->parent_;
+    while (t->parent_)
+        t = t->parent_;
     return t;
 }
 
@@ -129,15 +134,23 @@ void Transform::setLocalPositionAndRotation(const Vec3& p, const Quat& q) {
     localRot_ = glm::normalize(q);
     markDirty();
 }
-Vec3 Transform::localEulerAngles() const { return math::eulerAngles(localRot_); }
-void Transform::setLocalEulerAngles(const Vec3& e) { setLocalRotation(math::euler(e)); }
+Vec3 Transform::localEulerAngles() const {
+    return math::eulerAngles(localRot_);
+}
+void Transform::setLocalEulerAngles(const Vec3& e) {
+    setLocalRotation(math::euler(e));
+}
 
-Vec3 Transform::position() const { return Vec3(localToWorld()[3]); }
+Vec3 Transform::position() const {
+    return Vec3(localToWorld()[3]);
+}
 Quat Transform::rotation() const {
     updateWorld();
     return worldRot_;
 }
-Vec3 Transform::eulerAngles() const { return math::eulerAngles(rotation()); }
+Vec3 Transform::eulerAngles() const {
+    return math::eulerAngles(rotation());
+}
 Vec3 Transform::lossyScale() const {
     const Mat4& m = localToWorld();
     return {glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))};
@@ -151,18 +164,30 @@ void Transform::setRotation(const Quat& q) {
     localRot_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
     markDirty();
 }
-void Transform::setEulerAngles(const Vec3& e) { setRotation(math::euler(e)); }
+void Transform::setEulerAngles(const Vec3& e) {
+    setRotation(math::euler(e));
+}
 void Transform::setPositionAndRotation(const Vec3& p, const Quat& q) {
     localPos_ = parent_ ? parent_->inverseTransformPoint(p) : p;
     localRot_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
     markDirty();
 }
-void Transform::setForward(const Vec3& f) { setRotation(math::lookRotation(f)); }
+void Transform::setForward(const Vec3& f) {
+    setRotation(math::lookRotation(f));
+}
 
-Vec3 Transform::transformPoint(const Vec3& p) const { return Vec3(localToWorld() * Vec4(p, 1)); }
-Vec3 Transform::inverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocal() * Vec4(p, 1)); }
-Vec3 Transform::transformDirection(const Vec3& d) const { return rotation() * d; }
-Vec3 Transform::inverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
+Vec3 Transform::transformPoint(const Vec3& p) const {
+    return Vec3(localToWorld() * Vec4(p, 1));
+}
+Vec3 Transform::inverseTransformPoint(const Vec3& p) const {
+    return Vec3(worldToLocal() * Vec4(p, 1));
+}
+Vec3 Transform::transformDirection(const Vec3& d) const {
+    return rotation() * d;
+}
+Vec3 Transform::inverseTransformDirection(const Vec3& d) const {
+    return glm::inverse(rotation()) * d;
+}
 
 void Transform::translate(const Vec3& d, bool worldSpace) {
     setPosition(position() + (worldSpace ? d : rotation() * d));

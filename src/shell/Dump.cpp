@@ -1,10 +1,13 @@
 #include "shell/Dump.h"
 
-void DumpRegistry::add(std::string name, DumpSection fn) { sections_.emplace_back(std::move(name), std::move(fn)); }
+void DumpRegistry::add(std::string name, DumpSection fn) {
+    sections_.emplace_back(std::move(name), std::move(fn));
+}
 
 Json DumpRegistry::build(GameSession& s) const {
     Json root = Json::object();
-    for (auto& [name, fn] : sections_) fn(s, root);
+    for (auto& [name, fn] : sections_)
+        fn(s, root);
     return root;
 }
 

@@ -11,7 +11,8 @@
 namespace {
 
 // Types of the game's own preference keys, so `pref` writes what the game will read.
-Prefs::Value prefValue(const Prefs& prefs, const std::string& key, const std::string& text, std::string& err) {
+Prefs::Value prefValue(const Prefs& prefs, const std::string& key, const std::string& text,
+                       std::string& err) {
     int i = 0;
     float f = 0;
     std::string e;
@@ -38,11 +39,21 @@ Prefs::Value prefValue(const Prefs& prefs, const std::string& key, const std::st
 
 int knownPrefKind(const std::string& key) {
     static const std::map<std::string, int> kinds = {
-        {"gold_amount", 0},        {"sensivity", 1},           {"gui_scale", 1},
-        {"draw_distance", 1},      {"game_time", 1},           {"difficulity", 0},
-        {"controlling_mode", 0},   {"setting_graphics_quality", 0}, {"setting_water_quality", 0},
-        {"is_playing_first_time", 0}, {"sensiv_first_time", 0}, {"guiscale_first_time", 0},
-        {"last_reward_day", 0},    {"last_reward_day_month", 0}, {"multiplayer_name", 2},
+        {"gold_amount", 0},
+        {"sensivity", 1},
+        {"gui_scale", 1},
+        {"draw_distance", 1},
+        {"game_time", 1},
+        {"difficulity", 0},
+        {"controlling_mode", 0},
+        {"setting_graphics_quality", 0},
+        {"setting_water_quality", 0},
+        {"is_playing_first_time", 0},
+        {"sensiv_first_time", 0},
+        {"guiscale_first_time", 0},
+        {"last_reward_day", 0},
+        {"last_reward_day_month", 0},
+        {"multiplayer_name", 2},
     };
     auto it = kinds.find(key);
     return it == kinds.end() ? -1 : it->second;
@@ -90,12 +101,13 @@ void registerEngineCommands(ScriptRegistry& r) {
                f << text;
                return f ? "" : "cannot write " + a[0];
            }});
-    r.add({"screenshot", 1, 1, "FILE", [](ScriptContext& c, const std::vector<std::string>& a) -> std::string {
-               if (!c.screenshot) return "screenshot needs a window (there is no GL context in headless mode)";
-               std::string err;
-               if (!c.screenshot(a[0], err)) return "screenshot failed: " + err;
-               return "";
-           }});
+    r.add(
+        {"screenshot", 1, 1, "FILE", [](ScriptContext& c, const std::vector<std::string>& a) -> std::string {
+             if (!c.screenshot) return "screenshot needs a window (there is no GL context in headless mode)";
+             std::string err;
+             if (!c.screenshot(a[0], err)) return "screenshot failed: " + err;
+             return "";
+         }});
 }
 
 void registerEngineDump(DumpRegistry& r) {
@@ -121,7 +133,8 @@ void registerEngineDump(DumpRegistry& r) {
     });
     r.add("log", [](GameSession& s, Json& root) {
         Json l = Json::array();
-        for (auto& line : s.engine().log.recent()) l.push(Json(line));
+        for (auto& line : s.engine().log.recent())
+            l.push(Json(line));
         root.set("log", std::move(l));
     });
 }

@@ -21,4 +21,6 @@ GameSession::~GameSession() {
     Engine::resetStatics();
 }
 
-void GameSession::frame(float dt) { engine_->step(dt); }
+void GameSession::frame(float dt) {
+    engine_->step(dt);
+}

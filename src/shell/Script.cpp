@@ -29,7 +29,8 @@ std::optional<std::vector<std::string>> splitScriptWords(const std::string& line
     std::vector<std::string> out;
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
         if (i >= line.size()) break;
         std::string w;
         if (line[i] == '"') {
@@ -46,7 +47,8 @@ std::optional<std::vector<std::string>> splitScriptWords(const std::string& line
             }
             if (!closed) return std::nullopt;
         } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t') w += line[i++];
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+                w += line[i++];
         }
         out.push_back(std::move(w));
     }
@@ -147,7 +149,8 @@ ScriptRunner::Step ScriptRunner::next(float& dt) {
             const size_t a = rest.find_first_not_of(" \t");
             const size_t b = rest.find_last_not_of(" \t");
             rest = a == std::string::npos ? "" : rest.substr(a, b - a + 1);
-            if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') rest = rest.substr(1, rest.size() - 2);
+            if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"')
+                rest = rest.substr(1, rest.size() - 2);
             args = rest.empty() ? std::vector<std::string>{} : std::vector<std::string>{rest};
         }
         const int n = static_cast<int>(args.size());

@@ -38,7 +38,9 @@ void GameFixture::SetUp() {
     startGame();
 }
 
-void GameFixture::TearDown() { stopGame(); }
+void GameFixture::TearDown() {
+    stopGame();
+}
 
 void GameFixture::startGame(uint64_t seed) {
     stopGame();
@@ -50,10 +52,13 @@ void GameFixture::startGame(uint64_t seed) {
     session_ = std::make_unique<GameSession>(o);
 }
 
-void GameFixture::stopGame() { session_.reset(); }
+void GameFixture::stopGame() {
+    session_.reset();
+}
 
 void GameFixture::frames(int n, float dt) {
-    for (int i = 0; i < n; ++i) session_->frame(dt);
+    for (int i = 0; i < n; ++i)
+        session_->frame(dt);
 }
 
 int GameFixture::runStatus(const std::string& script, std::string& out, std::string& err) {
@@ -67,9 +72,13 @@ std::string GameFixture::run(const std::string& script) {
     return out;
 }
 
-Json GameFixture::dump() { return DumpRegistry::instance().build(*session_); }
+Json GameFixture::dump() {
+    return DumpRegistry::instance().build(*session_);
+}
 
-std::string builtProgram(const std::string& name) { return std::string(DW_BINARY_DIR) + "/src/app/" + name; }
+std::string builtProgram(const std::string& name) {
+    return std::string(DW_BINARY_DIR) + "/src/app/" + name;
+}
 
 int runCommand(const std::string& cmd, std::string* out) {
     FILE* p = popen(cmd.c_str(), "r");
@@ -77,7 +86,8 @@ int runCommand(const std::string& cmd, std::string* out) {
     std::array<char, 4096> buf{};
     std::string o;
     size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) o.append(buf.data(), n);
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+        o.append(buf.data(), n);
     const int st = pclose(p);
     if (out) *out = o;
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;

@@ -16,7 +16,8 @@ protected:
     void TearDown() override;
     Engine& eng() { return *engine_; }
     void frames(int n, float dt = 1.f / 60.f) {
-        for (int i = 0; i < n; ++i) engine_->step(dt);
+        for (int i = 0; i < n; ++i)
+            engine_->step(dt);
     }
     std::unique_ptr<Engine> engine_;
 };
