@@ -72,6 +72,8 @@ public:
     Vec3 color{1};
     float intensity = 1.f;
     float range = 10.f;
+    enum class Shadows { None, Hard, Soft };
+    Shadows shadows = Shadows::None;
 };
 
 class LineRenderer : public ComponentT<LineRenderer> {
@@ -150,4 +152,19 @@ struct RenderSettings {
     void rebatchWorld() { ++staticVersion; }
     IOffscreenRenderer* offscreen = nullptr;
     std::vector<Ref<MeshRenderer>> renderers;  // every enabled renderer, in enable order
+    // The quality levels the renderer offers, lowest first; qualityLevel indexes this list.
+    std::vector<std::string> qualityNames{"Very Low", "Low", "Medium", "High", "Very High", "Ultra"};
+    // What the machine says about itself, for the first quality guess; the renderer fills in what
+    // its GL context can tell.
+    struct DeviceInfo {
+        float graphicsPixelFillrate = -1.f;  // megapixels per second; negative: not reported
+        int graphicsShaderLevel = 40;        // shader model x 10 (GL 3.3 is about 40)
+        int graphicsMemorySize = 1024;       // MB
+        int processorCount = 0;              // 0: ask the standard library
+    };
+    DeviceInfo device;
+    // Sky by hour of day, written by the environment each frame.
+    Vec4 horizonColor{0.16f, 0.42f, 0.55f, 0};  // water colour toward the horizon
+    float sunIntensity = 1.f;                    // daylight: 0 at night .. 1 by day
+    Vec3 sunDirection{0, -1, 0};                 // the way the sunlight travels (unit, world)
 };
