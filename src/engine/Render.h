@@ -165,6 +165,6 @@ struct RenderSettings {
     DeviceInfo device;
     // Sky by hour of day, written by the environment each frame.
     Vec4 horizonColor{0.16f, 0.42f, 0.55f, 0};  // water colour toward the horizon
-    float sunIntensity = 1.f;                    // daylight: 0 at night .. 1 by day
-    Vec3 sunDirection{0, -1, 0};                 // the way the sunlight travels (unit, world)
+    float sunIntensity = 1.f;                   // daylight: 0 at night .. 1 by day
+    Vec3 sunDirection{0, -1, 0};                // the way the sunlight travels (unit, world)
 };
