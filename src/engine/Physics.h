@@ -46,7 +46,6 @@ public:
     // Tell the physics that the colliders below this object changed between static and moving.
     void Awake() override;
     void OnDestroy() override;
-    ~Rigidbody() override;
 };
 
 // Collision shape on an object; it follows its object's world pose and uses its object's layer.

@@ -1,0 +1,807 @@
+#include "engine/Physics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Engine.h"
+#include "engine/PhysicsInternal.h"
+
+using namespace physics_detail;
+
+namespace {
+
+constexpr float kGravity = -9.81f;
+// Manifold points closer than this count as touching (Bullet keeps points a little apart).
+constexpr float kTouchDistance = 1e-3f;
+
+Physics* enginePhysics() {
+    Engine* e = Engine::current();
+    return e ? &e->physics : nullptr;
+}
+
+ShapeKind kindOf(const Collider* c) {
+    if (dynamic_cast<const CharacterController*>(c)) return ShapeKind::Controller;
+    if (dynamic_cast<const BoxCollider*>(c)) return ShapeKind::Box;
+    if (dynamic_cast<const SphereCollider*>(c)) return ShapeKind::Sphere;
+    if (dynamic_cast<const CapsuleCollider*>(c)) return ShapeKind::Capsule;
+    return ShapeKind::None;
+}
+
+Collider::Impl* implOf(const btCollisionObject* o) {
+    return static_cast<Collider::Impl*>(o->getUserPointer());
+}
+
+// Closest point to p on the segment a-b.
+Vec3 closestOnSegment(const Vec3& p, const Vec3& a, const Vec3& b) {
+    const Vec3 ab = b - a;
+    const float l2 = glm::dot(ab, ab);
+    if (l2 < 1e-12f) return a;
+    const float t = std::clamp(glm::dot(p - a, ab) / l2, 0.f, 1.f);
+    return a + ab * t;
+}
+
+// Entry distance of a ray (unit dir) into a sphere; false when it misses or starts inside.
+bool raySphere(const Vec3& o, const Vec3& d, const Vec3& c, float r, float& t) {
+    const Vec3 oc = o - c;
+    const float cc = glm::dot(oc, oc) - r * r;
+    if (cc < 0.f) return false;
+    const float b = glm::dot(oc, d);
+    const float disc = b * b - cc;
+    if (disc < 0.f) return false;
+    t = -b - std::sqrt(disc);
+    return t >= 0.f;
+}
+
+// Analytic ray tests in the collider's synced pose. A ray that starts inside a collider does not
+// hit it, so a player standing in a trigger or a camera inside a wall sees through it.
+bool rayCollider(const Collider::Impl& im, const Vec3& o, const Vec3& d, float& t, Vec3& n) {
+    switch (im.kind) {
+        case ShapeKind::Box: {
+            const Quat inv = glm::conjugate(im.rot);
+            const Vec3 lo = inv * (o - im.pos);
+            const Vec3 ld = inv * d;
+            const Vec3& h = im.dims;
+            float tmin = -1e30f, tmax = 1e30f;
+            int axis = -1;
+            float sign = 0.f;
+            for (int i = 0; i < 3; ++i) {
+                if (std::fabs(ld[i]) < 1e-12f) {
+                    if (std::fabs(lo[i]) > h[i]) return false;
+                    continue;
+                }
+                const float inv_d = 1.f / ld[i];
+                float tn = (-h[i] - lo[i]) * inv_d, tf = (h[i] - lo[i]) * inv_d;
+                float s = -1.f;
+                if (tn > tf) {
+                    std::swap(tn, tf);
+                    s = 1.f;
+                }
+                if (tn > tmin) {
+                    tmin = tn;
+                    axis = i;
+                    sign = s;
+                }
+                tmax = std::min(tmax, tf);
+                if (tmin > tmax) return false;
+            }
+            if (axis < 0 || tmin < 0.f) return false;
+            Vec3 ln(0);
+            ln[axis] = sign;
+            t = tmin;
+            n = im.rot * ln;
+            return true;
+        }
+        case ShapeKind::Sphere: {
+            if (!raySphere(o, d, im.pos, im.dims.x, t)) return false;
+            n = (o + d * t - im.pos) / im.dims.x;
+            return true;
+        }
+        case ShapeKind::Capsule:
+        case ShapeKind::Controller: {
+            const float r = im.dims.x;
+            const Vec3 axisDir = im.rot * Vec3(0, 1, 0);
+            const Vec3 a = im.pos - axisDir * im.dims.y, b = im.pos + axisDir * im.dims.y;
+            const Vec3 q0 = closestOnSegment(o, a, b);
+            if (glm::dot(o - q0, o - q0) < r * r) return false;
+            // The capsule is the union of a cylinder and two spheres: the entry into the union is
+            // the earliest entry into any part.
+            float best = 1e30f, ts;
+            if (raySphere(o, d, a, r, ts)) best = std::min(best, ts);
+            if (raySphere(o, d, b, r, ts)) best = std::min(best, ts);
+            const Vec3 ba = b - a, oa = o - a;
+            const float baba = glm::dot(ba, ba), bard = glm::dot(ba, d), baoa = glm::dot(ba, oa);
+            const float qa = baba - bard * bard;
+            if (baba > 1e-12f && qa > 1e-9f) {
+                const float qb = baba * glm::dot(d, oa) - baoa * bard;
+                const float qc = baba * glm::dot(oa, oa) - baoa * baoa - r * r * baba;
+                const float hq = qb * qb - qa * qc;
+                if (hq >= 0.f) {
+                    const float tc = (-qb - std::sqrt(hq)) / qa;
+                    const float y = baoa + tc * bard;
+                    if (tc >= 0.f && y > 0.f && y < baba) best = std::min(best, tc);
+                }
+            }
+            if (best >= 1e29f) return false;
+            t = best;
+            const Vec3 p = o + d * t;
+            n = math::normalizeSafe(p - closestOnSegment(p, a, b));
+            return true;
+        }
+        case ShapeKind::None:
+            break;
+    }
+    return false;
+}
+
+struct RayFilter {
+    int mask;
+    bool triggers;
+    bool accepts(const Collider::Impl* im) const {
+        if (!im || !im->inWorld || !im->live()) return false;
+        if (!triggers && im->owner->isTrigger) return false;
+        return layerInMask(im->owner->gameObject()->layer(), mask);
+    }
+};
+
+// Walks the broadphase along the ray and keeps either the nearest hit or all of them.
+struct RayCallback : btBroadphaseRayCallback {
+    Vec3 origin, dir;
+    float maxDist;
+    RayFilter filter;
+    bool all = false;
+    RaycastHit best;
+    bool found = false;
+    std::vector<RaycastHit>* hits = nullptr;
+
+    RayCallback(const Vec3& o, const Vec3& d, float maxD, RayFilter f)
+        : origin(o), dir(d), maxDist(maxD), filter(f) {
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = d[i] == 0.f ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / d[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0.0;
+        }
+        m_lambda_max = maxD;
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* im = implOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (!filter.accepts(im)) return true;
+        float t;
+        Vec3 n;
+        if (!rayCollider(*im, origin, dir, t, n) || t > maxDist) return true;
+        if (!all && found && t >= best.distance) return true;
+        RaycastHit h;
+        h.collider = im->owner;
+        h.gameObject = im->owner->gameObject();
+        h.distance = t;
+        h.point = origin + dir * t;
+        h.normal = n;
+        if (all) {
+            hits->push_back(h);
+        } else {
+            best = h;
+            found = true;
+        }
+        return true;
+    }
+};
+
+// Sends f to every component of the collider's object, and of the object carrying its Rigidbody
+// when that is an ancestor. Components destroyed by an earlier handler are skipped.
+template <class F>
+void sendToObject(GameObject* o, F&& f) {
+    std::vector<std::pair<Component*, std::shared_ptr<Life>>> comps;
+    comps.reserve(o->components().size());
+    for (auto& c : o->components())
+        comps.emplace_back(c.get(), c->lifeToken());
+    for (auto& [c, life] : comps)
+        if (life->alive) f(c);
+}
+
+template <class F>
+void deliver(Collider* self, F&& f) {
+    GameObject* o = self->gameObject();
+    auto objLife = o->lifeToken();
+    sendToObject(o, f);
+    if (!objLife->alive) return;
+    Transform* p = o->transform().parent();
+    if (Rigidbody* rb = p ? p->gameObject()->getComponentInParent<Rigidbody>() : nullptr)
+        if (!o->getComponent<Rigidbody>()) sendToObject(rb->gameObject(), f);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Shared helpers
+
+void Collider::ImplDeleter::operator()(Impl* p) const {
+    delete p;
+}
+
+bool Collider::Impl::live() const {
+    return owner && owner->isActiveAndEnabled();
+}
+
+namespace physics_detail {
+
+void readPose(Collider::Impl& im) {
+    Collider* c = im.owner;
+    const Transform& t = c->gameObject()->transform();
+    const Vec3 s = glm::abs(t.lossyScale());
+    im.pos = t.transformPoint(c->center);
+    switch (im.kind) {
+        case ShapeKind::Box: {
+            im.rot = t.rotation();
+            im.dims = 0.5f * glm::abs(static_cast<BoxCollider*>(c)->size) * s;
+            break;
+        }
+        case ShapeKind::Sphere: {
+            im.rot = t.rotation();
+            im.dims =
+                Vec3(std::fabs(static_cast<SphereCollider*>(c)->radius) * std::max({s.x, s.y, s.z}), 0, 0);
+            break;
+        }
+        case ShapeKind::Capsule: {
+            auto* cap = static_cast<CapsuleCollider*>(c);
+            im.rot = t.rotation();
+            const float r = std::fabs(cap->radius) * std::max(s.x, s.z);
+            const float h = std::max(std::fabs(cap->height) * s.y, 2.f * r);
+            im.dims = Vec3(r, 0.5f * h - r, 0);
+            break;
+        }
+        case ShapeKind::Controller: {
+            // The mover stays upright whatever its object's rotation.
+            auto* cc = static_cast<CharacterController*>(c);
+            im.rot = Quat(1, 0, 0, 0);
+            const float r = std::fabs(cc->radius) * std::max(s.x, s.z);
+            const float h = std::max(std::fabs(cc->height) * s.y, 2.f * r);
+            im.dims = Vec3(r, 0.5f * h - r, 0);
+            break;
+        }
+        case ShapeKind::None:
+            break;
+    }
+}
+
+Vec3 surfaceNormal(const Collider::Impl& im, const Vec3& point, const Vec3& contactNormal, bool preferUp) {
+    if (im.kind != ShapeKind::Box) return contactNormal;
+    const Quat inv = glm::conjugate(im.rot);
+    const Vec3 lp = inv * (point - im.pos);
+    const float tol = 0.02f + 0.01f * std::max({im.dims.x, im.dims.y, im.dims.z});
+    bool any = false;
+    Vec3 best = contactNormal;
+    float bestY = 0.f;
+    for (int i = 0; i < 3; ++i) {
+        for (float s : {-1.f, 1.f}) {
+            if (std::fabs(lp[i] - s * im.dims[i]) > tol) continue;
+            Vec3 ln(0);
+            ln[i] = s;
+            const Vec3 wn = im.rot * ln;
+            // Only faces that face the contact can be touched.
+            if (glm::dot(wn, contactNormal) <= 0.f) continue;
+            if (!any || (preferUp ? wn.y > bestY : wn.y < bestY)) {
+                best = wn;
+                bestY = wn.y;
+                any = true;
+            }
+        }
+    }
+    return best;
+}
+
+}  // namespace physics_detail
+
+// ---------------------------------------------------------------------------------------------
+// Registry: colliders in and out of the Bullet world
+
+namespace physics_detail {
+
+void classify(Collider::Impl& im) {
+    const GameObject* o = im.owner->gameObject();
+    const Rigidbody* rb = o->getComponentInParent<Rigidbody>();
+    im.body = rb ? rb->gameObject() : (im.kind == ShapeKind::Controller ? o : nullptr);
+    im.isStatic = im.body == nullptr;
+}
+
+static void rebuildShape(Collider::Impl& im) {
+    const Vec3 d = glm::max(im.dims, Vec3(1e-3f));
+    switch (im.kind) {
+        case ShapeKind::Box: {
+            auto box = std::make_unique<btBoxShape>(toBt(d));
+            // Bullet rounds box corners by the margin; keep it small and within thin boxes.
+            box->setMargin(std::min(0.02f, 0.5f * std::min({d.x, d.y, d.z})));
+            im.shape = std::move(box);
+            break;
+        }
+        case ShapeKind::Sphere:
+            im.shape = std::make_unique<btSphereShape>(d.x);
+            break;
+        case ShapeKind::Capsule:
+        case ShapeKind::Controller:
+            im.shape = std::make_unique<btCapsuleShape>(d.x, 2.f * std::max(im.dims.y, 0.f));
+            break;
+        case ShapeKind::None:
+            im.shape.reset();
+            break;
+    }
+    im.shapeDims = im.dims;
+    im.object.setCollisionShape(im.shape.get());
+}
+
+static void place(Collider::Impl& im) {
+    btTransform tr;
+    tr.setOrigin(toBt(im.pos));
+    tr.setRotation(toBt(im.rot));
+    im.object.setWorldTransform(tr);
+    btVector3 mn, mx;
+    im.shape->getAabb(tr, mn, mx);
+    im.aabbMin = toVec(mn);
+    im.aabbMax = toVec(mx);
+}
+
+static void putIn(Physics::World& w, Collider::Impl& im) {
+    place(im);
+    im.object.setCollisionFlags(im.isStatic ? btCollisionObject::CF_STATIC_OBJECT
+                                            : btCollisionObject::CF_KINEMATIC_OBJECT);
+    if (im.isStatic)
+        w.world.addCollisionObject(&im.object, kStaticGroup, btBroadphaseProxy::AllFilter ^ kStaticGroup);
+    else
+        w.world.addCollisionObject(&im.object, kMovingGroup, btBroadphaseProxy::AllFilter);
+    im.inWorld = true;
+}
+
+void resync(Physics::World& w, Collider::Impl& im, bool full) {
+    const bool wasStatic = im.isStatic;
+    classify(im);
+    readPose(im);
+    const bool shapeDiffers = glm::any(glm::greaterThan(glm::abs(im.dims - im.shapeDims), Vec3(1e-6f)));
+    if (wasStatic != im.isStatic || shapeDiffers || full) {
+        // Re-inserting keeps Bullet's proxy and pair state consistent; our own pair records stay.
+        w.world.removeCollisionObject(&im.object);
+        im.inWorld = false;
+        if (shapeDiffers || !im.shape) rebuildShape(im);
+        putIn(w, im);
+        return;
+    }
+    place(im);
+    w.world.updateSingleAabb(&im.object);
+}
+
+static void takeOut(Physics::World& w, Collider::Impl& im, bool sendExits) {
+    if (im.inWorld) {
+        w.world.removeCollisionObject(&im.object);
+        im.inWorld = false;
+    }
+    if (im.pairCount == 0) return;
+    // Trigger pairs of this collider end now; the other side hears of it at once, while the
+    // collider handed to it is still valid (a destroyed one is freed at the end of the batch).
+    std::vector<std::pair<Ref<Collider>, Ref<Collider>>> exits;
+    for (auto it = w.pairs.begin(); it != w.pairs.end();) {
+        Physics::World::Pair& p = it->second;
+        if (p.a != &im && p.b != &im) {
+            ++it;
+            continue;
+        }
+        Collider::Impl* other = p.a == &im ? p.b : p.a;
+        --p.a->pairCount;
+        --p.b->pairCount;
+        if (p.trigger && sendExits) exits.emplace_back(Ref<Collider>(other->owner), Ref<Collider>(im.owner));
+        it = w.pairs.erase(it);
+    }
+    for (auto& [survivor, gone] : exits) {
+        Collider* s = survivor.get();
+        Collider* g = gone.rawUnchecked();
+        if (!s || s->gameObject()->isPendingDestroy() || !gone.lifeToken()->alive) continue;
+        deliver(s, [g](Component* comp) { comp->OnTriggerExit(g); });
+    }
+}
+
+static void enableCollider(Physics::World& w, Collider* c) {
+    Collider::Impl& im = *c->impl;
+    if (im.inWorld || im.kind == ShapeKind::None || !c->isActiveAndEnabled()) return;
+    classify(im);
+    readPose(im);
+    rebuildShape(im);
+    putIn(w, im);
+    if (!im.fresh) {
+        im.fresh = true;
+        w.fresh.push_back(&im);
+    }
+}
+
+static void detach(Physics::World& w, Collider* c) {
+    Collider::Impl& im = *c->impl;
+    if (im.inWorld) takeOut(w, im, false);
+    auto& v = w.colliders;
+    v[im.index] = v.back();
+    v[im.index]->index = im.index;
+    v.pop_back();
+    if (im.fresh) w.fresh.erase(std::remove(w.fresh.begin(), w.fresh.end(), &im), w.fresh.end());
+    im.fresh = false;
+    im.physics = nullptr;
+    if (c->gameObject()) --c->gameObject()->colliderCount;
+}
+
+static void restatusTree(Physics::World& w, Physics* ph, GameObject* o) {
+    if (o->colliderCount > 0)
+        for (auto& c : o->components())
+            if (auto* col = dynamic_cast<Collider*>(c.get()))
+                if (col->impl && col->impl->physics == ph && col->impl->inWorld) resync(w, *col->impl, false);
+    for (Transform* ch : o->transform().children())
+        restatusTree(w, ph, ch->gameObject());
+}
+
+void syncAll(Physics& ph) {
+    if (ph.world->scene) ph.sync(*ph.world->scene);
+}
+
+}  // namespace physics_detail
+
+// ---------------------------------------------------------------------------------------------
+// Components
+
+Collider::~Collider() {
+    // Normally OnDestroy has unregistered us; a collider torn down otherwise leaves quietly.
+    if (impl && impl->physics) detach(*impl->physics->world, this);
+}
+
+bool Collider::isStatic() const {
+    if (impl && impl->physics) return impl->isStatic;
+    if (dynamic_cast<const CharacterController*>(this)) return false;
+    return !(gameObject() && gameObject()->getComponentInParent<Rigidbody>());
+}
+
+void Collider::worldBounds(Vec3& mn, Vec3& mx) const {
+    if (impl && impl->inWorld) {
+        mn = impl->aabbMin;
+        mx = impl->aabbMax;
+        return;
+    }
+    mn = mx = gameObject() ? gameObject()->transform().transformPoint(center) : center;
+}
+
+void Collider::Awake() {
+    if (Physics* p = enginePhysics()) p->add(this);
+}
+
+void Collider::OnEnable() {
+    if (impl && impl->physics) enableCollider(*impl->physics->world, this);
+}
+
+void Collider::OnDisable() {
+    if (impl && impl->physics) takeOut(*impl->physics->world, *impl, true);
+}
+
+void Collider::OnDestroy() {
+    if (impl && impl->physics) impl->physics->remove(this);
+}
+
+void Collider::shapeChanged() {
+    if (impl && impl->physics && impl->inWorld) resync(*impl->physics->world, *impl, true);
+}
+
+void Rigidbody::Awake() {
+    if (Physics* p = enginePhysics()) {
+        p->world->bodies.emplace_back(this);
+        restatusTree(*p->world, p, gameObject());
+    }
+}
+
+void Rigidbody::OnDestroy() {
+    if (Physics* p = enginePhysics()) {
+        auto& v = p->world->bodies;
+        v.erase(std::remove_if(v.begin(), v.end(),
+                               [this](const Ref<Rigidbody>& r) { return !r || r.rawUnchecked() == this; }),
+                v.end());
+        restatusTree(*p->world, p, gameObject());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Physics
+
+Physics::Physics() : world(std::make_unique<World>()) {
+    world->owner = this;
+    // Static colliders hardly ever move: keep the tree rebalancing work per frame small.
+    world->broadphase.m_fupdates = 0;
+    world->world.setForceUpdateAllAabbs(false);
+}
+
+Physics::~Physics() {
+    for (Collider::Impl* im : world->colliders) {
+        if (im->inWorld) world->world.removeCollisionObject(&im->object);
+        im->inWorld = false;
+        im->physics = nullptr;
+        im->fresh = false;
+        if (im->owner && im->owner->gameObject()) --im->owner->gameObject()->colliderCount;
+    }
+    world->colliders.clear();
+}
+
+size_t Physics::colliderCount() const {
+    return world->colliders.size();
+}
+
+void Physics::add(Collider* c) {
+    if (!c || !c->gameObject()) return;
+    if (c->impl && c->impl->physics == this) return;
+    if (c->impl && c->impl->physics) c->impl->physics->remove(c);
+    if (!c->impl) c->impl.reset(new Collider::Impl);
+    Collider::Impl& im = *c->impl;
+    im.owner = c;
+    im.physics = this;
+    im.kind = kindOf(c);
+    im.id = world->nextId++;
+    im.index = world->colliders.size();
+    im.object.setUserPointer(&im);
+    world->colliders.push_back(&im);
+    ++c->gameObject()->colliderCount;
+    if (Scene* s = c->gameObject()->scene(); s && !s->isTemplateStore()) {
+        world->scene = s;
+        lastScene_ = s;
+    }
+    if (c->isActiveAndEnabled()) enableCollider(*world, c);
+}
+
+void Physics::remove(Collider* c) {
+    if (!c || !c->impl || c->impl->physics != this) return;
+    takeOut(*world, *c->impl, true);
+    detach(*world, c);
+}
+
+void Physics::sync(Scene& scene) {
+    lastScene_ = &scene;
+    world->scene = &scene;
+    if (!world->fresh.empty()) {
+        std::vector<Collider::Impl*> f;
+        f.swap(world->fresh);
+        for (Collider::Impl* im : f) {
+            im->fresh = false;
+            if (im->physics == this && im->inWorld) resync(*world, *im, false);
+        }
+    }
+    std::vector<Ref<GameObject>> moved = scene.takeMovedObjects();
+    for (auto& r : moved) {
+        GameObject* o = r.get();
+        if (!o || o->colliderCount == 0) continue;
+        for (auto& c : o->components())
+            if (auto* col = dynamic_cast<Collider*>(c.get()))
+                if (col->impl && col->impl->physics == this && col->impl->inWorld)
+                    resync(*world, *col->impl, false);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+bool Physics::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
+                      int layerMask, bool hitTriggers) {
+    syncAll(*this);
+    const float len = glm::length(direction);
+    if (!(len > 1e-12f) || !(maxDistance > 0.f)) return false;
+    const Vec3 d = direction / len;
+    RayCallback cb(origin, d, maxDistance, RayFilter{layerMask, hitTriggers});
+    world->broadphase.rayTest(toBt(origin), toBt(origin + d * maxDistance), cb);
+    if (!cb.found) return false;
+    hit = cb.best;
+    return true;
+}
+
+std::vector<RaycastHit> Physics::raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                            int layerMask, bool hitTriggers) {
+    syncAll(*this);
+    std::vector<RaycastHit> hits;
+    const float len = glm::length(direction);
+    if (!(len > 1e-12f) || !(maxDistance > 0.f)) return hits;
+    const Vec3 d = direction / len;
+    RayCallback cb(origin, d, maxDistance, RayFilter{layerMask, hitTriggers});
+    cb.all = true;
+    cb.hits = &hits;
+    world->broadphase.rayTest(toBt(origin), toBt(origin + d * maxDistance), cb);
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    return hits;
+}
+
+namespace {
+
+struct SphereSweepCallback : btCollisionWorld::ConvexResultCallback {
+    RayFilter filter;
+    RaycastHit hit;
+    bool found = false;
+    explicit SphereSweepCallback(RayFilter f) : filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.accepts(implOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        // A sphere that starts in a collider does not hit it (like a ray).
+        if (r.m_hitFraction <= 0.f) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        auto* im = implOf(r.m_hitCollisionObject);
+        hit.collider = im->owner;
+        hit.gameObject = im->owner->gameObject();
+        hit.point = toVec(r.m_hitPointLocal);
+        hit.normal = toVec(normalInWorldSpace
+                               ? r.m_hitNormalLocal
+                               : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal);
+        found = true;
+        return r.m_hitFraction;
+    }
+};
+
+struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+    RayFilter filter;
+    const btCollisionObject* self;
+    std::vector<Collider*>* out;
+    std::vector<const Collider::Impl*> seen;
+    OverlapCallback(RayFilter f, const btCollisionObject* s, std::vector<Collider*>* o)
+        : filter(f), self(s), out(o) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.accepts(implOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)));
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override {
+        if (cp.getDistance() > kTouchDistance) return 0;
+        const btCollisionObject* other =
+            w0->getCollisionObject() == self ? w1->getCollisionObject() : w0->getCollisionObject();
+        const Collider::Impl* im = implOf(other);
+        if (std::find(seen.begin(), seen.end(), im) != seen.end()) return 0;
+        seen.push_back(im);
+        out->push_back(im->owner);
+        return 0;
+    }
+};
+
+}  // namespace
+
+bool Physics::sphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit& hit,
+                         float maxDistance, int layerMask) {
+    syncAll(*this);
+    const float len = glm::length(direction);
+    if (!(len > 1e-12f) || !(maxDistance > 0.f)) return false;
+    if (!(radius > 0.f)) return raycast(origin, direction, hit, maxDistance, layerMask, false);
+    const Vec3 d = direction / len;
+    btSphereShape sphere(radius);
+    btTransform from, to;
+    from.setIdentity();
+    to.setIdentity();
+    from.setOrigin(toBt(origin));
+    to.setOrigin(toBt(origin + d * maxDistance));
+    SphereSweepCallback cb(RayFilter{layerMask, false});
+    world->world.convexSweepTest(&sphere, from, to, cb);
+    if (!cb.found) return false;
+    hit = cb.hit;
+    hit.distance = cb.m_closestHitFraction * maxDistance;
+    return true;
+}
+
+std::vector<Collider*> Physics::overlapSphere(const Vec3& center, float radius, int layerMask,
+                                              bool hitTriggers) {
+    syncAll(*this);
+    std::vector<Collider*> out;
+    if (!(radius > 0.f)) return out;
+    btSphereShape sphere(radius);
+    btCollisionObject& probe = world->probe;
+    btTransform tr;
+    tr.setIdentity();
+    tr.setOrigin(toBt(center));
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(tr);
+    OverlapCallback cb(RayFilter{layerMask, hitTriggers}, &probe, &out);
+    world->world.contactTest(&probe, cb);
+    probe.setCollisionShape(nullptr);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame step
+
+void Physics::step(Scene& scene, float dt) {
+    sync(scene);
+
+    // Bodies that are not kinematic fall and drift; they do not bounce off anything.
+    bool anyMoved = false;
+    for (size_t i = 0; i < world->bodies.size(); ++i) {
+        Rigidbody* rb = world->bodies[i].get();
+        if (!rb || rb->isKinematic || !rb->isActiveAndEnabled() || dt <= 0.f) continue;
+        if (rb->useGravity) rb->velocity.y += kGravity * dt;
+        if (rb->velocity != Vec3(0)) {
+            Transform& t = rb->gameObject()->transform();
+            t.setPosition(t.position() + rb->velocity * dt);
+            anyMoved = true;
+        }
+    }
+    auto& bodies = world->bodies;
+    bodies.erase(std::remove_if(bodies.begin(), bodies.end(), [](const Ref<Rigidbody>& r) { return !r; }),
+                 bodies.end());
+    if (anyMoved) sync(scene);
+
+    ++world->frame;
+    if (world->colliders.empty() && world->pairs.empty()) return;
+    // Only pairs with a moving collider exist, so this costs what moves, not what stands still.
+    world->broadphase.calculateOverlappingPairs(&world->dispatcher);
+    world->dispatcher.dispatchAllCollisionPairs(world->broadphase.getOverlappingPairCache(),
+                                                world->world.getDispatchInfo(), &world->dispatcher);
+
+    struct Event {
+        enum Kind { Enter, Exit, Contact } kind;
+        Ref<Collider> self, other;
+        ContactInfo contact;
+    };
+    std::vector<Event> events;
+
+    const int nm = world->dispatcher.getNumManifolds();
+    for (int i = 0; i < nm; ++i) {
+        btPersistentManifold* m = world->dispatcher.getManifoldByIndexInternal(i);
+        const int np = m->getNumContacts();
+        if (np == 0) continue;
+        int deepest = -1;
+        for (int k = 0; k < np; ++k)
+            if (m->getContactPoint(k).getDistance() < kTouchDistance &&
+                (deepest < 0 ||
+                 m->getContactPoint(k).getDistance() < m->getContactPoint(deepest).getDistance()))
+                deepest = k;
+        if (deepest < 0) continue;
+        Collider::Impl* a = implOf(m->getBody0());
+        Collider::Impl* b = implOf(m->getBody1());
+        if (!a || !b || !a->inWorld || !b->inWorld || !a->live() || !b->live()) continue;
+        // Colliders that move with the same body, or sit on the same object, never meet.
+        if (a->owner->gameObject() == b->owner->gameObject() || (a->body && a->body == b->body)) continue;
+        auto [it, isNew] = world->pairs.try_emplace(World::key(a->id, b->id));
+        World::Pair& p = it->second;
+        p.seen = world->frame;
+        if (!isNew) continue;
+        p.a = a;
+        p.b = b;
+        p.trigger = a->owner->isTrigger || b->owner->isTrigger;
+        ++a->pairCount;
+        ++b->pairCount;
+        if (p.trigger) {
+            events.push_back({Event::Enter, a->owner, b->owner, {}});
+            events.push_back({Event::Enter, b->owner, a->owner, {}});
+        } else {
+            const btManifoldPoint& pt = m->getContactPoint(deepest);
+            const Vec3 point = 0.5f * (toVec(pt.getPositionWorldOnA()) + toVec(pt.getPositionWorldOnB()));
+            const Vec3 n = toVec(pt.m_normalWorldOnB);  // from B toward A
+            events.push_back({Event::Contact, a->owner, b->owner, {a->owner, b->owner, point, n}});
+            events.push_back({Event::Contact, b->owner, a->owner, {b->owner, a->owner, point, -n}});
+        }
+    }
+    for (auto it = world->pairs.begin(); it != world->pairs.end();) {
+        World::Pair& p = it->second;
+        if (p.seen == world->frame) {
+            ++it;
+            continue;
+        }
+        if (p.trigger) {
+            events.push_back({Event::Exit, p.a->owner, p.b->owner, {}});
+            events.push_back({Event::Exit, p.b->owner, p.a->owner, {}});
+        }
+        --p.a->pairCount;
+        --p.b->pairCount;
+        it = world->pairs.erase(it);
+    }
+
+    // Handlers may destroy or deactivate anything: check both sides before each call.
+    for (Event& e : events) {
+        Collider* self = e.self.get();
+        Collider* other = e.other.get();
+        if (!self || !other) continue;
+        if (e.kind != Event::Exit) {
+            // An enter or contact is stale once either side has left the world since.
+            if (!self->impl || !self->impl->inWorld || !other->impl || !other->impl->inWorld) continue;
+            if (world->pairs.find(World::key(self->impl->id, other->impl->id)) == world->pairs.end())
+                continue;
+        }
+        switch (e.kind) {
+            case Event::Enter:
+                deliver(self, [other](Component* c) { c->OnTriggerEnter(other); });
+                break;
+            case Event::Exit:
+                deliver(self, [other](Component* c) { c->OnTriggerExit(other); });
+                break;
+            case Event::Contact:
+                deliver(self, [&e](Component* c) { c->OnContactBegin(e.contact); });
+                break;
+        }
+    }
+}

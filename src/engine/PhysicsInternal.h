@@ -1,0 +1,118 @@
+#pragma once
+// Bullet-side state of the physics; only the engine's physics sources include this.
+#include <btBulletCollisionCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Physics.h"
+
+namespace physics_detail {
+
+enum class ShapeKind { None, Box, Sphere, Capsule, Controller };
+
+inline btVector3 toBt(const Vec3& v) {
+    return {v.x, v.y, v.z};
+}
+inline Vec3 toVec(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion toBt(const Quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+
+// Collision filter groups: static colliders only ever pair with moving ones.
+constexpr int kMovingGroup = btBroadphaseProxy::DefaultFilter;
+constexpr int kStaticGroup = btBroadphaseProxy::StaticFilter;
+
+// Layer test shared by every query; layers outside 0..31 match nothing.
+inline bool layerInMask(int layer, int mask) {
+    return layer >= 0 && layer < 32 && (static_cast<unsigned>(mask) >> layer) & 1u;
+}
+
+}  // namespace physics_detail
+
+struct Collider::Impl {
+    Collider* owner = nullptr;
+    Physics* physics = nullptr;  // set while registered
+    uint32_t id = 0;
+    size_t index = 0;  // in World::colliders
+    physics_detail::ShapeKind kind = physics_detail::ShapeKind::None;
+    std::unique_ptr<btConvexInternalShape> shape;
+    btCollisionObject object;
+    bool inWorld = false;
+    bool isStatic = true;
+    bool fresh = false;  // inserted since the last sync: fields may still be set after addComponent
+    int pairCount = 0;
+    // Object that carries the Rigidbody this collider moves with (nullptr for static colliders;
+    // a character controller's own object when no Rigidbody is above it). Compared only.
+    const GameObject* body = nullptr;
+    Vec3 shapeDims{-1};
+
+    // Synced world pose. Box: half extents. Sphere: dims.x radius. Capsule/controller: dims.x radius,
+    // dims.y half the distance between the cap centres.
+    Vec3 pos{0};
+    Quat rot{1, 0, 0, 0};
+    Vec3 dims{0};
+    Vec3 aabbMin{0}, aabbMax{0};
+
+    // True when the collider may be hit or raise events right now.
+    bool live() const;
+};
+
+struct Physics::World {
+    Physics* owner = nullptr;
+    Scene* scene = nullptr;  // the scene whose moved objects queries pick up
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world{&dispatcher, &broadphase, &config};
+
+    std::vector<Collider::Impl*> colliders;
+    std::vector<Collider::Impl*> fresh;
+    std::vector<Ref<Rigidbody>> bodies;
+    // Scratch object for overlap tests (never added to the world).
+    btCollisionObject probe;
+    uint32_t nextId = 1;
+    uint32_t frame = 0;
+
+    struct Pair {
+        Collider::Impl* a = nullptr;
+        Collider::Impl* b = nullptr;
+        bool trigger = false;
+        uint32_t seen = 0;
+    };
+    std::unordered_map<uint64_t, Pair> pairs;
+
+    static uint64_t key(uint32_t a, uint32_t b) {
+        if (a > b) std::swap(a, b);
+        return (uint64_t(a) << 32) | b;
+    }
+};
+
+namespace physics_detail {
+
+// Closest hit of a convex sweep through the world, filtered like the character mover wants.
+struct SweepHit {
+    bool hit = false;
+    float fraction = 1.f;
+    Vec3 point{0};
+    Vec3 normal{0};
+    Collider::Impl* impl = nullptr;
+};
+
+// Static or moving, and which body the collider moves with.
+void classify(Collider::Impl& impl);
+// Brings one registered collider up to date with its object (full: re-insert even if unchanged).
+void resync(Physics::World& w, Collider::Impl& impl, bool full);
+// Sync with the scene last seen, before a query.
+void syncAll(Physics& ph);
+// Reads the shape parameters and pose of c from its object into impl (no Bullet update).
+void readPose(Collider::Impl& impl);
+// Face normal of a box at a point on its surface: among the faces the point lies on, the one most
+// (preferUp) or least aligned with +y. Other shapes return the contact normal.
+Vec3 surfaceNormal(const Collider::Impl& impl, const Vec3& point, const Vec3& contactNormal, bool preferUp);
+
+}  // namespace physics_detail
