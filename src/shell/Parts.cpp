@@ -5,8 +5,10 @@
 
 void registerAllScriptCommands(ScriptRegistry& r) {
     registerEngineCommands(r);
+    registerEnvironmentCommands(r);
 }
 
 void registerAllDumpSections(DumpRegistry& r) {
     registerEngineDump(r);
+    registerEnvironmentDump(r);
 }

@@ -7,6 +7,8 @@ class DumpRegistry;
 // Each area registers its script commands and dump keys here; Parts.cpp lists them all.
 void registerEngineCommands(ScriptRegistry& r);
 void registerEngineDump(DumpRegistry& r);
+void registerEnvironmentCommands(ScriptRegistry& r);
+void registerEnvironmentDump(DumpRegistry& r);
 
 // -1 when the key is not one of the game's; else 0 int, 1 float, 2 string.
 int knownPrefKind(const std::string& key);
