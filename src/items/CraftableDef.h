@@ -1,0 +1,11 @@
+#pragma once
+#include <vector>
+
+#include "items/ItemType.h"
+
+// One recipe: one createdType out of the requirements, pairwise in order.
+struct CraftableDef {
+    ItemType createdType = ItemType::None;
+    std::vector<ItemType> reqTypes;
+    std::vector<int> reqCnts;
+};

@@ -1,0 +1,10 @@
+#pragma once
+#include <cstdint>
+
+#include "items/ItemType.h"
+
+// One counted stack of one kind (the inventory's and a chest's).
+struct InventorySlot {
+    ItemType type = ItemType::None;
+    int32_t count = 0;
+};

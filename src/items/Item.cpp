@@ -1,0 +1,76 @@
+#include "items/Item.h"
+
+#include <glm/geometric.hpp>
+
+#include "engine/Engine.h"
+#include "items/CatcherNet.h"
+#include "items/InventorySystem.h"
+#include "items/ItemLinks.h"
+#include "items/ItemSystem.h"
+
+float Item::autoPickDistance = 0.5f;
+
+namespace {
+const bool kResetRegistered = [] {
+    Engine::registerStaticReset([] { Item::autoPickDistance = 0.5f; });
+    return true;
+}();
+}  // namespace
+
+void Item::Start() {
+    Collider* c = gameObject()->getComponent<Collider>();
+    if (!c) c = gameObject()->getComponentInChildren<Collider>(true);
+    col.reset(c);
+}
+
+void Item::removeCollider() {
+    if (Collider* c = col.get()) Destroy(c);
+    col.reset();
+}
+
+void Item::onCaughtInNet(CatcherNet* n) {
+    if (Collider* c = col.get()) c->setEnabled(false);
+    removeCollider();
+    ownerNet.reset(n);
+}
+
+void Item::Update() {
+    // Paused over a running map: debris waits where it is.
+    if (itemlinks::fixedTimeScale() == 0.f) return;
+    ItemSystem* sys = ItemSystem::Singleton;
+    Transform& t = *transform();
+
+    if (!ownerNet) {
+        const itemlinks::RaftBounds b = itemlinks::raftBounds();
+        const float sinkZ = static_cast<float>(b.maxZ) + (sys ? sys->sinkDistance : 10.f);
+        const float goneZ = static_cast<float>(b.maxZ) + (sys ? sys->despawnDistance : 20.f);
+        const Vec3 p = t.position();
+        if (p.z > sinkZ && col) {
+            // Under water now: out of reach of the hook and the nets.
+            removeCollider();
+            return;
+        }
+        if (p.z > goneZ) {
+            Destroy(gameObject());
+            return;
+        }
+        if (!attachedToHook) {
+            if (ItemSystem::isMultiplayerGameActive()) {
+                // Shared games move debris by the shared clock, which the network manager owns;
+                // there is none in this build, so this branch is never taken.
+            } else if (sys) {
+                t.setPosition(p + sys->cd);
+            }
+        }
+    }
+
+    GameObject* player = sys ? sys->playerBody.get() : nullptr;
+    if (!player || player->isPendingDestroy()) return;
+    Vec3 d = player->transform().position() - t.position();
+    d.y *= 0.25f;  // reaching down to the water counts less than reaching across
+    lastDistanceToPlayer = glm::length(d);
+    if (lastDistanceToPlayer < autoPickDistance && InventorySystem::Singleton) {
+        // A shared game would report the pick-up to the network manager here.
+        InventorySystem::Singleton->pickupItem(this);
+    }
+}

@@ -1,0 +1,93 @@
+#include "items/ItemLinks.h"
+
+#include "building/BuildSystem.h"
+#include "core/CoreGameplay.h"
+#include "core/Main.h"
+#include "environment/SoundSystem.h"
+#include "items/InventorySystem.h"
+#include "items/ItemMessageName.h"
+#include "score/ScoreSystem.h"
+#include "ui/UIGamePlayMain.h"
+
+namespace itemlinks {
+
+void showNotification(const std::string& text) {
+    UIGamePlayMain::API_ShowNotification(text);
+}
+
+void setInventoryText(const std::string& text) {
+    if (UIGamePlayMain::Singleton) UIGamePlayMain::Singleton->API_SetInventoryText(text);
+}
+
+void slotRegistered() {
+    if (CoreGameplay::Singleton) CoreGameplay::Singleton->SendToAll_OnSlotRegistered();
+}
+
+void giveGold(int amount) {
+    Main::GiveGold(amount);
+}
+
+void reportAchievement(Achievement a) {
+    GameAchievment g = GameAchievment::MAX_ACHIEVMENT;
+    switch (a) {
+        case Achievement::GetYourFirstPlank:
+            g = GameAchievment::GetYourFirstPlank;
+            break;
+        case Achievement::Get100Planks:
+            g = GameAchievment::Get100Planks;
+            break;
+        case Achievement::Get5ItemsInInv:
+            g = GameAchievment::Get5ItemsInInv;
+            break;
+        case Achievement::Get20ItemsInInv:
+            g = GameAchievment::Get20ItemsInInv;
+            break;
+        case Achievement::CraftYourFirstItem:
+            g = GameAchievment::CraftYourFirstItem;
+            break;
+    }
+    ScoreSystem::ReportFinishedAchievment(g);
+}
+
+float fixedTimeScale() {
+    return Main::FixedTimeScale;
+}
+
+float difficultyFactor() {
+    return Main::GetDifficulityInterpreted();
+}
+
+void recolourBuildPreview() {
+    if (BuildSystem::Singleton) BuildSystem::Singleton->updatePlacingObjectColor();
+}
+
+RaftBounds raftBounds() {
+    RaftBounds b;
+    if (const BuildSystem* bs = BuildSystem::Singleton) {
+        b.minX = bs->minX;
+        b.maxX = bs->maxX;
+        b.minZ = bs->minZ;
+        b.maxZ = bs->maxZ;
+        b.elements = static_cast<int>(bs->build().size());
+    }
+    return b;
+}
+
+void checkActiveItem(const InventorySystem& /*inv*/) {
+    // The hand (PlayerSystem's active item) lets go of a kind that ran out here; the player
+    // system is not in the game yet.
+}
+
+void announceNewItem(ItemType /*t*/, int /*count*/) {
+    // The new-item queue (UINewItemQueue.OnNewItem) shows the gain here once the screens have it.
+}
+
+void playPickupSound() {
+    if (SoundSystem::Singleton) SoundSystem::Singleton->OnItemPickup();
+}
+
+std::string messageName(ItemType t) {
+    return itemMessageName(t);
+}
+
+}  // namespace itemlinks
