@@ -50,11 +50,11 @@ void MeshRenderer::OnDisable() {
 void MeshRenderer::OnDestroy() {}
 
 Mat4 Camera::viewMatrix() const {
-    // Our camera looks down +z with +x right; OpenGL's looks down -z. Turning 180° about y maps
-    // one onto the other, then the world-to-camera inverse.
+    // Our camera looks down +z with +x right and y up, a left-handed frame; OpenGL's looks down -z
+    // in a right-handed one. Mirroring z maps one onto the other (a turn would swap left and
+    // right), so front faces reach the screen wound clockwise.
     const Transform* t = transform();
-    const Mat4 camToWorld =
-        math::trs(t->position(), t->rotation() * math::angleAxis(180.f, math::Up), Vec3(1));
+    const Mat4 camToWorld = math::trs(t->position(), t->rotation(), Vec3(1, 1, -1));
     return glm::inverse(camToWorld);
 }
 

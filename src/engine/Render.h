@@ -113,6 +113,10 @@ public:
     float nearClip = 0.05f;
     float farClip = 512.f;
     Vec4 clearColor{0.5f, 0.7f, 0.9f, 1};
+    // Layers of the objects this camera draws (item icons use a layer of their own).
+    int cullingMask = kAllLayers;
+    // Off: no sky and no sea, only the objects on a clearColor background.
+    bool drawEnvironment = true;
 
     // View and projection in OpenGL's frame (camera looks down -z there).
     Mat4 viewMatrix() const;
