@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "building/BuildableType.h"
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "items/ItemType.h"
+
+// One raft element on the build grid (and the same component on every element template).
+class Buildable : public ComponentT<Buildable> {
+public:
+    BuildableType type = BuildableType::Bad;
+    // Building cost, pairwise: reqCnts[i] of reqTypes[i]. Set on each template by content.
+    std::vector<ItemType> reqTypes;
+    std::vector<int> reqCnts;
+    int32_t gridX = 0, gridY = 0, gridZ = 0;
+    int32_t rotIndex = 0;
+    int health = 100;
+
+    // Destroys the element once its health is used up; returns true when it was destroyed. The last
+    // floor of the raft cannot be damaged, so the player never ends up with nothing to stand on.
+    bool applyDamage(int d);
+    // One shark bite.
+    bool applySharkDamage() { return applyDamage(1); }
+    // Name used in damage messages.
+    std::string getStringName() const;
+
+    // World position of the grid slot the element was spawned into.
+    Vec3 slotPosition() const;
+    // Order of spawning: lower is earlier in the build list. Set by the build system.
+    uint64_t buildSeq = 0;
+    // Held in the build system's list (false for templates and the preview).
+    bool bOnGrid = false;
+
+    void OnDestroy() override;
+};
+
+// Kind groups used by the placement rules.
+bool isWallLike(BuildableType t);
+bool isGroundKind(BuildableType t);
+bool isSeeThroughForFloor(BuildableType t);
