@@ -1,12 +1,50 @@
 #include "content/GameScene.h"
 
+#include "content/CoreContent.h"
+#include "content/ItemContent.h"
+#include "core/CoreGameplay.h"
 #include "engine/Engine.h"
 #include "engine/LaunchOptions.h"
+#include "ui/UIGamePlayMain.h"
 
+// The scene, as an editor would lay it out. Each area adds its lines in the marked places; the
+// order of the lines is the order the game relies on.
 void buildGameScene(Engine& engine, const LaunchOptions& /*options*/) {
     Scene& s = engine.scene;
+
+    // 1. Outside services: the sky clock and the game services.
+    installCoreServices(engine);
+
+    // 2. Object templates (engine.templates), one line per area.
+    buildItemTemplates(engine);
+
+    // 3. The main camera (its far clip follows the draw-distance option).
     GameObject* cam = s.createObject("Main Camera");
     cam->tag = "MainCamera";
     cam->transform().setPosition({0, 1.6f, -4});
     engine.mainCamera.reset(cam->addComponent<Camera>());
+
+    // 4. Screen controllers. The director initialises and notifies them in the order of the
+    //    UIControllers list below, before any system.
+    UIGamePlayMain* gamePlayScreen = buildGamePlayScreen(engine);
+
+    // 5. The systems container. Children are initialised and receive input in this order.
+    //    Rules: InventorySystem before BuildSystem (the build preview asks the inventory for
+    //    its tint); BuildSystem before ItemSystem (debris spawns inside the raft's bounds).
+    Transform* systems = createSystemsContainer(engine);
+    addCoreSystems(engine, systems);  // MainSystem, DataSystem, ScoreSystem
+    addInventorySystems(engine, systems);  // InventorySystem, CraftSystem
+    //    BuildSystem
+    addItemSystem(engine, systems);  // ItemSystem
+    //    PlayerLifeFunctionsSystem, PlayerSystem
+    //    MapSystem
+    //    SoundSystem, WeatherSystem
+
+    // 6. The world: sea, sky, environment objects.
+
+    // 7. The director comes last: waking it runs the start-up over everything above.
+    CoreGameplay* director = createDirector(engine, systems);
+    director->UIControllers.emplace_back(gamePlayScreen);
+    //    UIInventory
+    startDirector(director);
 }

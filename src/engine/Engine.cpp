@@ -48,6 +48,8 @@ void Engine::step(float dt) {
     scene.runUpdates();
     timers.tick(time.deltaTime, time.unscaledDeltaTime);
     scene.runLateUpdates();
+    for (size_t i = 0; i < guiPass.size(); ++i)
+        guiPass[i]();
     audio.advance(time.unscaledDeltaTime);
     scene.flushDestroys();
     ++time.frameCount;

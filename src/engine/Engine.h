@@ -55,6 +55,9 @@ public:
     Ref<Camera> mainCamera;
     Scene templates{true};
     Scene scene;
+    // The interface pass: runs once a frame after every LateUpdate (flags meaning "this frame"
+    // are cleared here).
+    std::vector<std::function<void()>> guiPass;
 
     // Static state of the game that must be reset between tests registers itself here.
     static void registerStaticReset(std::function<void()> fn);

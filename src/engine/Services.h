@@ -40,6 +40,10 @@ public:
     virtual void reportAchievement(const std::string& id) = 0;
     virtual void reportScore(const std::string& leaderboard, int64_t value) = 0;
     virtual std::vector<std::string> reported() const = 0;
+    // Signing the local player in; the achievements the services hold as completed for them.
+    virtual bool authenticate() { return false; }
+    virtual bool isAuthenticated() const { return false; }
+    virtual std::vector<std::string> completedAchievements() const { return {}; }
 };
 
 // Asynchronous HTTP GET; the callback runs on the main thread from poll().

@@ -1,0 +1,58 @@
+#include "core/DataSystem.h"
+
+#include "engine/Engine.h"
+
+DataSystem* DataSystem::Singleton = nullptr;
+
+namespace {
+const bool kRegistered = [] {
+    Engine::registerStaticReset([] { DataSystem::Singleton = nullptr; });
+    return true;
+}();
+}  // namespace
+
+DataSystem::~DataSystem() {
+    if (Singleton == this) Singleton = nullptr;
+}
+
+void DataSystem::Init() {
+    (void)kRegistered;
+    Singleton = this;
+    IsLoaded = true;
+}
+
+// ---- Preference accessors ----
+
+int DataSystem::API_GetGold() {
+    return engine().prefs.getInt("gold_amount");
+}
+
+void DataSystem::API_SetGold(int newAmount) {
+    engine().prefs.setInt("gold_amount", newAmount);
+}
+
+float DataSystem::GetPlayerSensivity() {
+    return engine().prefs.getFloat("sensivity");
+}
+
+void DataSystem::SetPlayerSensivity(float val) {
+    engine().prefs.setFloat("sensivity", val);
+}
+
+float DataSystem::GetPlayerGUIScale() {
+    return engine().prefs.getFloat("gui_scale");
+}
+
+void DataSystem::SetPlayerGUISCale(float val) {
+    engine().prefs.setFloat("gui_scale", val);
+}
+
+std::string DataSystem::Multiplayer_GetName() {
+    return engine().prefs.getString("multiplayer_name");
+}
+
+void DataSystem::Multiplayer_SetName(const std::string& newName) {
+    engine().prefs.setString("multiplayer_name", newName);
+}
+
+// ---- Map file: save / read ----

@@ -1,0 +1,72 @@
+#pragma once
+#include <string>
+
+#include "engine/Math.h"
+
+// Plain models of interface widgets: what the view draws and what tests read. Nothing here draws.
+
+// An opacity that can cross-fade to a target over time (a widget's renderer alpha). Fades that
+// ignore the time scale keep running while the game stands still.
+class UIFade {
+public:
+    float alpha() const { return alpha_; }
+    float target() const { return to_; }
+    bool isFading() const { return duration_ > 0.f; }
+    // At once; stops any fade.
+    void set(float a) {
+        alpha_ = from_ = to_ = a;
+        duration_ = elapsed_ = 0.f;
+    }
+    void fadeTo(float target, float seconds, bool ignoreTimeScale) {
+        if (seconds <= 0.f) {
+            set(target);
+            return;
+        }
+        from_ = alpha_;
+        to_ = target;
+        duration_ = seconds;
+        elapsed_ = 0.f;
+        unscaled_ = ignoreTimeScale;
+    }
+    void advance(float scaledDt, float unscaledDt) {
+        if (duration_ <= 0.f) return;
+        elapsed_ += unscaled_ ? unscaledDt : scaledDt;
+        if (elapsed_ >= duration_) {
+            set(to_);
+            return;
+        }
+        alpha_ = from_ + (to_ - from_) * (elapsed_ / duration_);
+    }
+
+private:
+    float alpha_ = 1.f, from_ = 1.f, to_ = 1.f, duration_ = 0.f, elapsed_ = 0.f;
+    bool unscaled_ = false;
+};
+
+// An image or text: shown flag, colour, and the fade that multiplies the colour's alpha.
+struct UIGraphic {
+    bool active = true;
+    Vec4 color{1.f};
+    UIFade fade;
+    bool raycastTarget = true;  // receives taps
+    float visibleAlpha() const { return active ? color.w * fade.alpha() : 0.f; }
+    void advance(float scaledDt, float unscaledDt) { fade.advance(scaledDt, unscaledDt); }
+};
+
+struct UIText : UIGraphic {
+    std::string text;
+};
+
+struct UIImage : UIGraphic {
+    float fillAmount = 1.f;  // radial / filled images, 0..1
+};
+
+struct UIButton {
+    bool active = true;
+    bool interactable = true;
+};
+
+// The canvas scaler: the screens are laid out for the reference resolution and scaled to fit.
+struct UICanvasScaler {
+    Vec2 referenceResolution{800.f, 600.f};
+};

@@ -1,0 +1,299 @@
+#include "ui/UIGamePlayMain.h"
+
+#include "core/CoreGameplay.h"
+#include "engine/Engine.h"
+
+UIGamePlayMain* UIGamePlayMain::Singleton = nullptr;
+UIGamePlayMain* UIGamePlayMain::Instance = nullptr;
+bool UIGamePlayMain::bUseDownThisFrame = false;
+bool UIGamePlayMain::bUseHeld = false;
+float UIGamePlayMain::time_total_use = 0.f;
+bool UIGamePlayMain::bRotateHeld = false;
+float UIGamePlayMain::time_total_rotate = 0.f;
+bool UIGamePlayMain::IsMouseDownSafe = false;
+bool UIGamePlayMain::IsInfMouseDownSafe = false;
+Vec2 UIGamePlayMain::dragDeltaTapDet{0.f};
+float UIGamePlayMain::GlobalSensivity = 1.f;
+
+namespace {
+const bool kRegistered = [] {
+    Engine::registerStaticReset([] {
+        UIGamePlayMain::Singleton = nullptr;
+        UIGamePlayMain::Instance = nullptr;
+        UIGamePlayMain::bUseDownThisFrame = false;
+        UIGamePlayMain::bUseHeld = false;
+        UIGamePlayMain::time_total_use = 0.f;
+        UIGamePlayMain::bRotateHeld = false;
+        UIGamePlayMain::time_total_rotate = 0.f;
+        UIGamePlayMain::IsMouseDownSafe = false;
+        UIGamePlayMain::IsInfMouseDownSafe = false;
+        UIGamePlayMain::dragDeltaTapDet = Vec2{0.f};
+        UIGamePlayMain::GlobalSensivity = 1.f;
+    });
+    return true;
+}();
+}  // namespace
+
+UIGamePlayMain::~UIGamePlayMain() {
+    if (Singleton == this) Singleton = nullptr;
+    if (Instance == this) Instance = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+
+void UIGamePlayMain::Awake() {
+    (void)kRegistered;
+    Instance = this;
+    // The director initialises the screens before the first frame, and the systems it starts
+    // right after may already talk to the player, so Singleton is set here too.
+    Singleton = this;
+    if (!guiPassRegistered_) {
+        guiPassRegistered_ = true;
+        Ref<UIGamePlayMain> self(this);
+        engine().guiPass.push_back([self] {
+            if (UIGamePlayMain* ui = self.get()) ui->OnGUI();
+        });
+    }
+}
+
+void UIGamePlayMain::Start() {
+    Singleton = this;
+    FullScreenDamage.active = true;
+    FullScreenDamage.fade.set(0.f);
+}
+
+void UIGamePlayMain::Init() {
+    NotificationBox.active = true;
+    HideNotification();
+    SharkDestroyingNotif.fade.set(0.f);
+}
+
+void UIGamePlayMain::OnMapLoaded() {
+    IsMouseDownSafe = false;
+    IsInfMouseDownSafe = false;
+    bUseDownThisFrame = false;
+    time_total_use = 0.f;
+}
+
+void UIGamePlayMain::OnChangedActiveItem() {}
+
+void UIGamePlayMain::Update() {
+    // The held buttons count every frame, also before the first map has loaded.
+    stepHeldButtons();
+    stepFades();
+}
+
+void UIGamePlayMain::OnGUI() {
+    IsMouseDownSafe = false;
+    bUseDownThisFrame = false;
+}
+
+void UIGamePlayMain::stepHeldButtons() {
+    const float dt = gameTime().deltaTime;
+    if (bUseHeld) {
+        time_total_use += dt;
+        if (CoreGameplay::Singleton) CoreGameplay::Singleton->SendToAll_OnUseHeld(time_total_use);
+    }
+    if (bRotateHeld) {
+        time_total_rotate += dt;
+        if (CoreGameplay::Singleton) CoreGameplay::Singleton->SendToAll_OnRotateHeld(time_total_rotate);
+    }
+}
+
+void UIGamePlayMain::stepFades() {
+    const float dt = gameTime().deltaTime;
+    const float udt = gameTime().unscaledDeltaTime;
+    NotificationBox.image.advance(dt, udt);
+    NotificationText.advance(dt, udt);
+    SharkDestroyingNotif.advance(dt, udt);
+    FullScreenDamage.advance(dt, udt);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Notifications
+
+void UIGamePlayMain::ShowNotification(const std::string& text) {
+    HideNotification();
+    NotificationBox.active = true;
+    NotificationBox.image.fade.set(1.f);
+    NotificationText.fade.set(1.f);
+    NotificationBox.button.interactable = true;
+    NotificationBox.image.raycastTarget = true;
+    NotificationText.text = text;
+    notificationShown_ = true;
+    const float seconds = static_cast<float>(Utf16Length(text)) * notificationSecondsPerChar;
+    hideTimer_ = engine().timers.invoke(
+        seconds, [this] { HideNotification(); }, this);
+}
+
+void UIGamePlayMain::API_ShowNotification(const std::string& text) {
+    if (Instance)
+        Instance->ShowNotification(text);
+    else if (Engine::current())
+        debugLog().debug("notification without a game screen: " + text);
+}
+
+void UIGamePlayMain::HideNotification() {
+    NotificationBox.image.fade.fadeTo(0.f, notificationFadeSeconds, true);
+    NotificationText.fade.fadeTo(0.f, notificationFadeSeconds, true);
+    NotificationBox.button.interactable = false;
+    NotificationBox.image.raycastTarget = false;
+    notificationShown_ = false;
+    if (hideTimer_) {
+        engine().timers.cancel(hideTimer_);
+        hideTimer_ = 0;
+    }
+}
+
+void UIGamePlayMain::API_HideNotification() {
+    if (Instance) Instance->HideNotification();
+}
+
+bool UIGamePlayMain::IsNotificationHidePending() const {
+    return hideTimer_ != 0 && engine().timers.isPending(hideTimer_);
+}
+
+void UIGamePlayMain::ShowImportantNotification(const std::string& text) {
+    SharkDestroyingNotif.text = ToUpperText(text);
+    SharkDestroyingNotif.fade.set(1.f);
+    SharkDestroyingNotif.fade.fadeTo(0.f, importantFadeSeconds, false);
+}
+
+void UIGamePlayMain::OnSharkAttackingRaft() {
+    ShowImportantNotification("鲨鱼开始攻击你的木筏！");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damage flash, hold circle, inventory texts
+
+void UIGamePlayMain::OnTakeDamage() {
+    FullScreenDamage.color = Vec4{1.f};
+    FullScreenDamage.fade.set(1.f);
+    FullScreenDamage.fade.fadeTo(0.f, damageFadeSeconds, false);
+}
+
+void UIGamePlayMain::API_SetFracCircleFrac(float frac) {
+    FracCircle.fillAmount = frac;
+}
+
+void UIGamePlayMain::API_SetInventoryText(const std::string& text) {
+    InventoryText.text = text;
+}
+
+void UIGamePlayMain::API_SetCurrentItemText(const std::string& text) {
+    CurrentItemText.text = text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// 3D labels
+
+GameObject* UIGamePlayMain::copyLabelTemplate(GameObject* tmpl) {
+    if (!tmpl) {
+        debugLog().error("UIGamePlayMain: no 3D label template in the scene");
+        return nullptr;
+    }
+    return scene().instantiate(*tmpl, tmpl->transform().parent());
+}
+
+MyButton3D* UIGamePlayMain::createButton3D() {
+    GameObject* copy = copyLabelTemplate(PrefabButton3D.get());
+    (void)copy;
+    // MyButton3D (device labels): bIsHintOnly = false on the copy's MyButton3D, returned here.
+    return nullptr;
+}
+
+MyButton3D* UIGamePlayMain::createHint3D() {
+    GameObject* copy = copyLabelTemplate(PrefabHint3D.get());
+    (void)copy;
+    // MyButton3D (device labels): bIsHintOnly = true on the copy's MyButton3D, returned here.
+    return nullptr;
+}
+
+float UIGamePlayMain::GetCanvasScalerScreenScale() const {
+    const float refH = CanvasScalerForCanvas1.referenceResolution.y;
+    if (refH <= 0.f) return 1.f;
+    return static_cast<float>(engine().render.screenHeight) / refH;
+}
+
+// ---------------------------------------------------------------------------------------------
+// On-screen buttons
+
+void UIGamePlayMain::Clicked_UseItemDown() {
+    bUseDownThisFrame = true;
+    bUseHeld = true;
+    time_total_use = 0.f;
+    if (CoreGameplay::Singleton) CoreGameplay::Singleton->SendToAll_OnUseBegin();
+}
+
+void UIGamePlayMain::Clicked_UseItemUp() {
+    if (!bUseHeld) return;
+    bUseDownThisFrame = false;
+    bUseHeld = false;
+    if (CoreGameplay::Singleton) CoreGameplay::Singleton->SendToAll_OnUseEnd(time_total_use);
+}
+
+void UIGamePlayMain::Clicked_RotateItemDown() {
+    bRotateHeld = true;
+    time_total_rotate = 0.f;
+    ClickedRotateBuildable();
+}
+
+void UIGamePlayMain::Clicked_RotateItemUp() {
+    bRotateHeld = false;
+    if (CoreGameplay::Singleton) CoreGameplay::Singleton->SendToAll_OnRotateEnd(time_total_rotate);
+}
+
+void UIGamePlayMain::ClickedRotateBuildable() {
+    // With the hammer in hand: BuildSystem::Singleton->selectedNextRotation().
+}
+
+void UIGamePlayMain::Clicked_SetBuildingElement() {
+    // With the hammer in hand: BuildSystem::Singleton->selectedNextBuildable().
+}
+
+void UIGamePlayMain::Clicked_SetBuildingElementPrev() {
+    // With the hammer in hand: BuildSystem::Singleton->selectedPrevBuildable().
+}
+
+void UIGamePlayMain::OnJumpBtnDown() {
+    // The player movement's jump flag = true.
+}
+
+void UIGamePlayMain::OnJumpBtnUp() {
+    // The player movement's jump flag = false.
+}
+
+void UIGamePlayMain::OnPointerDownSafe(bool primaryButton) {
+    if (!primaryButton) return;
+    IsMouseDownSafe = true;
+    IsInfMouseDownSafe = true;
+}
+
+void UIGamePlayMain::OnPointerUpSafe(bool primaryButton) {
+    if (!primaryButton) return;
+    IsInfMouseDownSafe = false;
+}
+
+void UIGamePlayMain::OnDragOnTapDetector(const Vec2& delta) {
+    dragDeltaTapDet = delta;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text helpers
+
+size_t UIGamePlayMain::Utf16Length(const std::string& utf8) {
+    size_t n = 0;
+    for (unsigned char c : utf8) {
+        if ((c & 0xC0) == 0x80) continue;      // continuation byte
+        n += (c >= 0xF0 && c < 0xF8) ? 2 : 1;  // four-byte sequences need a surrogate pair
+    }
+    return n;
+}
+
+std::string UIGamePlayMain::ToUpperText(const std::string& utf8) {
+    std::string out = utf8;
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
