@@ -5,10 +5,12 @@
 
 void registerAllScriptCommands(ScriptRegistry& r) {
     registerEngineCommands(r);
+    registerCoreCommands(r);
     registerEnvironmentCommands(r);
 }
 
 void registerAllDumpSections(DumpRegistry& r) {
     registerEngineDump(r);
+    registerCoreDump(r);
     registerEnvironmentDump(r);
 }

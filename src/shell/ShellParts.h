@@ -7,6 +7,8 @@ class DumpRegistry;
 // Each area registers its script commands and dump keys here; Parts.cpp lists them all.
 void registerEngineCommands(ScriptRegistry& r);
 void registerEngineDump(DumpRegistry& r);
+void registerCoreCommands(ScriptRegistry& r);
+void registerCoreDump(DumpRegistry& r);
 void registerEnvironmentCommands(ScriptRegistry& r);
 void registerEnvironmentDump(DumpRegistry& r);
 
