@@ -269,7 +269,7 @@ Vec3 surfaceNormal(const Collider::Impl& im, const Vec3& point, const Vec3& cont
     const float tol = 0.02f + 0.01f * std::max({im.dims.x, im.dims.y, im.dims.z});
     bool any = false;
     Vec3 best = contactNormal;
-    float bestY = 0.f;
+    float bestScore = 0.f;
     for (int i = 0; i < 3; ++i) {
         for (float s : {-1.f, 1.f}) {
             if (std::fabs(lp[i] - s * im.dims[i]) > tol) continue;
@@ -277,10 +277,12 @@ Vec3 surfaceNormal(const Collider::Impl& im, const Vec3& point, const Vec3& cont
             ln[i] = s;
             const Vec3 wn = im.rot * ln;
             // Only faces that face the contact can be touched.
-            if (glm::dot(wn, contactNormal) <= 0.f) continue;
-            if (!any || (preferUp ? wn.y > bestY : wn.y < bestY)) {
+            const float facing = glm::dot(wn, contactNormal);
+            if (facing <= 0.f) continue;
+            const float score = preferUp ? wn.y : facing;
+            if (!any || score > bestScore) {
                 best = wn;
-                bestY = wn.y;
+                bestScore = score;
                 any = true;
             }
         }
@@ -519,6 +521,10 @@ Physics::~Physics() {
 
 size_t Physics::colliderCount() const {
     return world->colliders.size();
+}
+
+size_t Physics::broadphasePairCount() const {
+    return size_t(world->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
 }
 
 void Physics::add(Collider* c) {

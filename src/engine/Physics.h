@@ -160,6 +160,8 @@ public:
     void add(Collider* c);
     void remove(Collider* c);
     size_t colliderCount() const;
+    // Pairs of colliders whose bounds overlap in the broadphase (each has a moving side).
+    size_t broadphasePairCount() const;
 
     struct World;
     std::unique_ptr<World> world;

@@ -112,7 +112,8 @@ void syncAll(Physics& ph);
 // Reads the shape parameters and pose of c from its object into impl (no Bullet update).
 void readPose(Collider::Impl& impl);
 // Face normal of a box at a point on its surface: among the faces the point lies on, the one most
-// (preferUp) or least aligned with +y. Other shapes return the contact normal.
+// aligned with +y (preferUp: standing on an edge counts as standing on its top) or else with the
+// contact normal. Other shapes return the contact normal.
 Vec3 surfaceNormal(const Collider::Impl& impl, const Vec3& point, const Vec3& contactNormal, bool preferUp);
 
 }  // namespace physics_detail
