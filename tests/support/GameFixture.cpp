@@ -12,27 +12,6 @@
 #include "shell/Dump.h"
 #include "shell/Script.h"
 
-void EngineFixture::SetUp() {
-    Engine::resetStatics();
-    engine_ = std::make_unique<Engine>(Engine::Options{});
-}
-
-void EngineFixture::TearDown() {
-    engine_.reset();
-    Engine::resetStatics();
-}
-
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "driftwood-test-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path = tmpl;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-}
-
 void GameFixture::SetUp() {
     data_ = std::make_unique<TempDir>();
     startGame();
@@ -74,21 +53,4 @@ std::string GameFixture::run(const std::string& script) {
 
 Json GameFixture::dump() {
     return DumpRegistry::instance().build(*session_);
-}
-
-std::string builtProgram(const std::string& name) {
-    return std::string(DW_BINARY_DIR) + "/src/app/" + name;
-}
-
-int runCommand(const std::string& cmd, std::string* out) {
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    std::array<char, 4096> buf{};
-    std::string o;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-        o.append(buf.data(), n);
-    const int st = pclose(p);
-    if (out) *out = o;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }

@@ -8,29 +8,7 @@
 #include "engine/Json.h"
 #include "engine/LaunchOptions.h"
 #include "shell/GameSession.h"
-
-// A bare engine (no data directory, no scene content) for engine-level tests.
-class EngineFixture : public ::testing::Test {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-    Engine& eng() { return *engine_; }
-    void frames(int n, float dt = 1.f / 60.f) {
-        for (int i = 0; i < n; ++i)
-            engine_->step(dt);
-    }
-    std::unique_ptr<Engine> engine_;
-};
-
-// A fresh temporary folder, removed afterwards.
-struct TempDir {
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string path;
-    std::string file(const std::string& name) const { return path + "/" + name; }
-};
+#include "support/EngineFixture.h"
 
 // The whole game scene in a fresh data directory, every static singleton reset; drive it with
 // frames or headless script text.
@@ -54,8 +32,3 @@ protected:
     std::unique_ptr<TempDir> data_;
     std::unique_ptr<GameSession> session_;
 };
-
-// Path of a built program (driftwood, driftwood-mapkit, driftwood-lobby).
-std::string builtProgram(const std::string& name);
-// Runs a command line; returns the exit status and fills `out` with standard output.
-int runCommand(const std::string& cmd, std::string* out = nullptr);
