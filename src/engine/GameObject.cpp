@@ -58,7 +58,6 @@ void GameObject::setActive(bool a) {
 }
 
 void GameObject::propagateActivation(bool nowActive) {
-    if (!activeSelf_) return;  // this subtree keeps its own inactive state
     if (scene_ && !scene_->isTemplateStore()) {
         for (size_t i = 0; i < components_.size(); ++i) {
             Component* c = components_[i].get();
@@ -72,7 +71,8 @@ void GameObject::propagateActivation(bool nowActive) {
         }
     }
     for (Transform* ch : transform_.children())
-        ch->gameObject()->propagateActivation(nowActive);
+        if (ch->gameObject()->activeSelf_)  // an inactive child keeps its subtree asleep either way
+            ch->gameObject()->propagateActivation(nowActive);
 }
 
 void GameObject::attach(std::unique_ptr<Component> c) {
