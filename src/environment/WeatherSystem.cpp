@@ -62,9 +62,12 @@ void WeatherSystem::Awake() {
 }
 
 void WeatherSystem::UpdateWeather() {
+    applyWeatherRoll(engine().random.range(0, 100));
+}
+
+void WeatherSystem::applyWeatherRoll(int r) {
     currentWeatherTime = 0.f;
     Random& rnd = engine().random;
-    const int r = rnd.range(0, 100);
     startFogDenst = currentFogDensity();
     setFogColor(ambientSkyColor());
     if (r < kClearBelow) {

@@ -23,6 +23,8 @@ public:
 
     // Rolls the next weather (on the timer).
     void UpdateWeather();
+    // The weather for a roll r of 0..99: below 86 clear, below 96 light fog, else heavy fog.
+    void applyWeatherRoll(int r);
     // Forced weather bought in the gold shop.
     void SetClearSky();
     void SetVeryFoggy();
