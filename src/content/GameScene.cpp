@@ -1,6 +1,7 @@
 #include "content/GameScene.h"
 
 #include "content/CoreContent.h"
+#include "content/EnvironmentContent.h"
 #include "content/ItemContent.h"
 #include "core/CoreGameplay.h"
 #include "engine/Engine.h"
@@ -38,9 +39,11 @@ void buildGameScene(Engine& engine, const LaunchOptions& /*options*/) {
     addItemSystem(engine, systems);  // ItemSystem
     //    PlayerLifeFunctionsSystem, PlayerSystem
     //    MapSystem
-    //    SoundSystem, WeatherSystem
+    //    SoundSystem
+    addEnvironmentSystems(engine, systems);  // WeatherSystem
 
     // 6. The world: sea, sky, environment objects.
+    buildEnvironment(engine);  // Daytime (sky and water by hour), AutoQualityChooser
 
     // 7. The director comes last: waking it runs the start-up over everything above.
     CoreGameplay* director = createDirector(engine, systems);
