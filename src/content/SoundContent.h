@@ -1,0 +1,40 @@
+#pragma once
+#include <memory>
+
+#include "engine/Audio.h"
+
+class Engine;
+class Transform;
+class SoundSystem;
+
+// Every sound of the game, made from noise and partials when the game starts.
+struct SoundClips {
+    std::shared_ptr<AudioClip> sea;   // loops
+    std::shared_ptr<AudioClip> wind;  // loops
+    std::shared_ptr<AudioClip> walkingWood;
+    std::shared_ptr<AudioClip> walkingWater;
+    std::shared_ptr<AudioClip> landedWood;
+    std::shared_ptr<AudioClip> landedWater;
+    std::shared_ptr<AudioClip> pickupItem;
+    std::shared_ptr<AudioClip> changedActiveItem;
+    std::shared_ptr<AudioClip> rope;
+    std::shared_ptr<AudioClip> throwGeneric;
+    std::shared_ptr<AudioClip> hammerHit;
+    std::shared_ptr<AudioClip> woodDestruction;
+    std::shared_ptr<AudioClip> sharkBite1;
+    std::shared_ptr<AudioClip> sharkBite2;
+    std::shared_ptr<AudioClip> collectPoint;
+    std::shared_ptr<AudioClip> breath;  // loops
+
+    // In a fixed order, for checks over all of them.
+    std::vector<std::shared_ptr<AudioClip>> all() const;
+};
+
+// Makes every clip afresh. Deterministic: the same samples on every call.
+SoundClips synthesizeSoundClips();
+// The clips of this process, made once on first use (they never change, so games share them).
+const SoundClips& soundClips();
+
+// The "SoundSystem" object under `container`, with its audio sources as children and every clip
+// set, as the scene would have it.
+SoundSystem* buildSoundSystem(Engine& engine, Transform* container);
