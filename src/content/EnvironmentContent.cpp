@@ -32,9 +32,9 @@ void buildEnvironment(Engine& engine) {
     Scene& s = engine.scene;
     GameObject* day = s.createObject("Daytime");
     auto* d = day->addComponent<Daytime>();
-    // The water surface is drawn from the render settings' horizon colour; with no water object
-    // named "Water" in the scene, the colour is driven all the time.
-    d->WaterMat.reset(s.find("Water", true));
+    // Every water variant the options can show reads the one horizon colour of the render
+    // settings, so no single water object gates it: WaterMat stays empty and the colour is
+    // driven all the time.
     d->NightWaterCol = palette::NightWaterCol;
     d->MidDayWaterCol = palette::MidDayWaterCol;
     d->NightSkyCol = kNightSkyCol;
