@@ -2,7 +2,10 @@
 
 #include "content/GameScene.h"
 
-GameSession::GameSession(const LaunchOptions& opt) : options_(opt) {
+GameSession::GameSession(const LaunchOptions& opt) : GameSession(opt, {}) {}
+
+GameSession::GameSession(const LaunchOptions& opt, const std::function<void(Engine&)>& beforeScene)
+    : options_(opt) {
     Engine::resetStatics();
     Engine::Options eo;
     eo.dataDir = opt.dataDir;
@@ -13,6 +16,7 @@ GameSession::GameSession(const LaunchOptions& opt) : options_(opt) {
     engine_ = std::make_unique<Engine>(eo);
     engine_->render.screenWidth = opt.width;
     engine_->render.screenHeight = opt.height;
+    if (beforeScene) beforeScene(*engine_);
     buildGameScene(*engine_, opt);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "engine/Engine.h"
@@ -9,6 +10,9 @@
 class GameSession {
 public:
     explicit GameSession(const LaunchOptions& opt);
+    // `beforeScene` runs once the engine exists and before the scene is built (the window puts its
+    // renderer in place there, so that start-up code can already take pictures).
+    GameSession(const LaunchOptions& opt, const std::function<void(Engine&)>& beforeScene);
     ~GameSession();
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
