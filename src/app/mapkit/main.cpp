@@ -1,0 +1,141 @@
+// driftwood-mapkit: map files for people and for the build. Prints a map as JSON and scrambles or
+// unscrambles the built-in map assets.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/mapkit/MapJson.h"
+#include "content/MapAssetContent.h"
+#include "engine/Paths.h"
+#include "persistence/codec/MapCodec.h"
+#include "persistence/codec/Scramble.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitIncomplete = 1;
+constexpr int kExitUsage = 2;
+
+const char* kUsage =
+    "usage: driftwood-mapkit show FILE [--compact] [--scrambled] [--key HEX]\n"
+    "       driftwood-mapkit scramble IN OUT [--key HEX]\n"
+    "       driftwood-mapkit unscramble IN OUT [--key HEX]\n"
+    "\n"
+    "show        prints the map file as JSON; exit status 1 when reading stopped early\n"
+    "            (the JSON then holds what was read and where reading stopped)\n"
+    "            --compact: on one line; --scrambled: FILE is a scrambled built-in map asset\n"
+    "scramble    writes IN scrambled with the built-in map key to OUT\n"
+    "unscramble  writes IN unscrambled to OUT\n"
+    "--key HEX   the 9-byte key as 18 hexadecimal digits instead of the built-in one\n";
+
+int usage(const std::string& why) {
+    if (!why.empty()) std::fprintf(stderr, "driftwood-mapkit: %s\n", why.c_str());
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+}
+
+struct Args {
+    std::vector<std::string> positional;
+    MapAssetKey key = kBuiltInMapAssetKey;
+    bool scrambledInput = false;
+    bool compact = false;
+};
+
+std::optional<Args> parseArgs(int argc, char** argv, std::string& error) {
+    Args a;
+    for (int i = 1; i < argc; ++i) {
+        const std::string s = argv[i];
+        if (s == "--key") {
+            if (i + 1 >= argc) {
+                error = "--key needs a value";
+                return std::nullopt;
+            }
+            auto k = parseMapAssetKey(argv[++i]);
+            if (!k) {
+                error = "--key wants 18 hexadecimal digits";
+                return std::nullopt;
+            }
+            a.key = *k;
+        } else if (s == "--help" || s == "-h") {
+            a.positional.insert(a.positional.begin(), "help");
+        } else if (s == "--compact") {
+            a.compact = true;
+        } else if (s == "--scrambled") {
+            a.scrambledInput = true;
+        } else if (s.size() > 1 && s[0] == '-') {
+            error = "unknown option " + s;
+            return std::nullopt;
+        } else {
+            a.positional.push_back(s);
+        }
+    }
+    return a;
+}
+
+std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
+    auto text = files::readAll(path);
+    if (!text) {
+        std::fprintf(stderr, "driftwood-mapkit: cannot read %s\n", path.c_str());
+        return std::nullopt;
+    }
+    return std::vector<uint8_t>(text->begin(), text->end());
+}
+
+int show(const Args& a) {
+    if (a.positional.size() != 2) return usage("show takes one file");
+    const std::string& path = a.positional[1];
+    auto bytes = readFile(path);
+    if (!bytes) return kExitUsage;
+    if (a.scrambledInput) scrambleInPlace(*bytes, a.key);
+    const MapReadResult r = decodeMap(*bytes);
+    const std::string out = mapReadToJson(r, bytes->size()).dump(a.compact ? -1 : 2) + "\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (r.stoppedEarly) {
+        std::fprintf(stderr, "driftwood-mapkit: %s: reading stopped early (%s)\n", path.c_str(),
+                     r.error.c_str());
+        return kExitIncomplete;
+    }
+    return kExitOk;
+}
+
+// Scrambling and unscrambling are the same operation; the direction only decides which side is
+// expected to read as a map, for the warning that catches a wrong key or a swapped command.
+int convert(const Args& a, bool toScrambled) {
+    const char* cmd = toScrambled ? "scramble" : "unscramble";
+    if (a.positional.size() != 3) return usage(std::string(cmd) + " takes an input and an output file");
+    auto bytes = readFile(a.positional[1]);
+    if (!bytes) return kExitUsage;
+    const std::vector<uint8_t> plain = toScrambled ? *bytes : scrambled(*bytes, a.key);
+    if (decodeMap(plain).stoppedEarly)
+        std::fprintf(stderr, "driftwood-mapkit: warning: %s does not read as a map file%s\n",
+                     toScrambled ? "the input" : "the unscrambled result",
+                     toScrambled ? "" : " (wrong key?)");
+    const std::vector<uint8_t> out = toScrambled ? scrambled(plain, a.key) : plain;
+    std::string error;
+    const std::string_view view(reinterpret_cast<const char*>(out.data()), out.size());
+    if (!files::writeAtomic(a.positional[2], view, &error)) {
+        std::fprintf(stderr, "driftwood-mapkit: cannot write %s: %s\n", a.positional[2].c_str(),
+                     error.c_str());
+        return kExitUsage;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto args = parseArgs(argc, argv, error);
+    if (!args) return usage(error);
+    if (args->positional.empty()) return usage("");
+    const std::string& cmd = args->positional[0];
+    if (cmd == "help") {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    if (cmd == "show") return show(*args);
+    if (cmd == "scramble") return convert(*args, true);
+    if (cmd == "unscramble") return convert(*args, false);
+    return usage("unknown command " + cmd);
+}

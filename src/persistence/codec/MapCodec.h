@@ -1,0 +1,52 @@
+#pragma once
+// Map data to bytes and back (layout in MapFormat.h). Pure: no scene, no files, no logging.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "persistence/codec/MapData.h"
+
+// Which part of the file reading was in when it stopped.
+enum class MapSection {
+    Header,
+    Inventory,
+    ActiveItem,
+    QuickBar,
+    Raft,
+    Objects,
+    Floating,
+    End,
+};
+
+const char* mapSectionName(MapSection s);
+
+struct MapReadResult {
+    // Everything read completely before reading stopped; a record cut short is left out.
+    MapData map;
+    // The game's "read returns true when reading stopped early": the file ended, or a count was
+    // negative, before the last object record. A damaged floating block does not count.
+    bool stoppedEarly = false;
+    MapSection stoppedIn = MapSection::End;
+    // Offset of the first byte not taken into `map` (the file size when nothing was left).
+    size_t bytesRead = 0;
+    // What stopped it, for a log line; empty when the read was complete.
+    std::string error;
+    // The floating block was announced but cut short or its count was negative; the entries
+    // read completely before that are in map.floating.
+    bool floatingDamaged = false;
+    // The objects whose kind the game cannot place (MapFormat.h, isPlaceableKind), by index.
+    // The reader reads on, the game stops loading at the first of them.
+    std::vector<size_t> unplaceableObjects;
+};
+
+// The bytes of a map file. Objects of a kind the game cannot place are left out (a record of
+// such a kind would end every later read at that record); their indexes in map.objects go to
+// `skippedObjects` so that the caller can log them. The floating block and the trailing bytes are
+// written when the map has them.
+std::vector<uint8_t> encodeMap(const MapData& map, std::vector<size_t>* skippedObjects = nullptr);
+
+// Reads a map file from its first byte. Never throws; any input at all gives a result. Every
+// count is checked against the bytes that remain before anything is reserved for it.
+MapReadResult decodeMap(std::span<const uint8_t> bytes);
