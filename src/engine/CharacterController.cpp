@@ -37,6 +37,7 @@ struct Attempt {
     int flags = 0;
     bool groundSteep = false;  // the last ground touched going down is too steep to stand on
     bool touchedGround = false;
+    float groundY = -1e30f;  // height of the last ground contact going down
     std::vector<Contact> contacts;
 };
 
@@ -81,46 +82,143 @@ SweepHit sweep(const Mover& m, const Vec3& from, const Vec3& to) {
     return cb.best;
 }
 
-// Pushes the capsule out of whatever it overlaps (after a teleport, or a collider that appeared
-// on top of it). Returns true when it moved.
-struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
-    const Mover& m;
-    const btCollisionObject* probe;
-    float deepest = 0.f;
-    Vec3 push{0};
-    PenetrationCallback(const Mover& mv, const btCollisionObject* p) : m(mv), probe(p) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return blocks(m, static_cast<const Collider::Impl*>(o->getUserPointer()));
+Vec3 closestOnSegment(const Vec3& p, const Vec3& a, const Vec3& b) {
+    const Vec3 ab = b - a;
+    const float l2 = glm::dot(ab, ab);
+    if (l2 < 1e-12f) return a;
+    return a + ab * std::clamp(glm::dot(p - a, ab) / l2, 0.f, 1.f);
+}
+
+// Closest points of the segments p1-q1 and p2-q2.
+void closestSegments(const Vec3& p1, const Vec3& q1, const Vec3& p2, const Vec3& q2, Vec3& c1, Vec3& c2) {
+    const Vec3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+    const float a = glm::dot(d1, d1), e = glm::dot(d2, d2), f = glm::dot(d2, r);
+    float s = 0.f, t = 0.f;
+    if (a < 1e-12f && e < 1e-12f) {
+    } else if (a < 1e-12f) {
+        t = std::clamp(f / e, 0.f, 1.f);
+    } else {
+        const float c = glm::dot(d1, r);
+        if (e < 1e-12f) {
+            s = std::clamp(-c / a, 0.f, 1.f);
+        } else {
+            const float b = glm::dot(d1, d2), den = a * e - b * b;
+            s = den > 1e-12f ? std::clamp((b * f - c * e) / den, 0.f, 1.f) : 0.f;
+            t = (b * s + f) / e;
+            if (t < 0.f) {
+                t = 0.f;
+                s = std::clamp(-c / a, 0.f, 1.f);
+            } else if (t > 1.f) {
+                t = 1.f;
+                s = std::clamp((b - c) / a, 0.f, 1.f);
+            }
+        }
     }
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
-                             const btCollisionObjectWrapper*, int, int) override {
-        const float d = cp.getDistance();
-        if (d >= deepest) return 0;
-        deepest = d;
-        // The normal on B points from B toward A; we want it pointing toward the mover.
-        const Vec3 n = toVec(cp.m_normalWorldOnB);
-        push = w0->getCollisionObject() == probe ? n : -n;
-        return 0;
+    c1 = p1 + d1 * s;
+    c2 = p2 + d2 * t;
+}
+
+// Shortest push that takes the capsule (segment a-b, radius r) out of a collider; zero when apart.
+// Done by hand because Bullet's penetration depth is unreliable for a capsule deep inside a box.
+Vec3 separation(const Collider::Impl& im, const Vec3& a, const Vec3& b, float r) {
+    auto pushApart = [r](const Vec3& mine, const Vec3& theirs, float theirRadius) {
+        const Vec3 d = mine - theirs;
+        const float len = glm::length(d);
+        const float need = r + theirRadius - len;
+        if (need <= 0.f) return Vec3(0);
+        return (len > 1e-6f ? d / len : Vec3(0, 1, 0)) * need;
+    };
+    switch (im.kind) {
+        case ShapeKind::Sphere:
+            return pushApart(closestOnSegment(im.pos, a, b), im.pos, im.dims.x);
+        case ShapeKind::Capsule:
+        case ShapeKind::Controller: {
+            const Vec3 ax = im.rot * Vec3(0, im.dims.y, 0);
+            Vec3 c1, c2;
+            closestSegments(a, b, im.pos - ax, im.pos + ax, c1, c2);
+            return pushApart(c1, c2, im.dims.x);
+        }
+        case ShapeKind::Box: {
+            const Quat inv = glm::conjugate(im.rot);
+            const Vec3 la = inv * (a - im.pos), lb = inv * (b - im.pos);
+            const Vec3& h = im.dims;
+            auto boxDist = [&h](const Vec3& p) { return glm::length(p - glm::clamp(p, -h, h)); };
+            // The distance from the box along the segment is convex: narrow it down.
+            float lo = 0.f, hi = 1.f;
+            for (int i = 0; i < 40; ++i) {
+                const float m1 = lo + (hi - lo) / 3.f, m2 = hi - (hi - lo) / 3.f;
+                if (boxDist(la + (lb - la) * m1) <= boxDist(la + (lb - la) * m2))
+                    hi = m2;
+                else
+                    lo = m1;
+            }
+            const Vec3 p = la + (lb - la) * (0.5f * (lo + hi));
+            const float dist = boxDist(p);
+            if (dist >= r) return Vec3(0);
+            if (dist > 1e-5f) {
+                const Vec3 q = glm::clamp(p, -h, h);
+                return im.rot * ((p - q) / dist * (r - dist));
+            }
+            // The core is inside: leave through the nearest face.
+            float best = 1e30f;
+            Vec3 dir(0);
+            for (int i = 0; i < 3; ++i) {
+                const float up = h[i] + r - std::min(la[i], lb[i]);
+                const float down = h[i] + r + std::max(la[i], lb[i]);
+                if (up < best) {
+                    best = up;
+                    dir = Vec3(0);
+                    dir[i] = 1.f;
+                }
+                if (down < best) {
+                    best = down;
+                    dir = Vec3(0);
+                    dir[i] = -1.f;
+                }
+            }
+            return im.rot * (dir * best);
+        }
+        case ShapeKind::None:
+            break;
+    }
+    return Vec3(0);
+}
+
+struct OverlapCandidates : btBroadphaseAabbCallback {
+    const Mover& m;
+    std::vector<Collider::Impl*> found;
+    explicit OverlapCandidates(const Mover& mv) : m(mv) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        auto* im = static_cast<Collider::Impl*>(o->getUserPointer());
+        if (blocks(m, im)) found.push_back(im);
+        return true;
     }
 };
 
+// Pushes the capsule out of whatever it overlaps (after a teleport, or when something appeared
+// around it). Returns true when it moved.
 bool depenetrate(const Mover& m, Vec3& p) {
     bool moved = false;
-    btCollisionObject& probe = m.w->probe;
-    probe.setCollisionShape(m.shape);
     for (int i = 0; i < 4; ++i) {
-        btTransform tr;
-        tr.setIdentity();
-        tr.setOrigin(toBt(p));
-        probe.setWorldTransform(tr);
-        PenetrationCallback cb(m, &probe);
-        m.w->world.contactTest(&probe, cb);
-        if (cb.deepest > -1e-4f) break;
-        p += cb.push * (-cb.deepest + m.skin * 0.5f);
+        const Vec3 ext(m.radius, m.radius + m.halfSeg, m.radius);
+        OverlapCandidates cb(m);
+        m.w->broadphase.aabbTest(toBt(p - ext), toBt(p + ext), cb);
+        Vec3 push(0);
+        float deepest = 1e-4f;
+        const Vec3 a = p - Vec3(0, m.halfSeg, 0), b = p + Vec3(0, m.halfSeg, 0);
+        for (Collider::Impl* im : cb.found) {
+            const Vec3 s = separation(*im, a, b, m.radius);
+            const float l = glm::length(s);
+            if (l > deepest) {
+                deepest = l;
+                push = s;
+            }
+        }
+        if (push == Vec3(0)) break;
+        p += push + push / deepest * (m.skin * 0.5f);
         moved = true;
     }
-    probe.setCollisionShape(nullptr);
     return moved;
 }
 
@@ -173,6 +271,7 @@ Vec3 slide(const Mover& m, Vec3 p, Vec3 motion, Pass pass, Attempt& at, bool rep
             }
         } else if (pass == Pass::Down) {
             at.touchedGround = true;
+            at.groundY = h.point.y;
             const Vec3 sn = surfaceNormal(*h.impl, h.point, n, true);
             at.groundSteep = sn.y < m.cosSlope;
             // Standing ground stops the fall; a steep face lets us slide down it.
@@ -249,10 +348,18 @@ int CharacterController::move(const Vec3& motion) {
     const Vec3 start = impl->pos;
     Vec3 from = start;
     bool depenetrated = false;
+    // Put somewhere else since the last move (a teleport): get out of whatever we landed in.
+    if (impl->moverEndValid && glm::length(start - impl->moverEnd) > 1e-4f) {
+        depenetrated = true;
+        depenetrate(m, from);
+    }
+    const float bottom = from.y - m.halfSeg - m.radius;
     const bool canStep = stepOffset > 0.f && glm::length(Vec3(motion.x, 0, motion.z)) >= kMinMove;
     Attempt at = attempt(m, from, motion, canStep, depenetrated);
-    // Climbing a step must not carry us up a face too steep to walk: redo the move flat.
-    if (canStep && at.touchedGround && at.groundSteep && at.pos.y > start.y + 1e-4f)
+    // A step attempt that ends on ground higher than the step offset (resting on the edge of
+    // something taller) or up a face too steep to walk is redone flat.
+    if (canStep && at.touchedGround &&
+        (at.groundY > bottom + stepOffset + 0.01f || (at.groundSteep && at.pos.y > from.y + 1e-4f)))
         at = attempt(m, from, motion, false, depenetrated);
 
     grounded_ = (at.flags & CollidedBelow) != 0;
@@ -267,6 +374,8 @@ int CharacterController::move(const Vec3& motion) {
     t->setPosition(t->position() + delta);
     // Keep our own capsule where we are, so the next move this frame starts from here.
     resync(*m.w, *impl, false);
+    impl->moverEnd = impl->pos;
+    impl->moverEndValid = true;
     const float dt = eng->time.deltaTime;
     velocity_ = dt > 0.f ? delta / dt : Vec3(0);
 

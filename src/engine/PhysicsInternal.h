@@ -50,6 +50,9 @@ struct Collider::Impl {
     // a character controller's own object when no Rigidbody is above it). Compared only.
     const GameObject* body = nullptr;
     Vec3 shapeDims{-1};
+    // Character controllers: where the last move left the capsule, to notice teleports.
+    Vec3 moverEnd{0};
+    bool moverEndValid = false;
 
     // Synced world pose. Box: half extents. Sphere: dims.x radius. Capsule/controller: dims.x radius,
     // dims.y half the distance between the cap centres.
