@@ -3,6 +3,7 @@
 #include "content/CoreContent.h"
 #include "content/EnvironmentContent.h"
 #include "content/ItemContent.h"
+#include "content/WorldContent.h"
 #include "core/CoreGameplay.h"
 #include "engine/Engine.h"
 #include "engine/LaunchOptions.h"
@@ -43,6 +44,7 @@ void buildGameScene(Engine& engine, const LaunchOptions& /*options*/) {
     addEnvironmentSystems(engine, systems);  // WeatherSystem
 
     // 6. The world: sea, sky, environment objects.
+    buildWorld(engine);  // WaterPlane, WaterProDaytime (the water quality variants)
     buildEnvironment(engine);  // Daytime (sky and water by hour), AutoQualityChooser
 
     // 7. The director comes last: waking it runs the start-up over everything above.
