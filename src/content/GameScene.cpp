@@ -3,6 +3,7 @@
 #include "content/CoreContent.h"
 #include "content/EnvironmentContent.h"
 #include "content/ItemContent.h"
+#include "content/SoundContent.h"
 #include "content/WorldContent.h"
 #include "core/CoreGameplay.h"
 #include "engine/Engine.h"
@@ -40,7 +41,7 @@ void buildGameScene(Engine& engine, const LaunchOptions& /*options*/) {
     addItemSystem(engine, systems);  // ItemSystem
     //    PlayerLifeFunctionsSystem, PlayerSystem
     //    MapSystem
-    //    SoundSystem
+    buildSoundSystem(engine, systems);  // SoundSystem
     addEnvironmentSystems(engine, systems);  // WeatherSystem
 
     // 6. The world: sea, sky, environment objects.
