@@ -18,6 +18,10 @@ const bool kResetRegistered = [] {
 }  // namespace
 
 void Item::Start() {
+    if (!ownerNet) takeCollider();
+}
+
+void Item::takeCollider() {
     Collider* c = gameObject()->getComponent<Collider>();
     if (!c) c = gameObject()->getComponentInChildren<Collider>(true);
     col.reset(c);
@@ -29,6 +33,8 @@ void Item::removeCollider() {
 }
 
 void Item::onCaughtInNet(CatcherNet* n) {
+    // A net may catch an item in the frame it appears, before it has started.
+    if (!col) takeCollider();
     if (Collider* c = col.get()) c->setEnabled(false);
     removeCollider();
     ownerNet.reset(n);

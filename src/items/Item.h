@@ -27,5 +27,6 @@ public:
     bool isOnHook() const { return static_cast<bool>(attachedToHook); }
 
 private:
+    void takeCollider();
     void removeCollider();
 };

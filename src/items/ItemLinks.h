@@ -3,6 +3,8 @@
 
 #include "items/ItemType.h"
 
+class InventorySystem;
+
 // The few calls the item code makes into the director, the game screens, the purse, the
 // achievements and the build system, each guarded for a scene where that neighbour is missing.
 namespace itemlinks {
@@ -29,7 +31,7 @@ struct RaftBounds {
 // The raft's bounds and number of elements; all 0 without a build system.
 RaftBounds raftBounds();
 // The hand lets go of an item kind that ran out.
-void checkActiveItem(const class InventorySystem& inv);
+void checkActiveItem(const InventorySystem& inv);
 // A row in the new-item queue.
 void announceNewItem(ItemType t, int count);
 void playPickupSound();

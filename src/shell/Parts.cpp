@@ -7,10 +7,12 @@ void registerAllScriptCommands(ScriptRegistry& r) {
     registerEngineCommands(r);
     registerCoreCommands(r);
     registerEnvironmentCommands(r);
+    registerItemCommands(r);
 }
 
 void registerAllDumpSections(DumpRegistry& r) {
     registerEngineDump(r);
     registerCoreDump(r);
     registerEnvironmentDump(r);
+    registerItemDump(r);
 }

@@ -11,6 +11,8 @@ void registerCoreCommands(ScriptRegistry& r);
 void registerCoreDump(DumpRegistry& r);
 void registerEnvironmentCommands(ScriptRegistry& r);
 void registerEnvironmentDump(DumpRegistry& r);
+void registerItemCommands(ScriptRegistry& r);
+void registerItemDump(DumpRegistry& r);
 
 // -1 when the key is not one of the game's; else 0 int, 1 float, 2 string.
 int knownPrefKind(const std::string& key);
