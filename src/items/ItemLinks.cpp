@@ -2,10 +2,10 @@
 
 #include "building/BuildSystem.h"
 #include "core/CoreGameplay.h"
+#include "core/CreateMonoGO.h"
 #include "core/Main.h"
 #include "environment/SoundSystem.h"
 #include "items/InventorySystem.h"
-#include "items/ItemMessageName.h"
 #include "score/ScoreSystem.h"
 #include "ui/UIGamePlayMain.h"
 
@@ -87,7 +87,7 @@ void playPickupSound() {
 }
 
 std::string messageName(ItemType t) {
-    return itemMessageName(t);
+    return CreateMonoGO::TOCH(t);
 }
 
 }  // namespace itemlinks

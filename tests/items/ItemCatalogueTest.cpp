@@ -1,8 +1,8 @@
 // The catalogue as the player meets it: names, message names, icons, prices and properties.
 #include <gtest/gtest.h>
 
+#include "core/CreateMonoGO.h"
 #include "items/IconData.h"
-#include "items/ItemMessageName.h"
 #include "items/ItemSystem.h"
 #include "items/ReadableName.h"
 #include "support/GameFixture.h"
@@ -73,7 +73,7 @@ TEST_F(ItemCatalogueTest, EveryKindHasItsNamesIconPriceAndProperties) {
         if (info) {
             EXPECT_EQ(info->Name, r.displayName);
         }
-        EXPECT_EQ(itemMessageName(r.type), r.messageName);
+        EXPECT_EQ(CreateMonoGO::TOCH(r.type), r.messageName);
         EXPECT_EQ(IconData::Singleton->iconFor(r.type), r.icon);
         EXPECT_EQ(ItemSystem::getGoldValue(r.type), r.price);
         EXPECT_EQ(ItemSystem::isItemUseable(r.type), r.usable);
@@ -83,7 +83,7 @@ TEST_F(ItemCatalogueTest, EveryKindHasItsNamesIconPriceAndProperties) {
 
 TEST_F(ItemCatalogueTest, ValuesOutsideTheEnumerationHaveNoNameAndTheDefaultIcon) {
     for (int v : {-1, 36, 1000}) {
-        EXPECT_EQ(itemMessageName(static_cast<ItemType>(v)), "");
+        EXPECT_EQ(CreateMonoGO::TOCH(static_cast<ItemType>(v)), "");
         EXPECT_EQ(IconData::Singleton->iconFor(static_cast<ItemType>(v)), "defaultico");
         EXPECT_FALSE(ItemSystem::API_GetItemInfo(static_cast<ItemType>(v)).has_value());
     }
