@@ -349,6 +349,7 @@ static void putIn(Physics::World& w, Collider::Impl& im) {
     else
         w.world.addCollisionObject(&im.object, kMovingGroup, btBroadphaseProxy::AllFilter);
     im.inWorld = true;
+    ++w.insertedSinceOptimize;
 }
 
 void resync(Physics::World& w, Collider::Impl& im, bool full) {
@@ -579,16 +580,99 @@ void Physics::sync(Scene& scene) {
 // ---------------------------------------------------------------------------------------------
 // Queries
 
+namespace {
+
+// Entry distance of the ray into an AABB, or a negative value when it misses within maxT.
+inline float rayBox(const btDbvtVolume& v, const Vec3& o, const Vec3& inv, float maxT) {
+    const btVector3& mn = v.Mins();
+    const btVector3& mx = v.Maxs();
+    float t0 = 0.f, t1 = maxT;
+    for (int i = 0; i < 3; ++i) {
+        float a = (mn[i] - o[i]) * inv[i], b = (mx[i] - o[i]) * inv[i];
+        if (a > b) std::swap(a, b);
+        t0 = a > t0 ? a : t0;
+        t1 = b < t1 ? b : t1;
+        if (t0 > t1) return -1.f;
+    }
+    return t0;
+}
+
+}  // namespace
+
 bool Physics::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
                       int layerMask, bool hitTriggers) {
     syncAll(*this);
     const float len = glm::length(direction);
     if (!(len > 1e-12f) || !(maxDistance > 0.f)) return false;
     const Vec3 d = direction / len;
-    RayCallback cb(origin, d, maxDistance, RayFilter{layerMask, hitTriggers});
-    world->broadphase.rayTest(toBt(origin), toBt(origin + d * maxDistance), cb);
-    if (!cb.found) return false;
-    hit = cb.best;
+    // Front-to-back walk of both broadphase trees that stops as soon as every box left starts
+    // beyond the nearest hit: a ray over a big raft looks at a handful of tiles.
+    Vec3 inv;
+    for (int i = 0; i < 3; ++i)
+        inv[i] = d[i] == 0.f ? 1e30f : 1.f / d[i];
+    const RayFilter filter{layerMask, hitTriggers};
+    float best = maxDistance;
+    const Collider::Impl* bestImpl = nullptr;
+    Vec3 bestNormal(0);
+    struct Item {
+        const btDbvtNode* node;
+        float t;
+    };
+    Item stack[128];
+    int top = 0;
+    for (const btDbvt& set : world->broadphase.m_sets)
+        if (set.m_root) {
+            const float t = rayBox(set.m_root->volume, origin, inv, best);
+            if (t >= 0.f) stack[top++] = {set.m_root, t};
+        }
+    while (top > 0) {
+        const Item it = stack[--top];
+        if (it.t > best) continue;
+        const btDbvtNode* n = it.node;
+        if (n->isleaf()) {
+            auto* proxy = static_cast<const btBroadphaseProxy*>(n->data);
+            const auto* im = implOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            if (!filter.accepts(im)) continue;
+            float t;
+            Vec3 nrm;
+            if (rayCollider(*im, origin, d, t, nrm) && t <= best) {
+                best = t;
+                bestImpl = im;
+                bestNormal = nrm;
+            }
+            continue;
+        }
+        const float ta = rayBox(n->childs[0]->volume, origin, inv, best);
+        const float tb = rayBox(n->childs[1]->volume, origin, inv, best);
+        if (top + 2 > 128) {
+            // Deeper than any tree we build; fall back on the plain walk.
+            RayCallback cb(origin, d, maxDistance, filter);
+            world->broadphase.rayTest(toBt(origin), toBt(origin + d * maxDistance), cb);
+            if (!cb.found) return false;
+            hit = cb.best;
+            return true;
+        }
+        // Nearer child on top, so it is opened first.
+        if (ta >= 0.f && tb >= 0.f) {
+            if (ta < tb) {
+                stack[top++] = {n->childs[1], tb};
+                stack[top++] = {n->childs[0], ta};
+            } else {
+                stack[top++] = {n->childs[0], ta};
+                stack[top++] = {n->childs[1], tb};
+            }
+        } else if (ta >= 0.f) {
+            stack[top++] = {n->childs[0], ta};
+        } else if (tb >= 0.f) {
+            stack[top++] = {n->childs[1], tb};
+        }
+    }
+    if (!bestImpl) return false;
+    hit.collider = bestImpl->owner;
+    hit.gameObject = bestImpl->owner->gameObject();
+    hit.distance = best;
+    hit.point = origin + d * best;
+    hit.normal = bestNormal;
     return true;
 }
 
@@ -725,6 +809,19 @@ void Physics::step(Scene& scene, float dt) {
     if (world->colliders.empty() && world->pairs.empty()) return;
     // Only pairs with a moving collider exist, so this costs what moves, not what stands still.
     world->broadphase.calculateOverlappingPairs(&world->dispatcher);
+    // A raft built or loaded in one go leaves the trees shaped by insertion order; rebuild them
+    // once so ray casts stay logarithmic. Bullet moves resting proxies into the fixed tree over
+    // its first frames, so wait until that has settled.
+    if (world->insertedSinceOptimize > 256 &&
+        world->insertedSinceOptimize * 4 >
+            world->broadphase.m_sets[0].m_leaves + world->broadphase.m_sets[1].m_leaves) {
+        if (++world->settleFrames > 2) {
+            world->broadphase.m_sets[0].optimizeTopDown();
+            world->broadphase.m_sets[1].optimizeTopDown();
+            world->insertedSinceOptimize = 0;
+            world->settleFrames = 0;
+        }
+    }
     world->dispatcher.dispatchAllCollisionPairs(world->broadphase.getOverlappingPairCache(),
                                                 world->world.getDispatchInfo(), &world->dispatcher);
 

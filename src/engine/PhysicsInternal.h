@@ -80,6 +80,8 @@ struct Physics::World {
     btCollisionObject probe;
     uint32_t nextId = 1;
     uint32_t frame = 0;
+    int insertedSinceOptimize = 0;
+    int settleFrames = 0;
 
     struct Pair {
         Collider::Impl* a = nullptr;
