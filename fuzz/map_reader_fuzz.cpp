@@ -23,5 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const MapReadResult again = decodeMap(written);
     if (again.stoppedEarly || again.floatingDamaged || !again.unplaceableObjects.empty()) std::abort();
     if (encodeMap(again.map) != written) std::abort();
+
+    // Handing the map out with floating items keeps the map proper and reads whole.
+    if (!r.stoppedEarly) {
+        if (r.objectsEnd > r.bytesRead) std::abort();
+        const auto withItems =
+            withFloatingItems(input, r.map.floating.value_or(std::vector<MapFloatingItem>{}));
+        if (!withItems || !std::equal(data, data + r.objectsEnd, withItems->begin())) std::abort();
+        const MapReadResult served = decodeMap(*withItems);
+        if (served.stoppedEarly || served.floatingDamaged) std::abort();
+    }
     return 0;
 }

@@ -358,3 +358,24 @@ TEST(MapCodec, KindsOutsideTheEnumerationKeepTheirNumbers) {
     ASSERT_FALSE(r.stoppedEarly) << r.error;
     EXPECT_EQ(r.map, m);
 }
+
+TEST(MapCodec, FloatingItemsReplaceWhatFollowedTheObjectsAndKeepTheMapProper) {
+    const auto proper = encodeMap(fullWorld());
+    auto stray = proper;
+    stray.insert(stray.end(), {1, 2, 3, 4});
+    const std::vector<MapFloatingItem> items = {{725, {1, 0, 10}}, {7, {-2, 0, 5}}};
+    for (const auto& in : {proper, stray}) {
+        const auto out = withFloatingItems(in, items);
+        ASSERT_TRUE(out.has_value());
+        ASSERT_EQ(out->size(), proper.size() + 4 + 2 * mapfile::kFloatingItemSize);
+        EXPECT_TRUE(std::equal(proper.begin(), proper.end(), out->begin()));
+        const auto r = decodeMap(*out);
+        EXPECT_FALSE(r.stoppedEarly);
+        EXPECT_EQ(r.objectsEnd, proper.size());
+        ASSERT_TRUE(r.map.floating.has_value());
+        EXPECT_EQ(*r.map.floating, items);
+        // Once more replaces the block instead of adding a second one.
+        EXPECT_EQ(withFloatingItems(*out, items), out);
+    }
+    EXPECT_FALSE(withFloatingItems(std::span(proper).first(proper.size() - 1), items).has_value());
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 #include "content/MapAssetContent.h"
 #include "persistence/MapSamples.h"
@@ -87,6 +88,7 @@ TEST_F(MapKit, ShowReportsWhereADamagedFileStopped) {
     MapData m = fullWorld();
     m.version = kMapVersion1;
     m.inventory.push_back({static_cast<ItemType>(999), 2});
+    m.rotX = std::numeric_limits<float>::quiet_NaN();
     auto bytes = encodeMap(m);
     bytes.resize(bytes.size() - 10);
     const Json j = show(write("cut.sav", bytes), 1);
@@ -94,6 +96,7 @@ TEST_F(MapKit, ShowReportsWhereADamagedFileStopped) {
     EXPECT_EQ(j.at("read").at("stoppedIn").asString(), "objects");
     EXPECT_EQ(j.at("read").at("size").asInt(), static_cast<int>(bytes.size()));
     EXPECT_EQ(j.at("inventory")[6].at("type").asInt(), 999);
+    EXPECT_TRUE(j.at("player").at("rotX").isNull());
     // Version 1 has no device blocks, so none is shown.
     EXPECT_EQ(j.at("objects").size(), 9u);
     EXPECT_FALSE(j.at("objects")[0].has("state"));

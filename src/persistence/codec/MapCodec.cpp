@@ -320,6 +320,7 @@ struct Decoder {
 
     void run() {
         if (!header() || !inventory() || !activeItem() || !quickBar() || !raft() || !objects()) return;
+        res.objectsEnd = in.pos();
         floating();
         res.bytesRead = in.pos();
     }
@@ -432,4 +433,20 @@ MapReadResult decodeMap(std::span<const uint8_t> bytes) {
     Decoder d{Reader(bytes), {}};
     d.run();
     return std::move(d.res);
+}
+
+std::optional<std::vector<uint8_t>> withFloatingItems(std::span<const uint8_t> bytes,
+                                                      const std::vector<MapFloatingItem>& items) {
+    const MapReadResult r = decodeMap(bytes);
+    if (r.stoppedEarly) return std::nullopt;
+    std::vector<uint8_t> out(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(r.objectsEnd));
+    Writer w;
+    w.count(items.size());
+    for (const auto& f : items) {
+        w.i32(f.id);
+        w.vec3(f.pos);
+    }
+    const auto block = w.take();
+    out.insert(out.end(), block.begin(), block.end());
+    return out;
 }

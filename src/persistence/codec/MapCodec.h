@@ -2,6 +2,7 @@
 // Map data to bytes and back (layout in MapFormat.h). Pure: no scene, no files, no logging.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ struct MapReadResult {
     MapSection stoppedIn = MapSection::End;
     // Offset of the first byte not taken into `map` (the file size when nothing was left).
     size_t bytesRead = 0;
+    // Offset right after the last object record, where the optional floating block starts; 0 when
+    // reading stopped early.
+    size_t objectsEnd = 0;
     // What stopped it, for a log line; empty when the read was complete.
     std::string error;
     // The floating block was announced but cut short or its count was negative; the entries
@@ -49,4 +53,11 @@ std::vector<uint8_t> encodeMap(const MapData& map, std::vector<size_t>* skippedO
 
 // Reads a map file from its first byte. Never throws; any input at all gives a result. Every
 // count is checked against the bytes that remain before anything is reserved for it.
+// (A map received from the lobby starts after the reply's 8-byte header: pass bytes.subspan(8).)
 MapReadResult decodeMap(std::span<const uint8_t> bytes);
+
+// The map file `bytes` with `items` as its floating block, in place of any floating block or
+// trailing bytes it had; the map proper is kept byte for byte. Nothing when `bytes` does not
+// read whole. (For a server that hands out a map together with the debris around it.)
+std::optional<std::vector<uint8_t>> withFloatingItems(std::span<const uint8_t> bytes,
+                                                      const std::vector<MapFloatingItem>& items);
