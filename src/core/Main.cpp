@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "engine/Engine.h"
+#include "environment/SoundSystem.h"
 #include "score/ScoreSystem.h"
 #include "ui/UIGamePlayMain.h"
 
@@ -65,7 +66,7 @@ void Main::GiveGold(int amount) {
             if (total >= 1000) ScoreSystem::ReportFinishedAchievment(GameAchievment::Get1000Gold);
         }
     }
-    // Coin sound: SoundSystem::Singleton plays it once the sound system exists.
+    if (SoundSystem::Singleton) SoundSystem::Singleton->CollectPointSound();
 }
 
 bool Main::TryTakeGold(int amount) {

@@ -1,5 +1,6 @@
 #include "ui/UIGamePlayMain.h"
 
+#include "building/BuildSystem.h"
 #include "core/CoreGameplay.h"
 #include "engine/Engine.h"
 
@@ -244,16 +245,24 @@ void UIGamePlayMain::Clicked_RotateItemUp() {
     if (CoreGameplay::Singleton) CoreGameplay::Singleton->SendToAll_OnRotateEnd(time_total_rotate);
 }
 
+namespace {
+// The build system while the hammer is in hand (the player's side keeps bBuildingMode).
+BuildSystem* hammerBuildSystem() {
+    BuildSystem* b = BuildSystem::Singleton;
+    return b && b->bBuildingMode ? b : nullptr;
+}
+}  // namespace
+
 void UIGamePlayMain::ClickedRotateBuildable() {
-    // With the hammer in hand: BuildSystem::Singleton->selectedNextRotation().
+    if (BuildSystem* b = hammerBuildSystem()) b->selectedNextRotation();
 }
 
 void UIGamePlayMain::Clicked_SetBuildingElement() {
-    // With the hammer in hand: BuildSystem::Singleton->selectedNextBuildable().
+    if (BuildSystem* b = hammerBuildSystem()) b->selectedNextBuildable();
 }
 
 void UIGamePlayMain::Clicked_SetBuildingElementPrev() {
-    // With the hammer in hand: BuildSystem::Singleton->selectedPrevBuildable().
+    if (BuildSystem* b = hammerBuildSystem()) b->selectedPrevBuildable();
 }
 
 void UIGamePlayMain::OnJumpBtnDown() {
