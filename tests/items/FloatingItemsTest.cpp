@@ -162,12 +162,9 @@ TEST_F(FloatingItemsTest, ItemsSinkPastTheRaftAndNettedOnesNever) {
 TEST_F(FloatingItemsTest, CatcherNetsHoldDriftingItems) {
     calmSea();
     items().waterSpeed = 3.f;
-    GameObject* net = scene().createObject("TestNet");
-    net->transform().setPosition({0, 0, 4});
-    auto* trigger = net->addComponent<BoxCollider>();
-    trigger->isTrigger = true;
-    trigger->size = {2, 1, 1};
-    net->addComponent<CatcherNet>();
+    ASSERT_NE(BuildSystem::Singleton, nullptr);
+    // A catcher element of the raft, as the hammer would place it.
+    ASSERT_FALSE(BuildSystem::Singleton->spawnOnGrid(BuildableType::Floor_Catcher, 0, 0, 4, 0, false));
     Item* it = at("FloatingPlank", {0, 0, 0});
     frames(90);
     ASSERT_TRUE(it->isInNet());

@@ -5,6 +5,7 @@
 #include "items/IconData.h"
 #include "items/ItemSystem.h"
 #include "items/ReadableName.h"
+#include "items/Strs.h"
 #include "support/GameFixture.h"
 
 namespace {
@@ -102,4 +103,18 @@ TEST(ReadableNameTest, EnumerationNamesReadAsWords) {
     for (auto [in, out] : cases) {
         EXPECT_EQ(HELPER_FormatFixEnumStringToSpaced(in), out) << in;
     }
+}
+
+TEST_F(ItemCatalogueTest, LanguageResourceReplacesTextsAndMissingOnesStay) {
+    const std::string builtIn = Strs::hint_hook;
+    ASSERT_FALSE(builtIn.empty());
+    eng().paths.assetsDir = data_->path;
+    StrsLoader::SetupLanguage("nothing.xml");
+    EXPECT_EQ(Strs::hint_hook, builtIn);
+    EXPECT_TRUE(eng().log.contains("File nothing.xml is missing hint_hook"));
+
+    ASSERT_TRUE(
+        files::writeAtomic(data_->file("lang.xml"), "<language><hint_hook>Throw it!</hint_hook></language>"));
+    StrsLoader::SetupLanguage("lang");
+    EXPECT_EQ(Strs::hint_hook, "Throw it!");
 }
