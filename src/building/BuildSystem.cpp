@@ -35,26 +35,22 @@ void BuildSystem::Init() {
     (void)kRegistered;
     Singleton = this;
     IsLoaded = true;
-    layDisplayRaft();
+    // The menu list first: spawning by kind looks the templates up in it.
     buildables = {
         prefab_floor,   prefab_stairs, prefab_wall,   prefab_wall_window,       prefab_wall_balustrade,
         prefab_catcher, prefab_door,   prefab_pillar, prefab_pillar_horizontal, prefab_ladder};
+    layDisplayRaft();
     setupBuildable(0);
 }
 
 void BuildSystem::layDisplayRaft() {
-    // Behind the main menu, before any map exists: two rows of floors.
-    for (int32_t i = 0; i < 18; ++i) {
-        spawnOnGrid(BuildableType::Floor, i, 0, 0, 0, false);
-        spawnOnGrid(BuildableType::Floor, i, 0, 1, 0, false);
-    }
+    for (const RaftTile& t : displayRaft)
+        spawnOnGrid(t.type, t.x, t.y, t.z, t.rotIndex, false);
 }
 
 void BuildSystem::createStartRaft() {
-    spawnOnGrid(BuildableType::Floor, 0, 0, 0, 0, false);
-    spawnOnGrid(BuildableType::Floor, 1, 0, 0, 0, false);
-    spawnOnGrid(BuildableType::Floor, 1, 0, 1, 0, false);
-    spawnOnGrid(BuildableType::Floor, 0, 0, 1, 0, false);
+    for (const RaftTile& t : startRaft)
+        spawnOnGrid(t.type, t.x, t.y, t.z, t.rotIndex, false);
 }
 
 // ---------------------------------------------------------------------------------------------

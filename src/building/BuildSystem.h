@@ -47,6 +47,13 @@ public:
     Ref<GameObject> placingPlane, placingPlaneTop;
     // Templates in build-menu order, filled by Init.
     std::vector<Ref<GameObject>> buildables;
+    // The raft shown behind the main menu before any map exists, and the raft of a new map.
+    struct RaftTile {
+        BuildableType type = BuildableType::Floor;
+        int32_t x = 0, y = 0, z = 0, rotIndex = 0;
+    };
+    std::vector<RaftTile> displayRaft;
+    std::vector<RaftTile> startRaft;
 
     // ---- grid ----
     int minX = 0, maxX = 0, minZ = 0, maxZ = 0;

@@ -1,5 +1,6 @@
 #include "content/GameScene.h"
 
+#include "content/BuildContent.h"
 #include "content/CoreContent.h"
 #include "content/EnvironmentContent.h"
 #include "content/ItemContent.h"
@@ -37,7 +38,7 @@ void buildGameScene(Engine& engine, const LaunchOptions& /*options*/) {
     Transform* systems = createSystemsContainer(engine);
     addCoreSystems(engine, systems);  // MainSystem, DataSystem, ScoreSystem
     addInventorySystems(engine, systems);  // InventorySystem, CraftSystem
-    //    BuildSystem
+    addBuildSystem(engine, systems);  // BuildSystem (and the raft element templates)
     addItemSystem(engine, systems);  // ItemSystem
     //    PlayerLifeFunctionsSystem, PlayerSystem
     //    MapSystem

@@ -8,6 +8,7 @@ void registerAllScriptCommands(ScriptRegistry& r) {
     registerCoreCommands(r);
     registerEnvironmentCommands(r);
     registerItemCommands(r);
+    registerBuildCommands(r);
 }
 
 void registerAllDumpSections(DumpRegistry& r) {
@@ -15,4 +16,5 @@ void registerAllDumpSections(DumpRegistry& r) {
     registerCoreDump(r);
     registerEnvironmentDump(r);
     registerItemDump(r);
+    registerBuildDump(r);
 }

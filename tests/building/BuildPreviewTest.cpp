@@ -1,0 +1,206 @@
+// The hammer's build preview in the whole game: selection, rotation, aim, tint and placing.
+#include <gtest/gtest.h>
+
+#include "building/BuildSystem.h"
+#include "items/InventorySystem.h"
+#include "support/GameFixture.h"
+#include "ui/UIGamePlayMain.h"
+
+namespace {
+
+using BT = BuildableType;
+
+class BuildPreview : public GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        frames(1);
+        bs = BuildSystem::Singleton;
+        ASSERT_TRUE(bs);
+        inv = InventorySystem::Singleton;
+        ASSERT_TRUE(inv);
+    }
+    void select(int bi, int rot) {
+        bs->preferredRotIndex = bs->chosenRotIndex = rot;
+        bs->setupBuildable(bi);
+    }
+    Vec4 previewColour() const {
+        return bs->tempObject->getComponent<MeshRenderer>()->materials.at(0)->color;
+    }
+    void payFor(const Buildable& b) {
+        for (size_t i = 0; i < b.reqTypes.size(); ++i)
+            inv->addItem(b.reqTypes[i], b.reqCnts[i], true);
+    }
+    std::string notification() const { return UIGamePlayMain::Instance->NotificationText.text; }
+    // Camera over (x, z) of the display raft looking straight down through the aiming planes.
+    void aimDownAt(float x, float z, float height = 1.6f) {
+        Transform& cam = engine().mainCamera->gameObject()->transform();
+        cam.setPosition({x, height, z});
+        cam.setRotation(math::euler(90.f, 0, 0));
+    }
+    Engine& engine() { return eng(); }
+    BuildSystem* bs = nullptr;
+    InventorySystem* inv = nullptr;
+};
+
+TEST_F(BuildPreview, MenuWrapsBothWays) {
+    select(0, 0);
+    bs->selectedPrevBuildable();
+    EXPECT_EQ(bs->getCurrentBuildableIndex(), 9);
+    EXPECT_EQ(bs->getCurrentBuildableType(), BT::Ladder);
+    bs->selectedNextBuildable();
+    EXPECT_EQ(bs->getCurrentBuildableIndex(), 0);
+    EXPECT_EQ(bs->getActiveBuildableType(), BT::Floor);
+}
+
+TEST_F(BuildPreview, CatcherAlwaysFacesZeroAndHidesItsNet) {
+    select(5, 2);
+    EXPECT_EQ(bs->getCurrentBuildableType(), BT::Floor_Catcher);
+    EXPECT_EQ(bs->chosenRotIndex, 0);
+    bs->selectedNextRotation();
+    EXPECT_EQ(bs->chosenRotIndex, 0);
+    EXPECT_EQ(bs->preferredRotIndex, 0);
+    EXPECT_FALSE(bs->tempObject->transform().child(0)->gameObject()->activeSelf());
+    // A wall turns on.
+    select(2, 3);
+    bs->selectedNextRotation();
+    EXPECT_EQ(bs->chosenRotIndex, 0);
+    bs->selectedNextRotation();
+    EXPECT_EQ(bs->chosenRotIndex, 1);
+    EXPECT_EQ(bs->preferredRotIndex, 1);
+}
+
+TEST_F(BuildPreview, TakenWallRotationTurnsAndThePreferredOneReturnsOnTheNextSlot) {
+    bs->spawnOnGrid(BT::Wall, 2, 0, 0, 0, false);
+    select(2, 0);
+    EXPECT_TRUE(bs->previewAtSlot(2, 0, 0));
+    EXPECT_EQ(bs->chosenRotIndex, 1);
+    EXPECT_EQ(bs->preferredRotIndex, 0);
+    EXPECT_TRUE(bs->previewAtSlot(3, 0, 0));
+    EXPECT_EQ(bs->chosenRotIndex, 0);
+}
+
+TEST_F(BuildPreview, RefusedSlotLeavesThePreviewWhereItWas) {
+    select(0, 0);
+    ASSERT_TRUE(bs->previewAtSlot(18, 0, 0));
+    const Vec3 at = bs->tempObject->transform().position();
+    EXPECT_FALSE(bs->previewAtSlot(30, 0, 0));
+    EXPECT_EQ(bs->tempObject->transform().position(), at);
+    EXPECT_EQ(bs->lX, 18);
+    EXPECT_TRUE(bs->canPlaceCurrentBuildable());
+}
+
+TEST_F(BuildPreview, TintFollowsTheInventoryWithoutTouchingTheTemplate) {
+    select(0, 0);
+    EXPECT_EQ(previewColour(), Vec4(1, 0, 0, 1));
+    const auto& mat = bs->tempObject->getComponent<MeshRenderer>()->materials.at(0);
+    const auto& original = bs->prefab_floor->getComponent<MeshRenderer>()->materials.at(0);
+    EXPECT_EQ(mat->name, "SELECTED" + original->name);
+    inv->addItem(ItemType::Plank, 4, true);
+    EXPECT_EQ(previewColour(), Vec4(1, 0, 0, 1));
+    inv->addItem(ItemType::Rope, 1, true);
+    EXPECT_EQ(previewColour(), Vec4(0, 1, 0, 1));
+    EXPECT_EQ(original->color, Vec4(1));
+}
+
+TEST_F(BuildPreview, PlacingPaysOnceAndCoolsDown) {
+    // Hammer in hand, the camera looking level between the aiming planes: the preview stays put.
+    bs->bBuildingMode = true;
+    select(0, 0);
+    const Buildable& cost = *bs->getActiveBuildable();
+    payFor(cost);
+    payFor(cost);
+    ASSERT_TRUE(bs->previewAtSlot(18, 0, 0));
+    const size_t before = bs->build().size();
+    bs->placeCurrentBuildable();
+    EXPECT_EQ(bs->build().size(), before + 1);
+    EXPECT_TRUE(bs->isTileAtSlot(18, 0, 0));
+    EXPECT_FALSE(bs->tempObject->activeSelf());
+    EXPECT_FLOAT_EQ(bs->cooldownLeft, 0.5f);
+    EXPECT_EQ(inv->getItemCount(ItemType::Plank), 4);
+    // A second swing within the cooldown does nothing, even at a good slot.
+    ASSERT_TRUE(bs->previewAtSlot(19, 0, 0));
+    bs->placeCurrentBuildable();
+    EXPECT_FALSE(bs->isTileAtSlot(19, 0, 0));
+    frames(31);
+    EXPECT_LE(bs->cooldownLeft, 0.f);
+    ASSERT_TRUE(bs->previewAtSlot(19, 0, 0));
+    bs->placeCurrentBuildable();
+    EXPECT_TRUE(bs->isTileAtSlot(19, 0, 0));
+    EXPECT_EQ(inv->getItemCount(ItemType::Plank), 0);
+}
+
+TEST_F(BuildPreview, PlacementMessages) {
+    select(0, 0);
+    bs->placeCurrentBuildable();  // never shown at a slot yet
+    EXPECT_EQ(notification(), "你不能在这里建造它，\n请四处寻找更好的位置。");
+    ASSERT_TRUE(bs->previewAtSlot(18, 0, 0));
+    inv->addItem(ItemType::Plank, 1, true);
+    const size_t before = bs->build().size();
+    bs->placeCurrentBuildable();
+    EXPECT_EQ(notification(), "您没有足够的资源。" + inv->formatNeedString(*bs->getActiveBuildable()));
+    EXPECT_NE(notification(), "您没有足够的资源。");
+    EXPECT_EQ(bs->build().size(), before);
+    EXPECT_EQ(inv->getItemCount(ItemType::Plank), 1);
+}
+
+TEST_F(BuildPreview, LevelComesFromTheBodyHeight) {
+    EXPECT_EQ(BuildSystem::levelForHeight(1.4f), 0);
+    EXPECT_EQ(BuildSystem::levelForHeight(1.6f), 1);
+    EXPECT_EQ(BuildSystem::levelForHeight(0.2f), 0);
+    EXPECT_EQ(BuildSystem::levelForHeight(-0.6f), -1);
+}
+
+TEST_F(BuildPreview, AimsThroughThePlanesWhileTheHammerIsInHand) {
+    bs->bBuildingMode = true;
+    bs->playerHeight = 1.f;
+    aimDownAt(18.2f, 0.9f);
+    frames(1);
+    ASSERT_TRUE(bs->isBuilding());
+    EXPECT_EQ(bs->getCurrentBuildableType(), BT::Floor);
+    EXPECT_TRUE(bs->tempObject->activeSelf());
+    EXPECT_EQ((std::array<int, 3>{bs->lX, bs->lY, bs->lZ}), (std::array<int, 3>{18, 0, 1}));
+    EXPECT_EQ(bs->tempObject->transform().position(), Vec3(18, 0, 1));
+    // From below, the upper plane gives the next level; a floor there has nothing to stand on.
+    Transform& cam = engine().mainCamera->gameObject()->transform();
+    cam.setPosition({5.f, 1.f, 0.f});
+    cam.setRotation(math::euler(-90.f, 0, 0));
+    frames(1);
+    EXPECT_EQ(bs->lY, 0);
+    EXPECT_EQ(bs->lX, 18);
+    // Putting the hammer away removes the preview; taking it again starts from the floor.
+    bs->bBuildingMode = false;
+    frames(1);
+    EXPECT_FALSE(bs->isBuilding());
+    bs->bBuildingMode = true;
+    frames(1);
+    EXPECT_TRUE(bs->isBuilding());
+}
+
+TEST_F(BuildPreview, ScriptCommandsBuildAndAsk) {
+    const std::string out =
+        run("build-at Wall 2 0 0 0\n"
+            "build-at Wall 2 0 0 0\n"
+            "try-place Wall 2 0 0 0\n"
+            "try-place Stairs 5 0 5 1\n"
+            "try-place Floor 40 0 40 0\n");
+    EXPECT_EQ(out,
+              "{\"allowed\":true,\"rot\":1}\n{\"allowed\":false,\"rot\":1}\n{\"allowed\":false,\"rot\":0}\n");
+    const Json d = dump();
+    const Json& raft = d.at("raft");
+    EXPECT_EQ(raft.at("count").asInt(), 37);
+    ASSERT_EQ(raft.at("bounds").size(), 4u);
+    EXPECT_EQ(raft.at("bounds")[1].asInt(), 17);
+    const Json& last = raft.at("elements")[36];
+    EXPECT_EQ(last.at("type").asString(), "Wall");
+    EXPECT_EQ(last.at("x").asInt(), 2);
+    EXPECT_EQ(last.at("rot").asInt(), 0);
+    EXPECT_EQ(last.at("health").asInt(), 100);
+
+    std::string o, err;
+    EXPECT_EQ(runStatus("build-at Roof 0 0 0 0\n", o, err), 2);
+    EXPECT_EQ(runStatus("try-place Wall 0 0 0 4\n", o, err), 2);
+    EXPECT_EQ(runStatus("try-place Bad 0 0 0 0\n", o, err), 2);
+}
+
+}  // namespace
