@@ -2,6 +2,7 @@
 
 #include "building/BuildSystem.h"
 #include "core/CoreGameplay.h"
+#include "core/DataSystem.h"
 #include "engine/Engine.h"
 
 UIGamePlayMain* UIGamePlayMain::Singleton = nullptr;
@@ -65,9 +66,10 @@ void UIGamePlayMain::Start() {
 }
 
 void UIGamePlayMain::Init() {
+    SharkDestroyingNotif.fade.set(0.f);
     NotificationBox.active = true;
     HideNotification();
-    SharkDestroyingNotif.fade.set(0.f);
+    ApplyFirstRunGUIScale();
 }
 
 void UIGamePlayMain::OnMapLoaded() {
@@ -184,6 +186,23 @@ void UIGamePlayMain::API_SetInventoryText(const std::string& text) {
 
 void UIGamePlayMain::API_SetCurrentItemText(const std::string& text) {
     CurrentItemText.text = text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// First-run GUI scale
+
+void UIGamePlayMain::ApplyFirstRunGUIScale() {
+    CoreGameplay* core = CoreGameplay::Singleton;
+    if (!core || !core->IsUsingGUIScaleFirstTime()) return;
+    if (deviceModel.find("iPad") != std::string::npos) {
+        DataSystem::SetPlayerGUISCale(0.6f);
+        ShowNotification("我们改进了 iPad 的 GUI 比例。\n 您可以在选项中更改它！");
+    } else {
+        DataSystem::SetPlayerGUISCale(0.f);
+        if (!core->bIsPlayingFirstTime)
+            ShowNotification("你想改变你的 GUI 比例吗？ \n您可以在游戏选项中更改它。\n 玩得开心！");
+    }
+    core->SetUsingGUISCaleFirstTime();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -83,6 +83,11 @@ public:
     void API_SetInventoryText(const std::string& text);
     void API_SetCurrentItemText(const std::string& text);
 
+    // The first start of the screens picks a GUI scale for the device (tablets get a larger one)
+    // and remembers that it did.
+    void ApplyFirstRunGUIScale();
+    std::string deviceModel;  // scene data: the desktop reports none
+
     MyButton3D* createButton3D();
     MyButton3D* createHint3D();
     float GetCanvasScalerScreenScale() const;

@@ -200,3 +200,31 @@ TEST_F(UIGamePlayMainTest, HoldCircleTextsAndScreenScale) {
 }
 
 }  // namespace
+
+namespace {
+
+using FirstRunGUIScaleTest = GameFixture;
+
+TEST_F(FirstRunGUIScaleTest, ChosenOnceWithTheHintOnlyAfterTheVeryFirstRun) {
+    EXPECT_EQ(eng().prefs.getInt("guiscale_first_time"), 1);
+    EXPECT_FLOAT_EQ(eng().prefs.getFloat("gui_scale"), 0.f);
+    EXPECT_FALSE(UIGamePlayMain::Singleton->IsNotificationShown()) << "no hint on the very first run";
+
+    // A device that ran before the scale was chosen gets the hint once.
+    eng().prefs.setInt("guiscale_first_time", 0);
+    startGame();
+    EXPECT_EQ(UIGamePlayMain::Singleton->NotificationText.text,
+              "你想改变你的 GUI 比例吗？ \n您可以在游戏选项中更改它。\n 玩得开心！");
+    startGame();
+    EXPECT_FALSE(UIGamePlayMain::Singleton->IsNotificationShown());
+
+    UIGamePlayMain* ui = UIGamePlayMain::Singleton;
+    eng().prefs.setInt("guiscale_first_time", 0);
+    ui->deviceModel = "iPad13,4";
+    ui->ApplyFirstRunGUIScale();
+    EXPECT_FLOAT_EQ(eng().prefs.getFloat("gui_scale"), 0.6f);
+    EXPECT_EQ(ui->NotificationText.text, "我们改进了 iPad 的 GUI 比例。\n 您可以在选项中更改它！");
+    EXPECT_EQ(eng().prefs.getInt("guiscale_first_time"), 1);
+}
+
+}  // namespace
