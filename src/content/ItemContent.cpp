@@ -79,11 +79,11 @@ std::shared_ptr<Mesh> woodenBoxMesh() {
     MeshBuilder b("floating_wooden_box");
     b.faceVariation(0.08f);
     // A nailed crate riding low in the water.
-    b.box({0, 0, 0.05f}, {0.6f, 0.6f, 0.5f}, palette::WoodLight);
+    b.box({0, 0, -0.05f}, {0.6f, 0.6f, 0.5f}, palette::WoodLight);
     for (float y : {-0.2f, 0.f, 0.2f})
-        b.box({0, y, 0.301f}, {0.58f, 0.14f, 0.01f}, palette::WoodMid);
-    b.box({0, -0.301f, 0.05f}, {0.62f, 0.01f, 0.1f}, palette::WoodDark);
-    b.box({0, 0.301f, 0.05f}, {0.62f, 0.01f, 0.1f}, palette::WoodDark);
+        b.box({0, y, 0.201f}, {0.58f, 0.14f, 0.01f}, palette::WoodMid);
+    b.box({0, -0.301f, -0.05f}, {0.62f, 0.01f, 0.1f}, palette::WoodDark);
+    b.box({0, 0.301f, -0.05f}, {0.62f, 0.01f, 0.1f}, palette::WoodDark);
     return b.build();
 }
 
