@@ -55,14 +55,14 @@ float afterOnset(float t, float onset, float attack, float decay, float len) {
 
 // One knock on a plank: a few inharmonic modes of a wooden board, the tick of the impact and the
 // thump of the body behind it.
-void addWoodKnock(Buffer& b, float t, float base, float decay, float level, Rng& rng) {
+void addWoodKnock(Buffer& b, float t, float base, float decay, float level, Rng& rng, float body = 0.7f) {
     static const float ratio[] = {1.f, 2.32f, 4.25f, 6.8f};
     static const float amp[] = {1.f, 0.55f, 0.3f, 0.12f};
     static const float dk[] = {1.f, 0.6f, 0.4f, 0.25f};
     for (int i = 0; i < 4; ++i)
         addPartial(b, t, base * ratio[i] * (1.f + rng.range(-0.02f, 0.02f)), decay * dk[i], level * amp[i]);
     addNoiseBurst(b, t, 0.0005f, 0.004f, level * 0.6f, Biquad::bandpass(base * 8.f, 0.8f), rng);
-    addGlide(b, t, base * 0.55f, base * 0.45f, 0.03f, decay * 0.8f, level * 0.7f);
+    addGlide(b, t, base * 0.55f, base * 0.45f, 0.03f, decay * 0.8f, level * body);
 }
 
 // A bubble: a short sine that rises as it closes.
@@ -78,7 +78,8 @@ void addCrackle(Buffer& b, float t, float dur, float density, float decay, float
     for (size_t i = 0; i < imp.size(); ++i) {
         if (rng.uniform() < p) {
             const float tt = static_cast<float>(i) / kRate;
-            imp[i] = rng.range(0.2f, 1.f) * (rng.uniform() < 0.5f ? -1.f : 1.f) * std::exp(-tt / decay);
+            imp[i] = rng.range(0.2f, 1.f) * (rng.uniform() < 0.5f ? -1.f : 1.f) * std::exp(-tt / decay) *
+                     (1.f - tt / dur);
         }
     }
     Biquad lo = Biquad::bandpass(band, 0.8f), hi = Biquad::bandpass(band * 2.1f, 1.2f);
@@ -102,7 +103,9 @@ void addSweep(Buffer& b, float t, float dur, float q, float level, bool pink, Rn
         const float u = static_cast<float>(i) / n;
         if ((i & 31) == 0) f.setBandpass(freq(u), q);
         const float w = rng.white();
-        out[static_cast<size_t>(i)] = env(u) * f.run(pink ? pk.run(w) : w);
+        // The last 10 ms fade out whatever the envelope, so a sweep never stops on a click.
+        const float tail = std::min(1.f, static_cast<float>(n - i) / samples(0.01f));
+        out[static_cast<size_t>(i)] = tail * env(u) * f.run(pink ? pk.run(w) : w);
     }
     mix(b, out, t, level);
 }
@@ -145,7 +148,7 @@ Buffer makeSea() {
         swell = std::min(swell, 1.f);
         const size_t k = static_cast<size_t>(i);
         out[k] =
-            rumble[k] * (0.55f + 0.25f * swell) + wash[k] * (0.25f + 0.75f * swell) + foam[k] * 0.6f * froth;
+            rumble[k] * (0.35f + 0.45f * swell) + wash[k] * (0.12f + 0.88f * swell) + foam[k] * 0.7f * froth;
     }
     // Small waves slapping against the planks.
     for (int s = 0; s < 9; ++s) {
@@ -241,12 +244,12 @@ Buffer makeWalkingWood() {
     const float len = 1.6f;
     Buffer out = silence(len);
     static const float when[] = {0.01f, 0.81f};
-    static const float base[] = {120.f, 128.f};
+    static const float base[] = {150.f, 160.f};
     static const float level[] = {1.f, 0.85f};
     for (int s = 0; s < 2; ++s) {
-        addWoodKnock(out, when[s], base[s], 0.085f, level[s], rng);
+        addWoodKnock(out, when[s], base[s], 0.085f, level[s], rng, 0.35f);
         // The toe follows the heel.
-        addWoodKnock(out, when[s] + 0.1f, base[s] * 1.15f, 0.06f, level[s] * 0.35f, rng);
+        addWoodKnock(out, when[s] + 0.1f, base[s] * 1.15f, 0.06f, level[s] * 0.35f, rng, 0.2f);
         addNoiseBurst(out, when[s] + 0.02f, 0.01f, 0.04f, 0.15f, Biquad::bandpass(900.f, 1.f), rng, true);
     }
     // Now and then the raft gives a little under the weight.
@@ -280,10 +283,10 @@ Buffer makeWalkingWater() {
 Buffer makeLandedWood() {
     Rng rng(0x1a4d);
     Buffer out = silence(0.8f);
-    addWoodKnock(out, 0.005f, 95.f, 0.13f, 1.f, rng);
+    addWoodKnock(out, 0.005f, 120.f, 0.13f, 1.f, rng, 0.4f);
     addWoodKnock(out, 0.045f, 140.f, 0.06f, 0.35f, rng);
     addWoodKnock(out, 0.11f, 180.f, 0.05f, 0.2f, rng);
-    addGlide(out, 0.005f, 70.f, 45.f, 0.06f, 0.12f, 0.9f);
+    addGlide(out, 0.005f, 85.f, 55.f, 0.06f, 0.12f, 0.6f);
     addNoiseBurst(out, 0.005f, 0.002f, 0.05f, 0.6f, Biquad::lowpass(500.f), rng, true);
     normalize(out, 0.95f);
     fadeEdges(out);
@@ -350,12 +353,12 @@ Buffer makeRope() {
     // The rope running through the hands...
     addSweep(
         out, 0.f, 0.4f, 2.5f, 0.7f, false, rng,
-        [](float u) { return 700.f + 1900.f * std::min(u / 0.75f, 1.f); }, env);
+        [](float u) { return 500.f + 1300.f * std::min(u / 0.75f, 1.f); }, env);
     // ...its fibres catching...
     for (int i = 0; i < 90; ++i) {
         const float t = rng.range(0.02f, 0.33f);
-        addNoiseBurst(out, t, 0.0003f, 0.0015f, rng.range(0.1f, 0.4f) * env(t / 0.4f),
-                      Biquad::highpass(3000.f), rng);
+        addNoiseBurst(out, t, 0.0003f, 0.0015f, rng.range(0.05f, 0.2f) * env(t / 0.4f),
+                      Biquad::bandpass(2500.f, 1.f), rng);
     }
     // ...and the snap as it comes taut.
     addPartial(out, 0.28f, 180.f, 0.08f, 0.15f);
@@ -419,7 +422,7 @@ Buffer makeWoodDestruction() {
             const float x = i < pulses.size() ? pulses[i] : 0.f;
             creak[i] = a.run(x) + 0.7f * b.run(x) + 0.4f * c.run(x);
         }
-        mix(out, creak, 0.f, 6.f);
+        mix(out, creak, 0.f, 14.f);
     }
     // The crack.
     auto crack = [&](float t, float level) {
@@ -452,7 +455,7 @@ void addChomp(Buffer& out, float t, float level, Rng& rng) {
     addGlide(out, t, 130.f, 60.f, 0.05f, 0.06f, 0.9f * level);
     addNoiseBurst(out, t, 0.002f, 0.05f, 0.8f * level, Biquad::lowpass(700.f), rng, true);
     addNoiseBurst(out, t, 0.0004f, 0.005f, 0.7f * level, Biquad::highpass(2500.f), rng);
-    addCrackle(out, t + 0.01f, 0.28f, 1200.f, 0.12f, 0.5f * level, 1700.f, rng);
+    addCrackle(out, t + 0.01f, 0.28f, 1200.f, 0.12f, 0.9f * level, 1700.f, rng);
     // Wet.
     addSweep(
         out, t + 0.03f, 0.35f, 1.5f, 0.6f * level, true, rng, [](float u) { return 900.f - 550.f * u; },
@@ -475,7 +478,7 @@ void addGrowl(Buffer& out, float t, float dur, float level, Rng& rng) {
 Buffer makeSharkBite1() {
     Rng rng(0x5a41);
     Buffer out = silence(0.7f);
-    addGrowl(out, 0.f, 0.45f, 0.25f, rng);
+    addGrowl(out, 0.f, 0.45f, 0.08f, rng);
     addChomp(out, 0.01f, 1.f, rng);
     normalize(out, 0.95f);
     fadeEdges(out);
@@ -485,7 +488,7 @@ Buffer makeSharkBite1() {
 Buffer makeSharkBite2() {
     Rng rng(0x5a42);
     Buffer out = silence(0.8f);
-    addGrowl(out, 0.f, 0.6f, 0.3f, rng);
+    addGrowl(out, 0.f, 0.6f, 0.1f, rng);
     addChomp(out, 0.01f, 0.6f, rng);
     addChomp(out, 0.26f, 1.f, rng);
     // Tearing as it shakes its head.
