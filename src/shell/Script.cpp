@@ -99,7 +99,8 @@ void ScriptRunner::requestSeconds(float s) {
 void ScriptRunner::frameDone(float dt) {
     if (inSeconds_) {
         secondsLeft_ -= dt;
-        if (secondsLeft_ <= 1e-9) inSeconds_ = false;
+        // Frame times are floats: a remainder far below one frame is rounding, not time left.
+        if (secondsLeft_ <= static_cast<double>(frameDt_) * 1e-3) inSeconds_ = false;
     }
 }
 
