@@ -208,6 +208,11 @@ void deliver(Collider* self, F&& f) {
         if (!o->getComponent<Rigidbody>()) sendToObject(rb->gameObject(), f);
 }
 
+// True when x sits on or below the object y moves with.
+bool partOf(const Collider::Impl& x, const Collider::Impl& y) {
+    return y.body && x.owner->gameObject()->transform().isChildOf(&y.body->transform());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -847,8 +852,9 @@ void Physics::step(Scene& scene, float dt) {
         Collider::Impl* a = implOf(m->getBody0());
         Collider::Impl* b = implOf(m->getBody1());
         if (!a || !b || !a->inWorld || !b->inWorld || !a->live() || !b->live()) continue;
-        // Colliders that move with the same body, or sit on the same object, never meet.
-        if (a->owner->gameObject() == b->owner->gameObject() || (a->body && a->body == b->body)) continue;
+        // Colliders that move with the same body (a Rigidbody's parts, what a character carries),
+        // or sit on the same object, never meet.
+        if (a->owner->gameObject() == b->owner->gameObject() || partOf(*a, *b) || partOf(*b, *a)) continue;
         auto [it, isNew] = world->pairs.try_emplace(World::key(a->id, b->id));
         World::Pair& p = it->second;
         p.seen = world->frame;

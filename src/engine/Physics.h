@@ -155,6 +155,10 @@ public:
     void sync(Scene& scene);
     // Once per frame: integrates non-kinematic bodies and sends trigger enter/exit and
     // contact-begin events.
+    // Events go to every component of each side's object (disabled ones too, so that they can
+    // switch themselves on) and of the object carrying its Rigidbody. A trigger pair that ends
+    // because one side is destroyed, deactivated or disabled sends OnTriggerExit to the side that
+    // stays, at that moment.
     void step(Scene& scene, float dt);
 
     void add(Collider* c);

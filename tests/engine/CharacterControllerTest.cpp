@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -220,6 +221,32 @@ TEST_F(CharacterControllerTest, TeleportsAndGetsOutOfWhatItLandsIn) {
     EXPECT_EQ(cc->move({1, 0, 0}), CollidedNone);
     EXPECT_EQ(feet(), before);
     EXPECT_EQ(cc->velocity(), Vec3(0));
+}
+
+TEST_F(CharacterControllerTest, WhatTheMoverCarriesRaisesNoContactWithIt) {
+    class Contacts : public ComponentT<Contacts> {
+    public:
+        std::vector<std::string> with;
+        void OnContactBegin(const ContactInfo& c) override {
+            with.push_back(c.otherCollider->gameObject()->name);
+        }
+    };
+    auto* seen = player->addComponent<Contacts>();
+    GameObject* held = eng.scene.createObject("held", &player->transform());
+    held->transform().setLocalPosition({0.45f, 1, 0});  // half inside the capsule
+    held->addComponent<BoxCollider>()->size = Vec3(0.3f);
+    box("crate", {0.6f, 1, 3}, Vec3(0.5f));
+    for (int i = 0; i < 70; ++i) {
+        cc->move({0, -0.1f, 0.05f});
+        eng.step(kDt);
+    }
+    // The capsule stops at the crate, the carried box pokes into it.
+    EXPECT_EQ(std::count(seen->with.begin(), seen->with.end(), "held"), 0);
+    auto* heldSeen = held->addComponent<Contacts>();
+    player->transform().translate({0, 0, 0.3f});
+    eng.step(kDt);
+    EXPECT_EQ(heldSeen->with, (std::vector<std::string>{}));  // statics never meet
+    EXPECT_TRUE(log->touched("crate"));
 }
 
 TEST_F(CharacterControllerTest, MoverWalkingIntoATriggerRaisesItsEvents) {

@@ -532,6 +532,14 @@ TEST_F(PhysicsTest, RaftOfStaticBoxesCostsNothingPerFrame) {
     ASSERT_TRUE(eng.physics.raycast({10.2f, 5, 10.2f}, {0, -1, 0}, h, 10.f));
     EXPECT_NEAR(h.distance, 4.9f, 1e-4f);
     EXPECT_EQ(h.gameObject->transform().position(), Vec3(10, 0, 10));
+    // A few frames on, the trees have been rebuilt for the bulk load; rays still find every tile.
+    for (int i = 0; i < 5; ++i)
+        eng.step(kDt);
+    for (int x = 0; x < 30; x += 7)
+        for (int z = 0; z < 30; z += 5) {
+            ASSERT_TRUE(eng.physics.raycast({x + 0.3f, 5, z - 0.3f}, {0, -1, 0}, h, 10.f));
+            EXPECT_EQ(h.gameObject->transform().position(), Vec3(x, 0, z));
+        }
     // Moving the whole raft moves every tile.
     raft->transform().setPosition({0, 1, 0});
     ASSERT_TRUE(eng.physics.raycast({10.2f, 5, 10.2f}, {0, -1, 0}, h, 10.f));
