@@ -10,7 +10,9 @@ class Scene;
 class Collider;
 
 constexpr int kAllLayers = -1;
-inline constexpr int layerBit(int layer) { return 1 << layer; }
+inline constexpr int layerBit(int layer) {
+    return 1 << layer;
+}
 
 struct RaycastHit {
     Collider* collider = nullptr;
