@@ -138,14 +138,18 @@ Buffer makeSea() {
     static const float crest[] = {0.6f, 3.7f, 6.9f, 9.6f};
     static const float height[] = {1.f, 0.7f, 0.9f, 0.6f};
     Buffer out(static_cast<size_t>(n), 0.f);
+    float swell = 0.f, froth = 0.f;
     for (int i = 0; i < n; ++i) {
-        const float t = static_cast<float>(i) / kRate;
-        float swell = 0.f, froth = 0.f;
-        for (int w = 0; w < 4; ++w) {
-            swell += height[w] * hump(t, crest[w], 2.2f, len);
-            froth += height[w] * afterOnset(t, crest[w] + 0.2f, 0.25f, 0.9f, len);
+        // The swells move over seconds: working them out every 32 samples is plenty.
+        if ((i & 31) == 0) {
+            const float t = static_cast<float>(i) / kRate;
+            swell = froth = 0.f;
+            for (int w = 0; w < 4; ++w) {
+                swell += height[w] * hump(t, crest[w], 2.2f, len);
+                froth += height[w] * afterOnset(t, crest[w] + 0.2f, 0.25f, 0.9f, len);
+            }
+            swell = std::min(swell, 1.f);
         }
-        swell = std::min(swell, 1.f);
         const size_t k = static_cast<size_t>(i);
         out[k] =
             rumble[k] * (0.35f + 0.45f * swell) + wash[k] * (0.12f + 0.88f * swell) + foam[k] * 0.7f * froth;
@@ -201,8 +205,9 @@ Buffer makeWind() {
     setRms(whistle2, 0.3f);
     setRms(hiss, 0.3f);
     Buffer out(static_cast<size_t>(n));
+    float g = 0.f;
     for (int i = 0; i < n; ++i) {
-        const float g = gust(static_cast<float>(i) / kRate);
+        if ((i & 31) == 0) g = gust(static_cast<float>(i) / kRate);
         const size_t k = static_cast<size_t>(i);
         out[k] = base[k] * (0.35f + 0.65f * g) + whistle[k] * 0.45f * g * std::sqrt(g) +
                  whistle2[k] * 0.2f * g * g + hiss[k] * 0.12f * g * g;
