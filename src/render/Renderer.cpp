@@ -1,0 +1,816 @@
+#include "render/Renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+#include "content/Palette.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Random.h"
+#include "render/Shaders.h"
+
+namespace {
+
+// The weather's fog densities (up to 0.8 for the thickest bought fog) are in the sky package's
+// units; this turns them into per-metre density so that light fog is a haze over a few hundred
+// metres and heavy fog leaves some thirty metres to see.
+constexpr float kFogScale = 0.06f;
+// How far out the sea reaches (it is clipped by the camera's far plane anyway).
+constexpr float kSeaReach = 1500.f;
+// The sun's shadow map covers this square around the player.
+constexpr float kShadowRange = 56.f;
+constexpr int kMaxPointLights = 4;
+constexpr int kStarCount = 900;
+// View models are drawn with a near plane close enough for a hand held at the camera.
+constexpr float kViewModelNear = 0.01f;
+
+std::string withCommon(const char* src) {
+    std::string s = src;
+    const std::string tag = "%COMMON%";
+    const size_t at = s.find(tag);
+    if (at != std::string::npos) s.replace(at, tag.size(), shaders::kLightingCommon);
+    return s;
+}
+
+struct Plane {
+    Vec3 n;
+    float d;
+};
+
+std::array<Plane, 6> frustumPlanes(const Mat4& vp) {
+    std::array<Plane, 6> p{};
+    const glm::mat4 m = glm::transpose(vp);
+    const Vec4 rows[4] = {m[0], m[1], m[2], m[3]};
+    const Vec4 eq[6] = {rows[3] + rows[0], rows[3] - rows[0], rows[3] + rows[1],
+                        rows[3] - rows[1], rows[3] + rows[2], rows[3] - rows[2]};
+    for (int i = 0; i < 6; ++i) {
+        const float len = glm::length(Vec3(eq[i]));
+        p[static_cast<size_t>(i)] = {Vec3(eq[i]) / len, eq[i].w / len};
+    }
+    return p;
+}
+
+bool sphereVisible(const std::array<Plane, 6>& planes, const Vec3& c, float r) {
+    for (const Plane& p : planes)
+        if (glm::dot(p.n, c) + p.d < -r) return false;
+    return true;
+}
+
+bool boxVisible(const std::array<Plane, 6>& planes, const Vec3& mn, const Vec3& mx) {
+    for (const Plane& p : planes) {
+        const Vec3 v{p.n.x >= 0 ? mx.x : mn.x, p.n.y >= 0 ? mx.y : mn.y, p.n.z >= 0 ? mx.z : mn.z};
+        if (glm::dot(p.n, v) + p.d < 0) return false;
+    }
+    return true;
+}
+
+const Material& fallbackMaterial() {
+    static const Material m;
+    return m;
+}
+
+}  // namespace
+
+struct Renderer::Frame {
+    const Camera* cam = nullptr;
+    int w = 0, h = 0;
+    QualitySettings q{};
+    SkyState sky;
+    Mat4 view{1}, proj{1}, viewProj{1};
+    std::array<Plane, 6> planes{};
+    Vec3 camPos{0};
+    float farClip = 500.f;
+    int cullingMask = -1;
+    bool environment = true;
+    float time = 0.f;
+    int numPoints = 0;
+    Vec4 pointPos[kMaxPointLights]{};
+    Vec3 pointColor[kMaxPointLights]{};
+    std::vector<const LineRenderer*> lines;
+    bool shadowOn = false;
+    Mat4 shadowMatrix{1};
+    const GameObject* water = nullptr;  // the active water surface, if any
+    bool waterDetailed = true;
+    std::vector<DrawItem> transparent;
+};
+
+Renderer::Renderer(Engine& engine) : engine_(engine) {}
+
+Renderer::~Renderer() {
+    if (engine_.render.offscreen == this) engine_.render.offscreen = nullptr;
+    if (!ready_) return;
+    for (auto& [id, gm] : meshes_) {
+        glDeleteVertexArrays(1, &gm.vao);
+        glDeleteBuffers(1, &gm.vbo);
+        glDeleteBuffers(1, &gm.ibo);
+    }
+    releaseBatches();
+    const GLuint vaos[] = {emptyVao_, starVao_, seaVao_, lineVao_};
+    glDeleteVertexArrays(4, vaos);
+    const GLuint bufs[] = {starVbo_, seaVbo_, seaIbo_, lineVbo_};
+    glDeleteBuffers(4, bufs);
+    if (shadowTex_) glDeleteTextures(1, &shadowTex_);
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+}
+
+bool Renderer::init(std::string& err) {
+    if (!world_.build("world", shaders::kWorldVS, withCommon(shaders::kWorldFS), err)) return false;
+    if (!shadow_.build("shadow", shaders::kShadowVS, shaders::kShadowFS, err)) return false;
+    if (!sky_.build("sky", shaders::kSkyVS, shaders::kSkyFS, err)) return false;
+    if (!stars_.build("stars", shaders::kStarsVS, shaders::kStarsFS, err)) return false;
+    if (!sea_.build("sea", shaders::kSeaVS, withCommon(shaders::kSeaFS), err)) return false;
+    if (!line_.build("line", shaders::kLineVS, withCommon(shaders::kLineFS), err)) return false;
+
+    glGenVertexArrays(1, &emptyVao_);
+
+    // Stars: fixed random directions over the sky, brighter ones rarer.
+    Random rnd(0x57a25);
+    std::vector<Vec4> stars;
+    for (int i = 0; i < kStarCount; ++i) {
+        Vec3 d{rnd.range(-1.f, 1.f), rnd.range(-0.05f, 1.f), rnd.range(-1.f, 1.f)};
+        if (glm::length(d) < 0.2f) continue;
+        d = glm::normalize(d);
+        const float b = std::pow(rnd.range(0.15f, 1.f), 2.2f);
+        stars.emplace_back(d, b);
+    }
+    starCount_ = static_cast<GLsizei>(stars.size());
+    glGenVertexArrays(1, &starVao_);
+    glGenBuffers(1, &starVbo_);
+    glBindVertexArray(starVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, starVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stars.size() * sizeof(Vec4)), stars.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(Vec4), nullptr);
+
+    glGenVertexArrays(1, &seaVao_);
+    glGenBuffers(1, &seaVbo_);
+    glGenBuffers(1, &seaIbo_);
+
+    glGenVertexArrays(1, &lineVao_);
+    glGenBuffers(1, &lineVbo_);
+    glBindVertexArray(lineVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glBindVertexArray(0);
+
+    ready_ = true;
+    engine_.render.offscreen = this;
+    return true;
+}
+
+void Renderer::uploadVertices(GLuint vao, GLuint vbo, GLuint ibo, const std::vector<Vertex>& v,
+                              const std::vector<uint32_t>& idx) {
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex)), v.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glBindVertexArray(0);
+}
+
+Renderer::GpuMesh* Renderer::gpuMesh(const std::shared_ptr<Mesh>& m) {
+    auto it = meshes_.find(m->id);
+    if (it != meshes_.end()) {
+        GpuMesh& gm = it->second;
+        // Meshes are built once; one that was rebuilt in place (new sizes) is uploaded again.
+        if (gm.owner.lock() == m && gm.vertexCount == m->vertices.size() &&
+            gm.indexCount == m->indices.size()) {
+            gm.lastUsed = frameNo_;
+            return &gm;
+        }
+        gm.owner = m;
+        gm.raw = m.get();
+        gm.vertexCount = m->vertices.size();
+        gm.indexCount = m->indices.size();
+        gm.lastUsed = frameNo_;
+        uploadVertices(gm.vao, gm.vbo, gm.ibo, m->vertices, m->indices);
+        return &gm;
+    }
+    GpuMesh gm;
+    glGenVertexArrays(1, &gm.vao);
+    glGenBuffers(1, &gm.vbo);
+    glGenBuffers(1, &gm.ibo);
+    gm.owner = m;
+    gm.raw = m.get();
+    gm.vertexCount = m->vertices.size();
+    gm.indexCount = m->indices.size();
+    gm.lastUsed = frameNo_;
+    uploadVertices(gm.vao, gm.vbo, gm.ibo, m->vertices, m->indices);
+    return &meshes_.emplace(m->id, gm).first->second;
+}
+
+void Renderer::collectGarbage() {
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+        if (it->second.owner.expired() || frameNo_ - it->second.lastUsed > 600) {
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(1, &it->second.vbo);
+            glDeleteBuffers(1, &it->second.ibo);
+            it = meshes_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Renderer::releaseBatches() {
+    for (auto& b : batches_) {
+        glDeleteVertexArrays(1, &b.vao);
+        glDeleteBuffers(1, &b.vbo);
+        glDeleteBuffers(1, &b.ibo);
+    }
+    batches_.clear();
+    merged_.clear();
+    batchSet_ = StaticBatchSet{};
+}
+
+void Renderer::refreshBatches() {
+    const RenderSettings& rs = engine_.render;
+    const bool stale = forceRebatch_ || rs.staticVersion != batchedVersion_ || bakedColorsChanged(batchSet_);
+    if (!stale) return;
+    releaseBatches();
+    forceRebatch_ = false;
+    batchedVersion_ = rs.staticVersion;
+    ++stats_.rebuilds;
+    if (!batching_) return;
+    const auto parts = collectStaticParts(rs.renderers, batchSet_);
+    buildStaticBatches(parts, batchSet_);
+    merged_.insert(batchSet_.merged.begin(), batchSet_.merged.end());
+    for (auto& b : batchSet_.batches) {
+        GpuBatch g;
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+        uploadVertices(g.vao, g.vbo, g.ibo, b.vertices, b.indices);
+        g.indexCount = static_cast<GLsizei>(b.indices.size());
+        g.info = b;
+        // The CPU copy is no longer needed once uploaded.
+        g.info.vertices.clear();
+        g.info.vertices.shrink_to_fit();
+        g.info.indices.clear();
+        g.info.indices.shrink_to_fit();
+        batches_.push_back(std::move(g));
+    }
+    for (auto& b : batchSet_.batches) {
+        b.vertices = {};
+        b.indices = {};
+    }
+}
+
+void Renderer::ensureWater(const QualitySettings& q) {
+    if (seaCell_ == q.waterCell && seaCells_ == q.waterCells && seaReach_ == kSeaReach) return;
+    const WaterGrid g = makeWaterGrid(q.waterCell, q.waterCells, q.waterRings, kSeaReach);
+    seaCell_ = q.waterCell;
+    seaCells_ = q.waterCells;
+    seaReach_ = g.waveReach;
+    glBindVertexArray(seaVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, seaVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.xz.size() * sizeof(Vec2)), g.xz.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, seaIbo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * sizeof(uint32_t)),
+                 g.indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vec2), nullptr);
+    glBindVertexArray(0);
+    seaIndexCount_ = static_cast<GLsizei>(g.indices.size());
+    seaReach_ = g.waveReach;
+}
+
+void Renderer::collectSceneExtras(Frame& f) {
+    struct Pt {
+        float d;
+        Vec4 pos;
+        Vec3 col;
+    };
+    std::vector<Pt> pts;
+    for (const auto& o : engine_.scene.objects()) {
+        if (o->isPendingDestroy() || !o->activeInHierarchy()) continue;
+        if (!(f.cullingMask & layerBit(o->layer()))) continue;
+        for (const auto& c : o->components()) {
+            if (!c->enabled()) continue;
+            if (auto* l = dynamic_cast<const LineRenderer*>(c.get())) {
+                if (l->positions.size() >= 2) f.lines.push_back(l);
+            } else if (auto* li = dynamic_cast<const Light*>(c.get())) {
+                if (li->type != Light::Type::Point || li->intensity <= 0.f) continue;
+                const Vec3 p = o->transform().position();
+                pts.push_back({glm::length(p - f.camPos), Vec4(p, std::max(li->range, 0.1f)),
+                               li->color * li->intensity});
+            }
+        }
+        if (o->name == "WaterPlane" && !f.water) {
+            f.water = o.get();
+            f.waterDetailed = true;
+        } else if (o->name == "WaterProDaytime" && !f.water) {
+            f.water = o.get();
+            f.waterDetailed = false;
+        }
+    }
+    std::sort(pts.begin(), pts.end(), [](const Pt& a, const Pt& b) { return a.d < b.d; });
+    for (const Pt& p : pts) {
+        if (f.numPoints >= kMaxPointLights) break;
+        if (p.d > p.pos.w + f.farClip) continue;
+        f.pointPos[f.numPoints] = p.pos;
+        f.pointColor[f.numPoints] = p.col;
+        ++f.numPoints;
+    }
+}
+
+void Renderer::setCommonUniforms(GlProgram& p, const Frame& f) {
+    p.set("uCamPos", f.camPos);
+    p.set("uLightDir", f.sky.lightDir);
+    p.set("uLightColor", f.sky.sunColor);
+    p.set("uAmbSky", f.sky.ambientSky);
+    p.set("uAmbGround", f.sky.ambientGround);
+    p.set("uFogColor", f.sky.fogColor);
+    p.set("uFogDensity", f.sky.fogDensity * kFogScale);
+    p.set("uFarColor",
+          f.environment ? glm::mix(f.sky.horizon, f.sky.seaHorizon, 0.5f) : Vec3(f.cam->clearColor));
+    p.set("uFarClip", f.farClip);
+    p.set("uNumPoints", f.numPoints);
+    glUniform4fv(p.loc("uPointPos"), kMaxPointLights, &f.pointPos[0].x);
+    glUniform3fv(p.loc("uPointColor"), kMaxPointLights, &f.pointColor[0].x);
+    p.set("uShadowOn", f.shadowOn ? 1 : 0);
+    p.set("uShadowTaps", f.q.shadowTaps);
+    p.set("uShadowMatrix", f.shadowMatrix);
+    p.set("uShadowTexel", shadowSize_ > 0 ? 1.f / static_cast<float>(shadowSize_) : 0.f);
+    p.set("uShadowMap", 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, f.shadowOn ? shadowTex_ : 0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void Renderer::renderShadowMap(Frame& f) {
+    f.shadowOn = false;
+    if (f.q.shadowMapSize <= 0 || !f.environment) return;
+    if (glm::length(f.sky.sunColor) < 0.05f || f.sky.lightDir.y < 0.06f) return;
+    if (shadowSize_ != f.q.shadowMapSize) {
+        if (!shadowTex_) glGenTextures(1, &shadowTex_);
+        glBindTexture(GL_TEXTURE_2D, shadowTex_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, f.q.shadowMapSize, f.q.shadowMapSize, 0,
+                     GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        shadowSize_ = f.q.shadowMapSize;
+    }
+    // Centred a little ahead of the player, snapped to whole texels so edges do not crawl.
+    const Vec3 fwd = f.cam->transform()->forward();
+    Vec3 centre = f.camPos + Vec3(fwd.x, 0, fwd.z) * (kShadowRange * 0.3f);
+    centre.y = 0;
+    const Vec3 l = f.sky.lightDir;
+    const Mat4 lightView =
+        glm::lookAt(centre + l * 80.f, centre, std::fabs(l.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0));
+    const float half = kShadowRange * 0.5f;
+    const float texel = kShadowRange / static_cast<float>(shadowSize_);
+    Vec4 o = lightView * Vec4(centre, 1);
+    const Vec2 snap{std::fmod(o.x, texel), std::fmod(o.y, texel)};
+    const Mat4 lightProj =
+        glm::ortho(-half - snap.x, half - snap.x, -half - snap.y, half - snap.y, 1.f, 200.f);
+    const Mat4 lightVP = lightProj * lightView;
+    const auto planes = frustumPlanes(lightVP);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, shadowSize_, shadowSize_);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.f);
+    shadow_.use();
+    shadow_.set("uViewProj", lightVP);
+    shadow_.set("uModel", Mat4(1));
+    for (auto& b : batches_) {
+        if (!b.info.castShadows || !(f.cullingMask & layerBit(b.info.layer))) continue;
+        if (!boxVisible(planes, b.info.boundsMin, b.info.boundsMax)) continue;
+        glBindVertexArray(b.vao);
+        glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
+        ++stats_.drawCalls;
+        ++stats_.shadowDrawCalls;
+    }
+    for (const auto& ref : engine_.render.renderers) {
+        const MeshRenderer* r = ref.get();
+        if (!r || !r->castShadows || r->viewModel || !r->mesh || r->mesh->indices.empty()) continue;
+        if (merged_.count(r) || !r->isActiveAndEnabled()) continue;
+        const GameObject* go = r->gameObject();
+        if (!(f.cullingMask & layerBit(go->layer()))) continue;
+        const Mat4& m = r->transform()->localToWorld();
+        const Vec3 c = Vec3(m * Vec4((r->mesh->boundsMin + r->mesh->boundsMax) * 0.5f, 1));
+        const float rad =
+            glm::length(r->mesh->boundsMax - r->mesh->boundsMin) * 0.5f *
+            std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))});
+        if (!sphereVisible(planes, c, rad)) continue;
+        bool opaque = false;
+        for (auto& mat : r->materials)
+            opaque |= !mat || !mat->transparent;
+        if (!opaque && !r->materials.empty()) continue;
+        GpuMesh* gm = gpuMesh(r->mesh);
+        shadow_.set("uModel", m);
+        glBindVertexArray(gm->vao);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(gm->indexCount), GL_UNSIGNED_INT, nullptr);
+        ++stats_.drawCalls;
+        ++stats_.shadowDrawCalls;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    f.shadowMatrix = lightVP;
+    f.shadowOn = true;
+}
+
+void Renderer::drawSky(const Frame& f) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    // Direction only: the sky is infinitely far.
+    const Mat4 rotView = Mat4(glm::mat3(f.view));
+    const Mat4 skyProj =
+        glm::perspective(f.cam->fieldOfView * math::Deg2Rad,
+                         static_cast<float>(f.w) / static_cast<float>(std::max(f.h, 1)), 0.1f, 10.f);
+    sky_.use();
+    sky_.set("uInvViewProj", glm::inverse(skyProj * rotView));
+    sky_.set("uZenith", f.sky.zenith);
+    sky_.set("uHorizon", f.sky.horizon);
+    sky_.set("uSeaHorizon", f.sky.seaHorizon);
+    sky_.set("uSunPos", f.sky.sunPos);
+    sky_.set("uSunColor", glm::max(f.sky.sunColor, Vec3(0)));
+    sky_.set("uSunDisc", f.sky.sunDisc);
+    sky_.set("uMoonPos", f.sky.moonPos);
+    sky_.set("uMoonDisc", f.sky.moonDisc);
+    sky_.set("uFogColor", f.sky.fogColor);
+    sky_.set("uFogVeil", 1.f - std::exp(-f.sky.fogDensity * 6.f));
+    sky_.set("uTime", f.time);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    ++stats_.triangles;
+
+    const float starAlpha = f.sky.stars * std::exp(-f.sky.fogDensity * 8.f);
+    if (starAlpha > 0.01f) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glEnable(GL_PROGRAM_POINT_SIZE);
+        stars_.use();
+        stars_.set("uViewRotProj", skyProj * rotView);
+        stars_.set("uStars", starAlpha);
+        stars_.set("uTime", f.time);
+        stars_.set("uPointScale", std::max(1.f, static_cast<float>(f.h) / 720.f));
+        glBindVertexArray(starVao_);
+        glDrawArrays(GL_POINTS, 0, starCount_);
+        ++stats_.drawCalls;
+        glDisable(GL_PROGRAM_POINT_SIZE);
+        glDisable(GL_BLEND);
+    }
+}
+
+void Renderer::drawMaterialItem(const DrawItem& d, const Frame& /*f*/) {
+    const Material& m = d.mat ? *d.mat : fallbackMaterial();
+    world_.set("uModel", d.world);
+    world_.set("uNormalMat", glm::mat3(glm::transpose(glm::inverse(glm::mat3(d.world)))));
+    world_.set("uColor", m.color);
+    world_.set("uUnlit", m.unlit ? 1 : 0);
+    world_.set("uEmission", m.emission);
+    world_.set("uShininess", m.shininess);
+    const Mesh::Submesh sm = d.gm->raw->submesh(d.submesh);
+    if (sm.indexCount == 0) return;
+    glBindVertexArray(d.gm->vao);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<uintptr_t>(sm.firstIndex) * sizeof(uint32_t)));
+    ++stats_.drawCalls;
+    stats_.triangles += static_cast<int>(sm.indexCount / 3);
+}
+
+void Renderer::drawWorld(Frame& f, bool viewModels) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    // The view mirrors z (our world is left-handed), so front faces arrive clockwise.
+    glFrontFace(GL_CW);
+    glDisable(GL_BLEND);
+    world_.use();
+    setCommonUniforms(world_, f);
+    world_.set("uViewProj", f.viewProj);
+    world_.set("uReceiveShadows", viewModels ? 0 : 1);
+
+    if (!viewModels) {
+        world_.set("uModel", Mat4(1));
+        world_.set("uNormalMat", glm::mat3(1));
+        world_.set("uColor", Vec4(1));
+        for (auto& b : batches_) {
+            if (!(f.cullingMask & layerBit(b.info.layer))) continue;
+            if (!boxVisible(f.planes, b.info.boundsMin, b.info.boundsMax)) continue;
+            world_.set("uUnlit", b.info.unlit ? 1 : 0);
+            world_.set("uEmission", b.info.emission);
+            world_.set("uShininess", b.info.shininess);
+            glBindVertexArray(b.vao);
+            glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
+            ++stats_.drawCalls;
+            ++stats_.staticDrawCalls;
+            stats_.triangles += b.indexCount / 3;
+        }
+    }
+
+    std::vector<DrawItem> transparent;
+    for (const auto& ref : engine_.render.renderers) {
+        const MeshRenderer* r = ref.get();
+        if (!r || r->viewModel != viewModels || !r->mesh || r->mesh->indices.empty()) continue;
+        if (!r->isActiveAndEnabled()) continue;
+        const GameObject* go = r->gameObject();
+        if (!(f.cullingMask & layerBit(go->layer()))) continue;
+        const bool merged = merged_.count(r) > 0;
+        const Mat4& m = r->transform()->localToWorld();
+        const Vec3 c = Vec3(m * Vec4((r->mesh->boundsMin + r->mesh->boundsMax) * 0.5f, 1));
+        const float rad =
+            glm::length(r->mesh->boundsMax - r->mesh->boundsMin) * 0.5f *
+            std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))});
+        if (!sphereVisible(f.planes, c, rad)) continue;
+        GpuMesh* gm = gpuMesh(r->mesh);
+        bool drewAny = false;
+        for (size_t s = 0; s < r->mesh->submeshCount(); ++s) {
+            const Material* mat =
+                r->materials.empty() ? nullptr : r->materials[std::min(s, r->materials.size() - 1)].get();
+            const bool transp = mat && mat->transparent;
+            if (merged && !transp) continue;
+            DrawItem d{r, gm, m, s, mat, glm::length(c - f.camPos)};
+            if (transp) {
+                transparent.push_back(d);
+            } else {
+                drawMaterialItem(d, f);
+                drewAny = true;
+            }
+        }
+        if (drewAny) ++stats_.objects;
+    }
+    if (viewModels) {
+        // The hand's translucent bits go straight after it.
+        std::sort(transparent.begin(), transparent.end(),
+                  [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        for (auto& d : transparent)
+            drawMaterialItem(d, f);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    } else {
+        f.transparent = std::move(transparent);
+    }
+}
+
+void Renderer::drawSea(const Frame& f) {
+    if (!f.water) return;
+    ensureWater(f.q);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    sea_.use();
+    setCommonUniforms(sea_, f);
+    sea_.set("uViewProj", f.viewProj);
+    // The grid moves with the player in whole cells (twice, so the diagonals keep their pattern).
+    const float step = seaCell_ * 2.f;
+    const Vec2 origin{std::floor(f.camPos.x / step) * step, std::floor(f.camPos.z / step) * step};
+    sea_.set("uOrigin", origin);
+    sea_.set("uTime", f.waterDetailed ? f.time : f.time * 0.6f);
+    sea_.set("uWaveReach", f.waterDetailed ? seaReach_ : seaReach_ * 0.5f);
+    const Vec3 hz = f.sky.seaHorizon;
+    sea_.set("uSeaHorizon", hz);
+    sea_.set("uSeaDeep", hz * Vec3(0.32f, 0.55f, 0.68f) + Vec3(0.0f, 0.02f, 0.04f) * f.sky.daylight);
+    sea_.set("uFoam", Vec3(palette::SeaFoam));
+    sea_.set("uSunDisc", f.sky.sunDisc);
+    sea_.set("uSparkle", f.q.waterSparkle && f.waterDetailed ? 1 : 0);
+    glBindVertexArray(seaVao_);
+    glDrawElements(GL_TRIANGLES, seaIndexCount_, GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawCalls;
+    stats_.triangles += seaIndexCount_ / 3;
+}
+
+void Renderer::drawLines(const Frame& f) {
+    if (f.lines.empty()) return;
+    std::vector<Vertex> v;
+    for (const LineRenderer* l : f.lines) {
+        const Mat4& m = l->transform()->localToWorld();
+        const float hw = std::max(l->width, 0.001f) * 0.5f;
+        for (size_t i = 0; i + 1 < l->positions.size(); ++i) {
+            Vec3 a = l->positions[i], b = l->positions[i + 1];
+            if (!l->useWorldSpace) {
+                a = Vec3(m * Vec4(a, 1));
+                b = Vec3(m * Vec4(b, 1));
+            }
+            const Vec3 dir = b - a;
+            Vec3 side = glm::cross(dir, f.camPos - (a + b) * 0.5f);
+            if (glm::length(side) < 1e-8f) continue;
+            side = glm::normalize(side) * hw;
+            const Vertex q[4] = {{a - side, Vec3(0, 1, 0), l->color},
+                                 {a + side, Vec3(0, 1, 0), l->color},
+                                 {b + side, Vec3(0, 1, 0), l->color},
+                                 {b - side, Vec3(0, 1, 0), l->color}};
+            v.insert(v.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
+        }
+    }
+    if (v.empty()) return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    line_.use();
+    setCommonUniforms(line_, f);
+    line_.set("uViewProj", f.viewProj);
+    glBindVertexArray(lineVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex)), v.data(),
+                 GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
+    ++stats_.drawCalls;
+    stats_.triangles += static_cast<int>(v.size() / 3);
+    glDisable(GL_BLEND);
+}
+
+void Renderer::render(const Camera& cam, int w, int h, GLuint fbo, bool useRenderScale) {
+    if (!ready_ || w <= 0 || h <= 0) return;
+    ++frameNo_;
+    stats_ = Stats{0, 0, 0, 0, 0, 0, stats_.rebuilds};
+    Frame f;
+    f.cam = &cam;
+    f.q = qualitySettings(engine_.render.qualityLevel);
+    const RenderSettings& rs = engine_.render;
+    const float hour = engine_.sky ? engine_.sky->hour() : 12.f;
+    f.sky = computeSky(hour, rs);
+    f.time = static_cast<float>(animTime_ >= 0 ? animTime_ : engine_.time.unscaledTime);
+    f.camPos = cam.transform()->position();
+    f.farClip = std::max(cam.farClip, cam.nearClip + 1.f);
+    f.cullingMask = cam.cullingMask;
+    f.environment = cam.drawEnvironment;
+
+    int rw = w, rh = h, samples = 0;
+    if (useRenderScale) {
+        rw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * f.q.renderScale)));
+        rh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * f.q.renderScale)));
+        samples = f.q.msaaSamples;
+    }
+    f.w = rw;
+    f.h = rh;
+    const float aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
+    f.view = cam.viewMatrix();
+    f.proj = glm::perspective(cam.fieldOfView * math::Deg2Rad, aspect, cam.nearClip, f.farClip);
+    f.viewProj = f.proj * f.view;
+    f.planes = frustumPlanes(f.viewProj);
+
+    refreshBatches();
+    stats_.staticBatches = static_cast<int>(batches_.size());
+    collectSceneExtras(f);
+    if (!f.environment) f.water = nullptr;
+    renderShadowMap(f);
+
+    // Straight into the target when nothing is scaled or multisampled.
+    const bool direct = rw == w && rh == h && samples == 0;
+    GLuint drawFbo = fbo;
+    if (!direct) {
+        scene_.ensure(rw, rh, samples);
+        drawFbo = scene_.fbo;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
+    glViewport(0, 0, rw, rh);
+    glDepthMask(GL_TRUE);
+    const Vec4 clear = f.environment ? Vec4(f.sky.horizon, 1) : cam.clearColor;
+    glClearColor(clear.x, clear.y, clear.z, clear.w);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (f.environment) drawSky(f);
+    drawWorld(f, false);
+    drawSea(f);
+
+    // Translucent things (build preview, ghosts) back to front, over the world and the sea.
+    if (!f.transparent.empty()) {
+        std::sort(f.transparent.begin(), f.transparent.end(),
+                  [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        world_.use();
+        setCommonUniforms(world_, f);
+        world_.set("uViewProj", f.viewProj);
+        world_.set("uReceiveShadows", 1);
+        for (auto& d : f.transparent)
+            drawMaterialItem(d, f);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+    drawLines(f);
+
+    // The hand: its own depth range, always in front of the world.
+    bool anyViewModel = false;
+    for (const auto& ref : engine_.render.renderers)
+        if (ref && ref->viewModel && ref->isActiveAndEnabled()) {
+            anyViewModel = true;
+            break;
+        }
+    if (anyViewModel) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        Frame vf = f;
+        vf.shadowOn = false;
+        vf.proj = glm::perspective(cam.fieldOfView * math::Deg2Rad, aspect, kViewModelNear, 50.f);
+        vf.viewProj = vf.proj * vf.view;
+        vf.planes = frustumPlanes(vf.viewProj);
+        drawWorld(vf, true);
+    }
+
+    if (!direct) {
+        GLuint src = scene_.fbo;
+        if (samples > 0 && (rw != w || rh != h)) {
+            // A multisampled picture must be resolved at its own size before it is scaled.
+            resolve_.ensure(rw, rh, 0);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_.fbo);
+            glBlitFramebuffer(0, 0, rw, rh, 0, 0, rw, rh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            src = resolve_.fbo;
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        glBlitFramebuffer(0, 0, rw, rh, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
+                          rw == w && rh == h ? GL_NEAREST : GL_LINEAR);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, w, h);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glDisable(GL_DEPTH_TEST);
+    if (frameNo_ % 300 == 0) collectGarbage();
+}
+
+bool Renderer::readPixels(GLuint fbo, int w, int h, Image& out) {
+    out.width = w;
+    out.height = h;
+    out.rgba.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<uint8_t> rows(out.rgba.size());
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    // GL reads bottom row first; pictures go top row first.
+    const size_t stride = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::copy_n(rows.data() + static_cast<size_t>(h - 1 - y) * stride, stride,
+                    out.rgba.data() + static_cast<size_t>(y) * stride);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool Renderer::capture(const Camera& cam, int width, int height, Image& out) {
+    if (!ready_ || width <= 0 || height <= 0 || width > 8192 || height > 8192) return false;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint prevFbo = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
+    GLint prevViewport[4];
+    glGetIntegerv(GL_VIEWPORT, prevViewport);
+    const int samples = qualitySettings(engine_.render.qualityLevel).msaaSamples;
+    bool ok = captureResolve_.ensure(width, height, 0);
+    if (ok && samples > 0) {
+        ok = capture_.ensure(width, height, samples);
+        if (ok) {
+            render(cam, width, height, capture_.fbo, false);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, capture_.fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, captureResolve_.fbo);
+            glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+    } else if (ok) {
+        render(cam, width, height, captureResolve_.fbo, false);
+    }
+    if (ok) ok = readPixels(captureResolve_.fbo, width, height, out);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
+    glViewport(prevViewport[0], prevViewport[1], prevViewport[2], prevViewport[3]);
+    return ok;
+}

@@ -1,0 +1,304 @@
+#pragma once
+
+// GLSL 3.30 sources of the renderer. Lighting is done in the colours of the palette as they are
+// (no gamma round trip): the low-poly look is about flat faces and clean colours.
+namespace shaders {
+
+// Shared by the lit world shader and the sea: sun light with shadow, hemisphere ambient, point
+// lights, fog and the fade into the horizon at the far clip.
+inline const char* kLightingCommon = R"GLSL(
+uniform vec3 uCamPos;
+uniform vec3 uLightDir;      // toward the sun (or the moon at night)
+uniform vec3 uLightColor;
+uniform vec3 uAmbSky;
+uniform vec3 uAmbGround;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform vec3 uFarColor;      // what lies at the far clip: the horizon
+uniform float uFarClip;
+uniform int uNumPoints;
+uniform vec4 uPointPos[4];   // xyz position, w range
+uniform vec3 uPointColor[4];
+uniform int uShadowOn;
+uniform int uShadowTaps;
+uniform sampler2DShadow uShadowMap;
+uniform mat4 uShadowMatrix;
+uniform float uShadowTexel;
+
+float sunShadow(vec3 wp, vec3 n) {
+    if (uShadowOn == 0) return 1.0;
+    vec4 sc = uShadowMatrix * vec4(wp + n * 0.04, 1.0);
+    vec3 p = sc.xyz / sc.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    p.z -= 0.0015;
+    if (uShadowTaps <= 1) return texture(uShadowMap, p);
+    float s = 0.0;
+    s += texture(uShadowMap, p + vec3(-0.6, -0.6, 0.0) * uShadowTexel);
+    s += texture(uShadowMap, p + vec3(0.6, -0.6, 0.0) * uShadowTexel);
+    s += texture(uShadowMap, p + vec3(-0.6, 0.6, 0.0) * uShadowTexel);
+    s += texture(uShadowMap, p + vec3(0.6, 0.6, 0.0) * uShadowTexel);
+    return s * 0.25;
+}
+
+vec3 pointLights(vec3 wp, vec3 n) {
+    vec3 acc = vec3(0.0);
+    for (int i = 0; i < uNumPoints; ++i) {
+        vec3 d = uPointPos[i].xyz - wp;
+        float dist = length(d);
+        float k = clamp(1.0 - dist / uPointPos[i].w, 0.0, 1.0);
+        acc += uPointColor[i] * k * k * (0.35 + 0.65 * max(dot(n, d / max(dist, 1e-4)), 0.0));
+    }
+    return acc;
+}
+
+vec3 applyFog(vec3 c, vec3 wp) {
+    float dist = length(wp - uCamPos);
+    float f = exp(-pow(uFogDensity * dist, 2.0));
+    c = mix(uFogColor, c, f);
+    // The far clip fades into the horizon rather than cutting the world off.
+    float edge = smoothstep(uFarClip * 0.55, uFarClip * 0.98, dist);
+    return mix(c, mix(uFogColor, uFarColor, f), edge);
+}
+)GLSL";
+
+inline const char* kWorldVS = R"GLSL(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat3 uNormalMat;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+void main() {
+    vec4 wp = uModel * vec4(aPos, 1.0);
+    vWorld = wp.xyz;
+    vNormal = uNormalMat * aNormal;
+    vColor = aColor;
+    gl_Position = uViewProj * wp;
+}
+)GLSL";
+
+inline const char* kWorldFS = R"GLSL(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+uniform vec4 uColor;
+uniform int uUnlit;
+uniform float uEmission;
+uniform float uShininess;
+uniform int uReceiveShadows;
+out vec4 fragColor;
+%COMMON%
+void main() {
+    vec4 base = vColor * uColor;
+    vec3 c;
+    if (uUnlit != 0) {
+        c = base.rgb;
+    } else {
+        vec3 n = normalize(vNormal);
+        float sh = uReceiveShadows != 0 ? sunShadow(vWorld, n) : 1.0;
+        float diff = max(dot(n, uLightDir), 0.0) * sh;
+        vec3 amb = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
+        vec3 v = normalize(uCamPos - vWorld);
+        vec3 h = normalize(uLightDir + v);
+        float spec = pow(max(dot(n, h), 0.0), 8.0 + uShininess * 120.0) * uShininess * sh;
+        c = base.rgb * (amb + uLightColor * diff + pointLights(vWorld, n)) + uLightColor * spec;
+        c += base.rgb * uEmission;
+    }
+    fragColor = vec4(applyFog(c, vWorld), base.a);
+}
+)GLSL";
+
+// Depth only, for the sun's shadow map.
+inline const char* kShadowVS = R"GLSL(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * uModel * vec4(aPos, 1.0); }
+)GLSL";
+
+inline const char* kShadowFS = R"GLSL(#version 330 core
+void main() {}
+)GLSL";
+
+// A full-screen triangle; the direction of each pixel picks its sky colour.
+inline const char* kSkyVS = R"GLSL(#version 330 core
+uniform mat4 uInvViewProj;
+out vec3 vDir;
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+    vec4 near = uInvViewProj * vec4(p, -1.0, 1.0);
+    vDir = far.xyz / far.w - near.xyz / near.w;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)GLSL";
+
+inline const char* kSkyFS = R"GLSL(#version 330 core
+in vec3 vDir;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uSeaHorizon;
+uniform vec3 uSunPos;
+uniform vec3 uSunColor;
+uniform float uSunDisc;
+uniform vec3 uMoonPos;
+uniform float uMoonDisc;
+uniform vec3 uFogColor;
+uniform float uFogVeil;
+uniform float uTime;
+out vec4 fragColor;
+
+float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float noise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(hash(i), hash(i + vec2(1, 0)), f.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), f.x), f.y);
+}
+
+void main() {
+    vec3 d = normalize(vDir);
+    float e = d.y;
+    vec3 c = mix(uHorizon, uZenith, pow(clamp(e, 0.0, 1.0), 0.55));
+    float sd = dot(d, uSunPos);
+    // Glow around the sun, warmer and wider when it is low.
+    c += uSunColor * (pow(max(sd, 0.0), 6.0) * 0.28 + pow(max(sd, 0.0), 64.0) * 0.5) * uSunDisc;
+    c = mix(c, vec3(1.0, 0.97, 0.86) * 1.4, smoothstep(0.99955, 0.99975, sd) * uSunDisc);
+    float md = dot(d, uMoonPos);
+    c += vec3(0.55, 0.62, 0.8) * pow(max(md, 0.0), 80.0) * 0.25 * uMoonDisc;
+    float moon = smoothstep(0.99935, 0.99955, md) * uMoonDisc;
+    // A few darker seas on the moon's face.
+    float mare = noise((d.xz - uMoonPos.xz) * 900.0) * 0.18;
+    c = mix(c, vec3(0.92, 0.93, 0.88) - mare, moon);
+    // Thin high clouds drifting by day, dark wisps at night.
+    if (e > 0.0) {
+        vec2 uv = d.xz / (e + 0.12) * 1.6 + vec2(uTime * 0.004, uTime * 0.0015);
+        float cl = noise(uv) * 0.65 + noise(uv * 2.7) * 0.35;
+        cl = smoothstep(0.58, 0.9, cl) * smoothstep(0.0, 0.25, e);
+        vec3 cloudCol = uHorizon * 0.55 + uSunColor * 0.45 + vec3(0.08);
+        c = mix(c, cloudCol, cl * 0.55);
+    }
+    // Below the horizon lies the far sea.
+    c = mix(c, uSeaHorizon, smoothstep(0.0, 0.015, -e));
+    c = mix(c, uFogColor, uFogVeil * (1.0 - smoothstep(0.0, 0.6, e) * 0.5));
+    fragColor = vec4(c, 1.0);
+}
+)GLSL";
+
+inline const char* kStarsVS = R"GLSL(#version 330 core
+layout(location = 0) in vec4 aStar;  // xyz direction, w brightness
+uniform mat4 uViewRotProj;
+uniform float uStars;
+uniform float uTime;
+uniform float uPointScale;
+out float vAlpha;
+void main() {
+    float tw = 0.75 + 0.25 * sin(uTime * (1.3 + aStar.w * 3.0) + aStar.w * 40.0);
+    vAlpha = uStars * aStar.w * tw * smoothstep(0.0, 0.15, aStar.y);
+    gl_PointSize = (aStar.w > 0.85 ? 2.0 : 1.0) * uPointScale;
+    vec4 p = uViewRotProj * vec4(aStar.xyz, 1.0);
+    gl_Position = p.xyww;
+}
+)GLSL";
+
+inline const char* kStarsFS = R"GLSL(#version 330 core
+in float vAlpha;
+out vec4 fragColor;
+void main() { fragColor = vec4(vec3(0.95, 0.96, 1.0), vAlpha); }
+)GLSL";
+
+// The sea: a grid that follows the player in whole cells, displaced by a few travelling waves.
+// Faces are flat (normals from screen-space derivatives), like everything else in the world.
+inline const char* kSeaVS = R"GLSL(#version 330 core
+layout(location = 0) in vec2 aXZ;
+uniform vec2 uOrigin;
+uniform float uTime;
+uniform float uWaveReach;
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+out vec3 vWorld;
+out float vHeight;
+float waves(vec2 p, float t) {
+    float h = 0.0;
+    // Crests stay below a floor tile's top (0.15): the sea never washes over the raft.
+    h += 0.052 * sin(dot(p, vec2(0.958, 0.287)) * 0.50 + t * 1.05);
+    h += 0.036 * sin(dot(p, vec2(-0.371, 0.928)) * 0.86 + t * 1.45);
+    h += 0.022 * sin(dot(p, vec2(0.659, -0.752)) * 1.55 + t * 2.05);
+    h += 0.012 * sin(dot(p, vec2(-0.976, -0.217)) * 2.70 + t * 2.60);
+    return h - 0.015;
+}
+void main() {
+    vec2 p = aXZ + uOrigin;
+    float dist = length(p - uCamPos.xz);
+    float k = 1.0 - smoothstep(uWaveReach * 0.55, uWaveReach, dist);
+    float h = waves(p, uTime) * k;
+    vWorld = vec3(p.x, h, p.y);
+    vHeight = h / max(k, 0.05);
+    gl_Position = uViewProj * vec4(vWorld, 1.0);
+}
+)GLSL";
+
+inline const char* kSeaFS = R"GLSL(#version 330 core
+in vec3 vWorld;
+in float vHeight;
+uniform vec3 uSeaHorizon;
+uniform vec3 uSeaDeep;
+uniform vec3 uFoam;
+uniform float uSunDisc;
+uniform int uSparkle;
+uniform float uTime;
+out vec4 fragColor;
+%COMMON%
+void main() {
+    vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
+    if (n.y < 0.0) n = -n;
+    vec3 v = normalize(uCamPos - vWorld);
+    float ndv = max(dot(n, v), 0.0);
+    float fres = pow(1.0 - ndv, 4.0);
+    float sh = sunShadow(vWorld, vec3(0.0, 1.0, 0.0));
+    float diff = max(dot(n, uLightDir), 0.0);
+    vec3 c = mix(uSeaDeep, uSeaHorizon, clamp(0.15 + fres * 0.95, 0.0, 1.0));
+    c *= 0.72 + 0.28 * sh;
+    c += uSeaDeep * uLightColor * diff * 0.35 * sh + uAmbSky * 0.06;
+    vec3 r = reflect(-uLightDir, n);
+    float spec = pow(max(dot(r, v), 0.0), 90.0) * 1.4;
+    if (uSparkle != 0) spec += pow(max(dot(r, v), 0.0), 400.0) * 3.0;
+    c += uLightColor * spec * sh * (uSunDisc * 0.8 + 0.2);
+    float crest = smoothstep(0.055, 0.105, vHeight);
+    c = mix(c, uFoam * (uAmbSky + uLightColor * 0.6), crest * 0.45);
+    c += pointLights(vWorld, n) * 0.25;
+    // Far away the sea takes the horizon colour the day gives it.
+    float dist = length(vWorld - uCamPos);
+    c = mix(c, uSeaHorizon, smoothstep(40.0, 320.0, dist) * 0.85);
+    fragColor = vec4(applyFog(c, vWorld), 1.0);
+}
+)GLSL";
+
+// Lines (hook rope, fishing line): camera-facing ribbons built on the CPU, coloured and fogged.
+inline const char* kLineVS = R"GLSL(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec4 vColor;
+void main() {
+    vWorld = aPos;
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)GLSL";
+
+inline const char* kLineFS = R"GLSL(#version 330 core
+in vec3 vWorld;
+in vec4 vColor;
+out vec4 fragColor;
+%COMMON%
+void main() {
+    vec3 c = vColor.rgb * (uAmbSky + uLightColor * 0.7);
+    fragColor = vec4(applyFog(c, vWorld), vColor.a);
+}
+)GLSL";
+
+}  // namespace shaders
