@@ -1,0 +1,66 @@
+#pragma once
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/Ref.h"
+
+class GameObject;
+class HookLogic;
+class FishingRodFloater;
+class Item;
+class LineRenderer;
+class Material;
+class Transform;
+
+// The hook and the fishing rod as the player system drives them: throwing, floating, pulling
+// debris in, casting, the bite and the catch, and the line between hand and hook or float.
+// It sits on the player system's object; PlayerSystem keeps the hand (activeItem, hookState,
+// holdFrac, bUseHeld, the in-hand models cam_hook, cam_fishingRod, cam_fish, cam_fish2) and calls:
+//   OnUseHeld(holdTime)  from PlayerSystem::OnUseHeld
+//   OnUseEnd(holdTime)   from PlayerSystem::OnUseEnd (after bUseHeld = false)
+//   frameStep()          every frame while the hook or the rod is in hand
+//   lateStep()           from PlayerSystem's LateUpdate (this component also runs it itself)
+//   hideAll()            from hideAllStuff
+// and forwards getHookLogic, isHookInLootingMode, getHookYaw, getHookPosition, onItemRemoved,
+// createHookLineRenderer and showLineRenderer to the functions of the same name here.
+class HookAndRod : public ComponentT<HookAndRod> {
+public:
+    static HookAndRod* Singleton;
+
+    // ---- scene data ----
+    Ref<GameObject> fishingRodFloater;  // the float, hidden while not fishing
+    std::shared_ptr<Material> mat_line;  // none: a grey diffuse material is made
+    Vec3 hookDownForce{0, -0.2f, 0};
+    // ---- state ----
+    Ref<GameObject> activeHook;
+    Ref<GameObject> hookLine;
+    Ref<LineRenderer> hookLineLR;
+    float hookFlyTime = -0.1f;
+    Quat tgQ{1, 0, 0, 0};
+    Vec3 savedPos{0};
+    bool bDuringFishing = false;
+
+    ~HookAndRod() override;
+    void Awake() override;
+    void LateUpdate() override;
+
+    void OnUseHeld(float holdTime);
+    void OnUseEnd(float holdTime);
+    void frameStep();
+    void lateStep();
+    void hideAll();
+
+    HookLogic* getHookLogic() const;
+    bool isHookInLootingMode() const;
+    float getHookYaw() const;
+    Vec3 getHookPosition() const;
+    void onItemRemoved(Item* it);
+    GameObject* createHookLineRenderer();
+    void showLineRenderer();
+    FishingRodFloater* floater() const;
+    Transform* fishingRodEnd() const;
+
+private:
+    void hookStep();
+    void rodStep();
+    bool lateDone_ = false;
+};
