@@ -392,7 +392,9 @@ static void takeOut(Physics::World& w, Collider::Impl& im, bool sendExits) {
         Collider::Impl* other = p.a == &im ? p.b : p.a;
         --p.a->pairCount;
         --p.b->pairCount;
-        if (p.trigger && sendExits) exits.emplace_back(Ref<Collider>(other->owner), Ref<Collider>(im.owner));
+        const bool otherTold = p.a == &im ? p.toldB : p.toldA;
+        if (p.trigger && sendExits && otherTold)
+            exits.emplace_back(Ref<Collider>(other->owner), Ref<Collider>(im.owner));
         it = w.pairs.erase(it);
     }
     for (auto& [survivor, gone] : exits) {
@@ -881,10 +883,8 @@ void Physics::step(Scene& scene, float dt) {
             ++it;
             continue;
         }
-        if (p.trigger) {
-            events.push_back({Event::Exit, p.a->owner, p.b->owner, {}});
-            events.push_back({Event::Exit, p.b->owner, p.a->owner, {}});
-        }
+        if (p.trigger && p.toldA) events.push_back({Event::Exit, p.a->owner, p.b->owner, {}});
+        if (p.trigger && p.toldB) events.push_back({Event::Exit, p.b->owner, p.a->owner, {}});
         --p.a->pairCount;
         --p.b->pairCount;
         it = world->pairs.erase(it);
@@ -898,8 +898,9 @@ void Physics::step(Scene& scene, float dt) {
         if (e.kind != Event::Exit) {
             // An enter or contact is stale once either side has left the world since.
             if (!self->impl || !self->impl->inWorld || !other->impl || !other->impl->inWorld) continue;
-            if (world->pairs.find(World::key(self->impl->id, other->impl->id)) == world->pairs.end())
-                continue;
+            auto it = world->pairs.find(World::key(self->impl->id, other->impl->id));
+            if (it == world->pairs.end()) continue;
+            (it->second.a == self->impl.get() ? it->second.toldA : it->second.toldB) = true;
         }
         switch (e.kind) {
             case Event::Enter:

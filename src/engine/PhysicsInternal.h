@@ -87,6 +87,8 @@ struct Physics::World {
         Collider::Impl* a = nullptr;
         Collider::Impl* b = nullptr;
         bool trigger = false;
+        // Which sides have been told of the enter: only they hear of the exit.
+        bool toldA = false, toldB = false;
         uint32_t seen = 0;
     };
     std::unordered_map<uint64_t, Pair> pairs;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -460,11 +461,45 @@ TEST_F(PhysicsTest, HandlersMayDestroyAndDeactivateDuringDispatch) {
     eng.step(kDt);
     eng.step(kDt);
     ASSERT_EQ(zoneLog->lines.size(), 1u) << ::testing::PrintToString(zoneLog->lines);
-    // The balls also touch each other; nothing may reach a dead object, and the zone's exits are
-    // heard by the ball that is left.
+    // The balls also touch each other; nothing may reach a dead object, and the ball that is left
+    // hears of the zone's end exactly when it heard of the zone at all.
     EXPECT_TRUE(eng.scene.find("a") == nullptr || eng.scene.find("b") == nullptr);
     auto* left = eng.scene.find("a") ? aLog : bLog;
-    EXPECT_NE(std::find(left->lines.begin(), left->lines.end(), "exit zone"), left->lines.end());
+    const auto count = [left](const char* line) {
+        return std::count(left->lines.begin(), left->lines.end(), line);
+    };
+    EXPECT_LE(count("enter zone"), 1);
+    EXPECT_EQ(count("enter zone"), count("exit zone"));
+}
+
+TEST_F(PhysicsTest, NobodyHearsAnExitWithoutItsEnter) {
+    GameObject* zone = box("zone", Vec3(0), Vec3(4));
+    zone->getComponent<Collider>()->isTrigger = true;
+    std::vector<EventLog*> logs{zone->addComponent<EventLog>()};
+    std::vector<GameObject*> balls;
+    for (int i = 0; i < 3; ++i) {
+        balls.push_back(mover("ball" + std::to_string(i), Vec3(float(i) - 1.f, 0, 0)));
+        logs.push_back(balls.back()->addComponent<EventLog>());
+    }
+    // The first ball to hear of the zone switches the others off, before some of them (or the
+    // zone) have been told of their own enter.
+    for (size_t i = 1; i < logs.size(); ++i)
+        logs[i]->onEnter = [&balls, self = balls[i - 1]](Collider*) {
+            for (GameObject* b : balls)
+                if (b != self) b->getComponent<Collider>()->setEnabled(false);
+        };
+    eng.step(kDt);
+    for (GameObject* b : balls)
+        b->transform().setPosition({20, 0, 0});
+    eng.step(kDt);
+    for (EventLog* log : logs)
+        for (const char* name : {"zone", "ball0", "ball1", "ball2"}) {
+            const auto n = [log](const std::string& l) {
+                return std::count(log->lines.begin(), log->lines.end(), l);
+            };
+            EXPECT_EQ(n(std::string("enter ") + name), n(std::string("exit ") + name))
+                << ::testing::PrintToString(log->lines);
+        }
 }
 
 TEST_F(PhysicsTest, ContactBeginsOnceForAMovingColliderOnBothSides) {
