@@ -17,4 +17,5 @@ void registerAllDumpSections(DumpRegistry& r) {
     registerEnvironmentDump(r);
     registerItemDump(r);
     registerBuildDump(r);
+    registerSoundDump(r);
 }

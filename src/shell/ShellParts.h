@@ -15,6 +15,7 @@ void registerItemCommands(ScriptRegistry& r);
 void registerItemDump(DumpRegistry& r);
 void registerBuildCommands(ScriptRegistry& r);
 void registerBuildDump(DumpRegistry& r);
+void registerSoundDump(DumpRegistry& r);
 
 // -1 when the key is not one of the game's; else 0 int, 1 float, 2 string.
 int knownPrefKind(const std::string& key);

@@ -6,6 +6,7 @@
 #include "content/SoundContent.h"
 #include "environment/SoundSystem.h"
 #include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 namespace {
 
@@ -241,6 +242,30 @@ TEST_F(SoundSystemTest, SharkBitesPickTheSecondClipUpToFiftyAndTheFirstAbove) {
     }
     EXPECT_GT(first, 0);
     EXPECT_GT(second, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class SoundInTheGame : public GameFixture {};
+
+TEST_F(SoundInTheGame, TheAmbiencePlaysDriftsAndGoldChimesOnTheInterfaceSource) {
+    run("frames 10\n");
+    Json s = dump().at("sound");
+    EXPECT_TRUE(s.at("sea").at("playing").asBool());
+    EXPECT_TRUE(s.at("wind").at("playing").asBool());
+    EXPECT_GT(s.at("sea").at("volume").asNumber(), 0.05);
+    EXPECT_FALSE(s.at("breath").at("playing").asBool());
+    const double interfaceShots = s.at("interface").at("oneShots").asNumber();
+
+    run("gold 5\nseconds 2.5\n");
+    s = dump().at("sound");
+    EXPECT_EQ(s.at("interface").at("oneShots").asNumber(), interfaceShots + 1);
+    // The first new drift factors have been drawn.
+    EXPECT_NE(s.at("seaFactor").asNumber(), 0.5);
+    EXPECT_GE(s.at("seaFactor").asNumber(), 0.6);
+    EXPECT_GE(s.at("windFactor").asNumber(), 0.1);
 }
 
 }  // namespace
