@@ -342,7 +342,8 @@ int CharacterController::move(const Vec3& motion) {
     m.radius = impl->dims.x;
     m.halfSeg = impl->dims.y;
     m.skin = std::max(skinWidth, 1e-3f);
-    m.cosSlope = std::cos(std::clamp(slopeLimit, 0.f, 90.f) * math::Deg2Rad);
+    // A face right at the limit is still walkable.
+    m.cosSlope = std::cos(std::clamp(slopeLimit, 0.f, 90.f) * math::Deg2Rad) - 1e-4f;
     m.mask = collisionMask;
 
     const Vec3 start = impl->pos;

@@ -302,10 +302,19 @@ Vec3 surfaceNormal(const Collider::Impl& im, const Vec3& point, const Vec3& cont
 
 namespace physics_detail {
 
+// Moving: under a Rigidbody, or a character controller and whatever its object carries (a
+// pickup trigger on the player must meet the static things it passes).
+static const GameObject* bodyOf(const Collider* c) {
+    const GameObject* o = c->gameObject();
+    if (const Rigidbody* rb = o->getComponentInParent<Rigidbody>()) return rb->gameObject();
+    if (const CharacterController* cc = o->getComponentInParent<CharacterController>())
+        return cc->gameObject();
+    if (dynamic_cast<const CharacterController*>(c)) return o;  // a disabled one still moves
+    return nullptr;
+}
+
 void classify(Collider::Impl& im) {
-    const GameObject* o = im.owner->gameObject();
-    const Rigidbody* rb = o->getComponentInParent<Rigidbody>();
-    im.body = rb ? rb->gameObject() : (im.kind == ShapeKind::Controller ? o : nullptr);
+    im.body = bodyOf(im.owner);
     im.isStatic = im.body == nullptr;
 }
 
@@ -456,8 +465,7 @@ Collider::~Collider() {
 
 bool Collider::isStatic() const {
     if (impl && impl->physics) return impl->isStatic;
-    if (dynamic_cast<const CharacterController*>(this)) return false;
-    return !(gameObject() && gameObject()->getComponentInParent<Rigidbody>());
+    return !gameObject() || !bodyOf(this);
 }
 
 void Collider::worldBounds(Vec3& mn, Vec3& mx) const {
@@ -554,12 +562,20 @@ void Physics::add(Collider* c) {
         lastScene_ = s;
     }
     if (c->isActiveAndEnabled()) enableCollider(*world, c);
+    // What the object already carries now moves with the character.
+    if (im.kind == ShapeKind::Controller)
+        for (Transform* ch : c->gameObject()->transform().children())
+            restatusTree(*world, this, ch->gameObject());
 }
 
 void Physics::remove(Collider* c) {
     if (!c || !c->impl || c->impl->physics != this) return;
     takeOut(*world, *c->impl, true);
     detach(*world, c);
+    // A character controller taken off an object that stays: what it carried is static again.
+    if (c->impl->kind == ShapeKind::Controller && c->gameObject() && !c->gameObject()->isPendingDestroy())
+        for (Transform* ch : c->gameObject()->transform().children())
+            restatusTree(*world, this, ch->gameObject());
 }
 
 void Physics::sync(Scene& scene) {

@@ -249,6 +249,41 @@ TEST_F(CharacterControllerTest, WhatTheMoverCarriesRaisesNoContactWithIt) {
     EXPECT_TRUE(log->touched("crate"));
 }
 
+TEST_F(CharacterControllerTest, ATriggerTheMoverCarriesMeetsStaticThings) {
+    class Near : public ComponentT<Near> {
+    public:
+        std::vector<std::string> seen;
+        void OnTriggerEnter(Collider* o) override { seen.push_back(o->gameObject()->name); }
+    };
+    GameObject* reach = eng.scene.createObject("reach", &player->transform());
+    reach->transform().setLocalPosition({0, 1.6f, 0});  // clear of the floor
+    auto* s = reach->addComponent<SphereCollider>();
+    s->radius = 1.f;
+    s->isTrigger = true;
+    auto* near = reach->addComponent<Near>();
+    EXPECT_FALSE(s->isStatic());
+    box("plank", {0, 1, 3}, {1, 0.2f, 0.3f});
+    for (int i = 0; i < 45; ++i) {
+        cc->move({0, -0.1f, 0.05f});
+        eng.step(kDt);
+    }
+    EXPECT_EQ(near->seen, (std::vector<std::string>{"plank"}));
+    // Without the mover it is an ordinary static collider again.
+    eng.scene.destroy(cc);
+    eng.step(kDt);
+    EXPECT_TRUE(s->isStatic());
+}
+
+TEST_F(CharacterControllerTest, ClimbsAFlightOfSteps) {
+    // Eight steps of 0.25, each 0.4 deep: the capsule stands on two at once.
+    for (int k = 0; k < 8; ++k)
+        box("step", {6 + 0.4f * k, 0.125f * (k + 1), 0}, {8, 0.25f * (k + 1), 4});
+    walk({0.06f, -0.05f, 0}, 120);
+    EXPECT_NEAR(feet().y, 2.f, cc->skinWidth + 0.01f);
+    EXPECT_NEAR(feet().x, 7.2f, 1e-3f);
+    EXPECT_TRUE(cc->isGrounded());
+}
+
 TEST_F(CharacterControllerTest, MoverWalkingIntoATriggerRaisesItsEvents) {
     class Zone : public ComponentT<Zone> {
     public:
