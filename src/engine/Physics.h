@@ -66,6 +66,8 @@ public:
         void operator()(Impl* p) const;  // defined with Impl, so the type stays opaque here
     };
     std::unique_ptr<Impl, ImplDeleter> impl;
+    // Static unless a Rigidbody or a CharacterController sits on its object or an ancestor (or
+    // it is a CharacterController itself).
     bool isStatic() const;
     // World bounds as last synced.
     void worldBounds(Vec3& mn, Vec3& mx) const;
