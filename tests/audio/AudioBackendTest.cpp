@@ -126,6 +126,23 @@ TEST(AudioBackend, ClipsReachTheOutputAndSilenceStaysSilent) {
     }
 }
 
+TEST(AudioBackend, AStoppedOrDestroyedLoopFallsSilent) {
+    TempDir dir;
+    for (const char* what : {"stop", "destroy"}) {
+        SCOPED_TRACE(what);
+        const ProbeRun r = runProbe(dir, what);
+        ASSERT_EQ(r.status, 0) << r.out;
+        ASSERT_TRUE(r.wave.ok);
+        const auto& l = r.wave.left;
+        ASSERT_GT(l.size(), 22050u);  // the probe ran its 45 frames in real time
+        // Heard at first, silent for the last 0.15 s.
+        const std::vector<float> start(l.begin(), l.begin() + 8820);
+        const std::vector<float> end(l.end() - 6615, l.end());
+        EXPECT_GT(peak(start), 0.05f);
+        EXPECT_LT(peak(end), 1e-4f);
+    }
+}
+
 TEST(AudioBackend, ASourceOnTheRightIsHeardOnTheRightOfWhereTheCameraLooks) {
     TempDir dir;
     // Facing +z, world +x is on the right; turned round, it is on the left.

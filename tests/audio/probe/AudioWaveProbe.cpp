@@ -1,6 +1,7 @@
 // Plays one case through the audio back end for half a second, then closes it. The test that
 // starts it points OpenAL Soft at its wave-file output and reads what was written.
-//   audio_wave_probe CASE   (tone | muted | oneshot | right | right-turned | game | nodevice)
+//   audio_wave_probe CASE
+//   (tone | muted | oneshot | right | right-turned | game | stop | destroy | nodevice)
 // Prints "open=0|1" and the number of "audio:" log lines; exit 0 unless the case could not run.
 #include <chrono>
 #include <cmath>
@@ -66,6 +67,10 @@ int main(int argc, char** argv) {
         src->spatialBlend = 1.f;
         obj->transform().setPosition({3, 0, 0});
         src->play();
+    } else if (what == "stop" || what == "destroy") {
+        // A looping tone that is stopped (or whose object goes away) a quarter second in.
+        src->loop = true;
+        src->play();
     } else if (what == "game") {
         // The game's own sound system: its ambience comes up by itself, and gold chimes.
         SoundSystem* ss = buildSoundSystem(eng, nullptr);
@@ -74,7 +79,10 @@ int main(int argc, char** argv) {
     } else {
         return 2;
     }
-    for (int i = 0; i < 30; ++i) {
+    const int frames = what == "stop" || what == "destroy" ? 45 : 30;
+    for (int i = 0; i < frames; ++i) {
+        if (i == 15 && what == "stop") src->stop();
+        if (i == 15 && what == "destroy") Destroy(obj);
         eng.step(1.f / 60.f);
         backend.update();
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
