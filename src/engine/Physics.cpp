@@ -429,7 +429,7 @@ static void enableCollider(Physics::World& w, Collider* c) {
 
 static void detach(Physics::World& w, Collider* c) {
     Collider::Impl& im = *c->impl;
-    if (im.inWorld) takeOut(w, im, false);
+    if (im.inWorld || im.pairCount > 0) takeOut(w, im, false);
     auto& v = w.colliders;
     v[im.index] = v.back();
     v[im.index]->index = im.index;
