@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +25,65 @@ struct GridSlotHash {
     }
 };
 
+// What the slot table keeps of each element: enough for every slot query without touching the
+// element itself.
+struct SlotItem {
+    Buildable* b = nullptr;
+    BuildableType type = BuildableType::Bad;
+    int32_t rot = 0;
+};
+
+// Open-addressing table from slot to the elements standing in it, kept flat so that a query
+// costs about one cache line however large the raft grows. Most slots hold one or two elements
+// (a floor, a wall on it); more spill into a side list.
+class SlotTable {
+public:
+    template <class F>
+    bool any(const GridSlot& k, F f) const {
+        const Entry* e = find(k);
+        if (!e) return false;
+        const uint32_t n = e->count < kInline ? e->count : kInline;
+        for (uint32_t i = 0; i < n; ++i)
+            if (f(e->inl[i])) return true;
+        if (e->more)
+            for (const SlotItem& it : *e->more)
+                if (f(it)) return true;
+        return false;
+    }
+    bool empty(const GridSlot& k) const { return find(k) == nullptr; }
+    void add(const GridSlot& k, const SlotItem& item);
+    void remove(const GridSlot& k, const Buildable* b);
+    void clear();
+
+private:
+    static constexpr uint32_t kInline = 2;
+    struct Entry {
+        GridSlot key;
+        uint32_t count = 0;  // 0: unused
+        SlotItem inl[kInline];
+        std::unique_ptr<std::vector<SlotItem>> more;
+
+        Entry() = default;
+        Entry(Entry&&) = default;
+        Entry& operator=(Entry&&) = default;
+        Entry(const Entry& o) : key(o.key), count(o.count) {
+            for (uint32_t i = 0; i < kInline; ++i)
+                inl[i] = o.inl[i];
+            if (o.more) more = std::make_unique<std::vector<SlotItem>>(*o.more);
+        }
+        Entry& operator=(const Entry& o) {
+            if (this != &o) *this = Entry(o);
+            return *this;
+        }
+    };
+    const Entry* find(const GridSlot& k) const;
+    size_t home(const GridSlot& k) const { return GridSlotHash{}(k) & (table_.size() - 1); }
+    void grow();
+
+    std::vector<Entry> table_;
+    size_t used_ = 0;
+};
+
 // Lookup tables kept beside the build list so that grid queries do not walk the whole raft. The
 // list stays the truth (order for saving, "first found wins"); every entry here mirrors one entry
 // there, and the spawn sequence number stands in for the list position when breaking ties.
@@ -33,8 +93,14 @@ public:
     void remove(Buildable* b);
     void clear();
 
-    // Elements in one slot, in no particular order; empty when none.
-    const std::vector<Buildable*>& at(int32_t x, int32_t y, int32_t z) const;
+    // Whether any element in the slot satisfies f(const SlotItem&).
+    template <class F>
+    bool any(int32_t x, int32_t y, int32_t z, F f) const {
+        return slots_.any({x, y, z}, f);
+    }
+    bool emptyAt(int32_t x, int32_t y, int32_t z) const { return slots_.empty({x, y, z}); }
+    // Elements in one slot, in no particular order.
+    std::vector<Buildable*> at(int32_t x, int32_t y, int32_t z) const;
     int count(BuildableType t) const;
     // Earliest spawned element of a kind still on the grid.
     Buildable* first(BuildableType t) const;
@@ -54,7 +120,7 @@ private:
         return static_cast<int>(t) >= 0 && static_cast<int>(t) < kBuildableTypeCount;
     }
 
-    std::unordered_map<GridSlot, std::vector<Buildable*>, GridSlotHash> slots_;
+    SlotTable slots_;
     std::array<TypeIndex, kBuildableTypeCount> types_;
     size_t size_ = 0;
 };

@@ -63,7 +63,7 @@ bool BuildSystem::spawnOnGrid(GameObject* tmpl, int32_t x, int32_t y, int32_t z,
     const BuildableType t = def->type;
     if (isTypeAtSlot(x, y, z, t, rotIndex)) return true;
     if (t == BuildableType::Floor || t == BuildableType::Floor_Catcher) {
-        const bool floorish = anyAt(x, y, z, [](const Buildable& b) {
+        const bool floorish = anyAt(x, y, z, [](const SlotItem& b) {
             return b.type == BuildableType::Floor || b.type == BuildableType::Floor_Catcher;
         });
         if (floorish) return true;
@@ -183,29 +183,27 @@ void BuildSystem::rebatchWorld() {
 
 template <class Pred>
 bool BuildSystem::anyAt(int32_t x, int32_t y, int32_t z, Pred pred) const {
-    for (const Buildable* b : index_.at(x, y, z))
-        if (pred(*b)) return true;
-    return false;
+    return index_.any(x, y, z, pred);
 }
 
 bool BuildSystem::isTileAtSlot(int32_t x, int32_t y, int32_t z) const {
-    return anyAt(x, y, z, [](const Buildable& b) { return b.type == BuildableType::Floor; });
+    return anyAt(x, y, z, [](const SlotItem& b) { return b.type == BuildableType::Floor; });
 }
 
 bool BuildSystem::isTypeAtSlot(int32_t x, int32_t y, int32_t z, BuildableType type, int32_t rot) const {
-    return anyAt(x, y, z, [&](const Buildable& b) { return b.type == type && b.rotIndex == rot; });
+    return anyAt(x, y, z, [&](const SlotItem& b) { return b.type == type && b.rot == rot; });
 }
 
 bool BuildSystem::isBuildableOfTypeAt_anyrot(BuildableType type, int32_t x, int32_t y, int32_t z) const {
-    return anyAt(x, y, z, [&](const Buildable& b) { return b.type == type; });
+    return anyAt(x, y, z, [&](const SlotItem& b) { return b.type == type; });
 }
 
 bool BuildSystem::isWallAtSlot(int32_t x, int32_t y, int32_t z) const {
-    return anyAt(x, y, z, [](const Buildable& b) { return isWallLike(b.type); });
+    return anyAt(x, y, z, [](const SlotItem& b) { return isWallLike(b.type); });
 }
 
 bool BuildSystem::isWallAtSlot(int32_t x, int32_t y, int32_t z, int32_t ri) const {
-    return anyAt(x, y, z, [&](const Buildable& b) { return isWallLike(b.type) && b.rotIndex == ri; });
+    return anyAt(x, y, z, [&](const SlotItem& b) { return isWallLike(b.type) && b.rot == ri; });
 }
 
 bool BuildSystem::isLadderAtSlot(int32_t x, int32_t y, int32_t z) const {
@@ -225,15 +223,15 @@ bool BuildSystem::isLadderUnder(int32_t x, int32_t y, int32_t z) const {
 }
 
 bool BuildSystem::isSlotFree(int32_t x, int32_t y, int32_t z) const {
-    return index_.at(x, y, z).empty();
+    return index_.emptyAt(x, y, z);
 }
 
 bool BuildSystem::isSlotFree_ignoreWalls(int32_t x, int32_t y, int32_t z) const {
-    return !anyAt(x, y, z, [](const Buildable& b) { return !isWallLike(b.type); });
+    return !anyAt(x, y, z, [](const SlotItem& b) { return !isWallLike(b.type); });
 }
 
 bool BuildSystem::isSlotFree_ignoreWallsAndPillars(int32_t x, int32_t y, int32_t z) const {
-    return !anyAt(x, y, z, [](const Buildable& b) { return !isSeeThroughForFloor(b.type); });
+    return !anyAt(x, y, z, [](const SlotItem& b) { return !isSeeThroughForFloor(b.type); });
 }
 
 // Where a stair in (sx, sy, sz) with rotation r puts its top landing, relative to the stair.
@@ -259,7 +257,7 @@ bool BuildSystem::isTileOrStairsTopAt(int32_t x, int32_t y, int32_t z) const {
 }
 
 bool BuildSystem::canBuildOnSlot(int32_t x, int32_t y, int32_t z) {
-    if (anyAt(x, y, z, [](const Buildable& b) { return isGroundKind(b.type); })) return false;
+    if (anyAt(x, y, z, [](const SlotItem& b) { return isGroundKind(b.type); })) return false;
     // A stair in (sx, sy, sz) with rotation r fills three cells along its run on its own level and
     // the one above, and blocks the cell behind its foot one level up. Look for every stair that
     // could cover this slot.
