@@ -65,6 +65,8 @@ struct AudioBackend::Impl {
         unsigned playCount = 0;
         bool fresh = true;
         uint64_t seen = 0;
+        bool wasPlaying = false;
+        float lastTime = 0.f;  // the engine's play position last frame
     };
     // A one-shot sounding on its own OpenAL source, following the source that asked for it.
     struct Shot {
@@ -193,8 +195,14 @@ void AudioBackend::Impl::syncSource(AudioSource& s, Voice& v) {
             alSourcePlay(v.al);
         }
     } else if (state == AL_PLAYING || state == AL_PAUSED) {
-        alSourceStop(v.al);
+        // The engine's clock runs a frame ahead of the mixer, so a clip that simply reached its end
+        // there still has its last moments to play here; only a real stop cuts it short.
+        const bool ranOut = active && v.wasPlaying && !s.loop && v.bound && s.playCount() == v.playCount &&
+                            v.lastTime > v.bound->length() - 0.1f;
+        if (!ranOut) alSourceStop(v.al);
     }
+    v.wasPlaying = s.isPlaying();
+    v.lastTime = s.time();
     v.playCount = s.playCount();
     v.fresh = false;
 }
