@@ -34,8 +34,9 @@ void SoundSystem::Update() {
 }
 
 float SoundSystem::playerDistToWater() const {
-    // The player's movement reports its distance to open water (GetDistToWater); until a player
-    // body exists in the world the ambience sits halfway.
+    // The distance comes from the player's movement (PlayerMovement::Singleton->GetDistToWater(),
+    // the camera's height above the sea). The game has no player body yet, so the no-player
+    // distance holds for now; this is the one place to read it from once the body exists.
     return kNoPlayerDistToWater;
 }
 
