@@ -8,13 +8,6 @@
 
 namespace {
 
-void eraseOne(std::vector<Buildable*>& v, Buildable* b) {
-    auto it = std::find(v.begin(), v.end(), b);
-    if (it == v.end()) return;
-    *it = v.back();
-    v.pop_back();
-}
-
 int32_t floorDiv(int32_t a, int32_t b) {
     int32_t q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
@@ -121,8 +114,8 @@ void SlotTable::clear() {
 
 // ---- BuildGridIndex ----
 
-GridSlot BuildGridIndex::chunkOf(int32_t x, int32_t y, int32_t z) {
-    return {floorDiv(x, kChunk), y, floorDiv(z, kChunk)};
+int32_t BuildGridIndex::chunkCoord(int32_t v) {
+    return floorDiv(v, kChunk);
 }
 
 void BuildGridIndex::add(Buildable* b) {
@@ -130,7 +123,11 @@ void BuildGridIndex::add(Buildable* b) {
     slots_.add({b->gridX, b->gridY, b->gridZ}, {b, b->type, b->rotIndex});
     TypeIndex& ti = types_[static_cast<size_t>(b->type)];
     ti.bySeq[b->buildSeq] = b;
-    ti.chunks[chunkOf(b->gridX, b->gridY, b->gridZ)].push_back(b);
+    LevelChunks& lc = ti.levels[b->gridY];
+    const GridSlot key{chunkCoord(b->gridX), 0, chunkCoord(b->gridZ)};
+    auto [it, fresh] = lc.where.try_emplace(key, lc.chunks.size());
+    if (fresh) lc.chunks.push_back({key.x, key.z, {}});
+    lc.chunks[it->second].items.push_back({b->slotPosition(), b->buildSeq, b});
     ++size_;
 }
 
@@ -141,9 +138,27 @@ void BuildGridIndex::remove(Buildable* b) {
     if (s == ti.bySeq.end() || s->second != b) return;
     ti.bySeq.erase(s);
     slots_.remove({b->gridX, b->gridY, b->gridZ}, b);
-    if (auto it = ti.chunks.find(chunkOf(b->gridX, b->gridY, b->gridZ)); it != ti.chunks.end()) {
-        eraseOne(it->second, b);
-        if (it->second.empty()) ti.chunks.erase(it);
+    if (auto lv = ti.levels.find(b->gridY); lv != ti.levels.end()) {
+        LevelChunks& lc = lv->second;
+        if (auto w = lc.where.find({chunkCoord(b->gridX), 0, chunkCoord(b->gridZ)}); w != lc.where.end()) {
+            const size_t ci = w->second;
+            auto& items = lc.chunks[ci].items;
+            auto it = std::find_if(items.begin(), items.end(), [b](const NearItem& n) { return n.b == b; });
+            if (it != items.end()) {
+                *it = items.back();
+                items.pop_back();
+            }
+            if (items.empty()) {
+                // Move the last chunk into the gap and repoint its entry.
+                lc.where.erase(w);
+                if (ci + 1 != lc.chunks.size()) {
+                    lc.chunks[ci] = std::move(lc.chunks.back());
+                    lc.where[{lc.chunks[ci].cx, 0, lc.chunks[ci].cz}] = ci;
+                }
+                lc.chunks.pop_back();
+                if (lc.chunks.empty()) ti.levels.erase(lv);
+            }
+        }
     }
     --size_;
 }
@@ -152,7 +167,7 @@ void BuildGridIndex::clear() {
     slots_.clear();
     for (auto& t : types_) {
         t.bySeq.clear();
-        t.chunks.clear();
+        t.levels.clear();
     }
     size_ = 0;
 }
@@ -176,42 +191,59 @@ Buildable* BuildGridIndex::first(BuildableType t) const {
     return m.empty() ? nullptr : m.begin()->second;
 }
 
-Buildable* BuildGridIndex::nearest(const Vec3& p, BuildableType t, const int32_t* level) const {
-    if (!validType(t)) return nullptr;
-    const TypeIndex& ti = types_[static_cast<size_t>(t)];
-    const float g = BuildSystem::GRIDSIZE, gy = BuildSystem::GRID_Y;
-
-    // Visit chunks closest first; a chunk whose box is farther than the best hit cannot hold a
-    // nearer element. The margin keeps float rounding from skipping an exact tie.
-    struct Cand {
-        float lower;
-        const std::vector<Buildable*>* items;
-    };
-    std::vector<Cand> cands;
-    cands.reserve(ti.chunks.size());
-    for (const auto& [c, items] : ti.chunks) {
-        if (level && c.y != *level) continue;
-        const int64_t cx = static_cast<int64_t>(c.x) * kChunk, cz = static_cast<int64_t>(c.z) * kChunk;
+void BuildGridIndex::searchLevel(const LevelChunks& lc, int32_t level, const Vec3& p, Buildable*& best,
+                                 float& bestD, uint64_t& bestSeq) {
+    const float g = BuildSystem::GRIDSIZE;
+    const float dy = static_cast<float>(level) * BuildSystem::GRID_Y - p.y;
+    // A chunk's box is never nearer than its lower bound; the margin keeps float rounding from
+    // skipping an exact tie.
+    auto lower = [&](const Chunk& c) {
+        const int64_t cx = static_cast<int64_t>(c.cx) * kChunk, cz = static_cast<int64_t>(c.cz) * kChunk;
         const float x0 = static_cast<float>(cx) * g, x1 = static_cast<float>(cx + kChunk - 1) * g;
         const float z0 = static_cast<float>(cz) * g, z1 = static_cast<float>(cz + kChunk - 1) * g;
         const float dx = std::max({x0 - p.x, 0.f, p.x - x1});
         const float dz = std::max({z0 - p.z, 0.f, p.z - z1});
-        const float dy = static_cast<float>(c.y) * gy - p.y;
-        cands.push_back({std::sqrt(dx * dx + dy * dy + dz * dz), &items});
-    }
-    std::sort(cands.begin(), cands.end(), [](const Cand& a, const Cand& b) { return a.lower < b.lower; });
-
-    Buildable* best = nullptr;
-    float bestD = 0.f;
-    for (const Cand& c : cands) {
-        if (best && c.lower > bestD * 1.0001f + 1e-4f) break;
-        for (Buildable* b : *c.items) {
-            const float d = math::distance(p, b->slotPosition());
-            if (!best || d < bestD || (d == bestD && b->buildSeq < best->buildSeq)) {
-                best = b;
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    };
+    auto scan = [&](const Chunk& c) {
+        for (const NearItem& n : c.items) {
+            const float d = math::distance(p, n.pos);
+            if (!best || d < bestD || (d == bestD && n.seq < bestSeq)) {
+                best = n.b;
                 bestD = d;
+                bestSeq = n.seq;
             }
         }
+    };
+    auto prunable = [&](float lb) { return best && lb > bestD * 1.0001f + 1e-4f; };
+    // The chunk that looks nearest first, then only those that could still beat it.
+    size_t first = lc.chunks.size();
+    float firstLb = 0.f;
+    for (size_t i = 0; i < lc.chunks.size(); ++i) {
+        const float lb = lower(lc.chunks[i]);
+        if (first == lc.chunks.size() || lb < firstLb) {
+            first = i;
+            firstLb = lb;
+        }
+    }
+    if (first == lc.chunks.size() || prunable(firstLb)) return;
+    scan(lc.chunks[first]);
+    for (size_t i = 0; i < lc.chunks.size(); ++i)
+        if (i != first && !prunable(lower(lc.chunks[i]))) scan(lc.chunks[i]);
+}
+
+Buildable* BuildGridIndex::nearest(const Vec3& p, BuildableType t, const int32_t* level) const {
+    if (!validType(t)) return nullptr;
+    const TypeIndex& ti = types_[static_cast<size_t>(t)];
+    Buildable* best = nullptr;
+    float bestD = 0.f;
+    uint64_t bestSeq = 0;
+    if (level) {
+        if (auto it = ti.levels.find(*level); it != ti.levels.end())
+            searchLevel(it->second, *level, p, best, bestD, bestSeq);
+    } else {
+        for (const auto& [lvl, lc] : ti.levels)
+            searchLevel(lc, lvl, p, best, bestD, bestSeq);
     }
     return best;
 }

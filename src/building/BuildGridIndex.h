@@ -111,14 +111,30 @@ public:
 
 private:
     static constexpr int32_t kChunk = 8;  // cells per chunk side for the nearest search
+    struct NearItem {
+        Vec3 pos;
+        uint64_t seq;
+        Buildable* b;
+    };
+    struct Chunk {
+        int32_t cx, cz;
+        std::vector<NearItem> items;
+    };
+    // The chunks of one kind on one level, kept contiguous for the nearest search.
+    struct LevelChunks {
+        std::vector<Chunk> chunks;
+        std::unordered_map<GridSlot, size_t, GridSlotHash> where;  // (cx, 0, cz) -> index in chunks
+    };
     struct TypeIndex {
         std::map<uint64_t, Buildable*> bySeq;
-        std::unordered_map<GridSlot, std::vector<Buildable*>, GridSlotHash> chunks;  // (cx, level, cz)
+        std::map<int32_t, LevelChunks> levels;
     };
-    static GridSlot chunkOf(int32_t x, int32_t y, int32_t z);
+    static int32_t chunkCoord(int32_t v);
     static bool validType(BuildableType t) {
         return static_cast<int>(t) >= 0 && static_cast<int>(t) < kBuildableTypeCount;
     }
+    static void searchLevel(const LevelChunks& lc, int32_t level, const Vec3& p, Buildable*& best,
+                            float& bestD, uint64_t& bestSeq);
 
     SlotTable slots_;
     std::array<TypeIndex, kBuildableTypeCount> types_;
