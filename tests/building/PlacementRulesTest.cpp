@@ -1,6 +1,7 @@
 // The placement rules, one table row per situation.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "BuildFixture.h"
@@ -263,6 +264,10 @@ const Case kCases[] = {
     {"LadderInMidAirRefused", {}, BT::Ladder, 0, 1, 0, 0, false, 0},
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PlacementRules : public BuildFixture, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(PlacementRules, DecidesAndTurns) {
@@ -301,6 +306,10 @@ const StairCell kStairCells[] = {
     {3, 2, 0, 0, false, false},  {3, 1, 1, 0, false, false},  {3, -1, 1, 0, false, false},
     {3, -1, 0, 0, true, false},  {3, 3, 1, 0, true, true},    {3, -3, 1, 0, true, false},
 };
+
+void PrintTo(const StairCell& c, std::ostream* os) {
+    *os << "stair rotation " << c.r << ", slot " << c.x << "," << c.y << "," << c.z;
+}
 
 class StairGround : public BuildFixture, public ::testing::WithParamInterface<StairCell> {};
 
