@@ -143,6 +143,17 @@ TEST(AudioBackend, AStoppedOrDestroyedLoopFallsSilent) {
     }
 }
 
+TEST(AudioBackend, SourcesThatGoAwayGiveBackTheirVoices) {
+    TempDir dir;
+    const ProbeRun r = runProbe(dir, "voices");
+    ASSERT_EQ(r.status, 0) << r.out;
+    // Four sources; two destroyed; a one-shot on top; the one-shot over and the unused clips let
+    // go; a new engine of one source.
+    EXPECT_NE(r.out.find("all=4 afterDestroy=2 withOneShot=3 settled=2 buffers=2 attached=1"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST(AudioBackend, ASourceOnTheRightIsHeardOnTheRightOfWhereTheCameraLooks) {
     TempDir dir;
     // Facing +z, world +x is on the right; turned round, it is on the left.

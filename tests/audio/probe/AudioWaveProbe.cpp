@@ -1,7 +1,7 @@
 // Plays one case through the audio back end for half a second, then closes it. The test that
 // starts it points OpenAL Soft at its wave-file output and reads what was written.
 //   audio_wave_probe CASE
-//   (tone | muted | oneshot | right | right-turned | game | stop | destroy | nodevice)
+//   (tone | muted | oneshot | right | right-turned | game | stop | destroy | voices | nodevice)
 // Prints "open=0|1" and the number of "audio:" log lines; exit 0 unless the case could not run.
 #include <chrono>
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "audio/AudioBackend.h"
 #include "content/SoundContent.h"
@@ -55,6 +56,42 @@ int main(int argc, char** argv) {
     }
     if (!open) return 3;
 
+    if (what == "voices") {
+        // OpenAL voices are a few hundred at most: sources that leave must give theirs back.
+        auto run = [&](int n, int sleepMs = 16) {
+            for (int i = 0; i < n; ++i) {
+                eng.step(1.f / 60.f);
+                backend.update();
+                std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+            }
+        };
+        std::vector<GameObject*> extra;
+        for (int i = 0; i < 3; ++i) {
+            extra.push_back(eng.scene.createObject("Extra"));
+            auto* s = extra.back()->addComponent<AudioSource>();
+            s->clip = tone(0.2f);
+            s->play();
+        }
+        run(1);
+        std::printf("all=%zu", backend.voiceCount());
+        Destroy(extra[0]);
+        Destroy(extra[1]);
+        run(1);
+        std::printf(" afterDestroy=%zu", backend.voiceCount());
+        src->playOneShot(tone(0.1f), 1.f);
+        run(1);
+        std::printf(" withOneShot=%zu", backend.voiceCount());
+        run(40);
+        run(90, 1);  // past the sweep of unused clip buffers
+        std::printf(" settled=%zu buffers=%zu", backend.voiceCount(), backend.bufferCount());
+        Engine other(opt);
+        other.scene.createObject("Lone")->addComponent<AudioSource>();
+        backend.attach(other);
+        backend.update();
+        std::printf(" attached=%zu\n", backend.voiceCount());
+        backend.close();
+        return 0;
+    }
     if (what == "tone") {
         src->play();
     } else if (what == "muted") {
