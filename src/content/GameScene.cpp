@@ -4,6 +4,7 @@
 #include "content/CoreContent.h"
 #include "content/EnvironmentContent.h"
 #include "content/ItemContent.h"
+#include "content/MapContent.h"
 #include "content/SoundContent.h"
 #include "content/WorldContent.h"
 #include "core/CoreGameplay.h"
@@ -41,7 +42,7 @@ void buildGameScene(Engine& engine, const LaunchOptions& /*options*/) {
     addBuildSystem(engine, systems);  // BuildSystem (and the raft element templates)
     addItemSystem(engine, systems);  // ItemSystem
     //    PlayerLifeFunctionsSystem, PlayerSystem
-    //    MapSystem
+    addMapSystem(engine, systems);  // MapSystem (and the map pictures keeper)
     buildSoundSystem(engine, systems);  // SoundSystem
     addEnvironmentSystems(engine, systems);  // WeatherSystem
 
@@ -51,6 +52,7 @@ void buildGameScene(Engine& engine, const LaunchOptions& /*options*/) {
 
     // 7. The director comes last: waking it runs the start-up over everything above.
     CoreGameplay* director = createDirector(engine, systems);
+    setupMapDirector(engine, director);  // built-in map key, image streamer, built-in maps window
     director->UIControllers.emplace_back(gamePlayScreen);
     //    UIInventory
     startDirector(director);

@@ -1,0 +1,63 @@
+// CoreGameplay's installer of the built-in maps.
+#include "core/CoreGameplay.h"
+#include "core/Main.h"
+#include "engine/Engine.h"
+#include "persistence/codec/MapCodec.h"
+#include "ui/UIGamePlayMain.h"
+
+namespace {
+const char* kAlreadyHaveIt = "你已经有这张地图了！";
+const char* kReceived = "你收到了地图和黄金。\n玩得高兴";
+}  // namespace
+
+bool CoreGameplay::decryptFile(std::span<const uint8_t> src, const std::string& tg) {
+    const std::vector<uint8_t> plain = scrambled(src, mapAssetKey);
+    std::string error;
+    if (!files::writeAtomic(tg, {reinterpret_cast<const char*>(plain.data()), plain.size()}, &error)) {
+        debugLog().debug("decryptFile: could not write " + tg + ": " + error);
+        return false;
+    }
+    return true;
+}
+
+bool CoreGameplay::decryptFile(const std::string& sr, const std::string& tg) {
+    auto text = files::readAll(sr);
+    if (!text) {
+        debugLog().debug("decryptFile: cannot read " + sr);
+        return false;
+    }
+    return decryptFile({reinterpret_cast<const uint8_t*>(text->data()), text->size()}, tg);
+}
+
+void CoreGameplay::GiveHiddenMap(const std::string& saveName, int goldAmount) {
+    if (!files::isPlainFileName(saveName) || engine().paths.dataDir.empty()) {
+        debugLog().debug("GiveHiddenMap: refused " + saveName);
+        return;
+    }
+    const std::string target = engine().paths.data(saveName);
+    if (files::exists(target)) {
+        UIGamePlayMain::API_ShowNotification(kAlreadyHaveIt);
+        return;
+    }
+    const std::string asset = engine().paths.asset("maps/" + saveName);
+    auto text = files::readAll(asset);
+    if (!text) {
+        debugLog().debug("GiveHiddenMap: the asset " + asset + " is missing");
+        return;
+    }
+    const std::vector<uint8_t> plain =
+        scrambled({reinterpret_cast<const uint8_t*>(text->data()), text->size()}, mapAssetKey);
+    // A wrong key gives noise, and noise installed as a map would only ever load in part; nothing
+    // is installed and no gold given for it.
+    if (decodeMap(plain).stoppedEarly) {
+        debugLog().debug("GiveHiddenMap: " + saveName + " does not unscramble into a map (wrong key?)");
+        return;
+    }
+    std::string error;
+    if (!files::writeAtomic(target, {reinterpret_cast<const char*>(plain.data()), plain.size()}, &error)) {
+        debugLog().debug("GiveHiddenMap: could not write " + target + ": " + error);
+        return;
+    }
+    Main::GiveGold(goldAmount);
+    UIGamePlayMain::API_ShowNotification(kReceived);
+}

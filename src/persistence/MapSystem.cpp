@@ -1,0 +1,175 @@
+#include "persistence/MapSystem.h"
+
+#include "building/BuildSystem.h"
+#include "core/CoreGameplay.h"
+#include "core/DataSystem.h"
+#include "engine/Engine.h"
+#include "engine/Paths.h"
+#include "items/InventorySystem.h"
+#include "items/ItemSystem.h"
+#include "persistence/InGameScreenshoot.h"
+#include "persistence/MapWorld.h"
+#include "player/PlayerLifeFunctionsSystem.h"
+#include "score/ScoreSystem.h"
+#include "ui/UIGamePlayMain.h"
+
+MapSystem* MapSystem::Singleton = nullptr;
+std::optional<std::string> MapSystem::curMapID;
+bool MapSystem::bMapReady = false;
+Vec3 MapSystem::lastSavedPlayerPos{0.f};
+
+namespace {
+const bool kRegistered = [] {
+    Engine::registerStaticReset([] {
+        MapSystem::Singleton = nullptr;
+        MapSystem::curMapID.reset();
+        MapSystem::bMapReady = false;
+        MapSystem::lastSavedPlayerPos = Vec3(0.f);
+    });
+    return true;
+}();
+
+const Vec3 kNewMapPlayerPos{0, 2, 0};
+constexpr float kRestoredHealth = 50.f;
+constexpr float kRestoredDrink = 40.f;
+constexpr float kRevivedDrink = 25.f;
+constexpr float kRestoredFood = 30.f;
+}  // namespace
+
+MapSystem::~MapSystem() {
+    if (Singleton == this) Singleton = nullptr;
+}
+
+void MapSystem::Init() {
+    (void)kRegistered;
+    Singleton = this;
+    IsLoaded = true;
+    autoSaveTimer = engine().timers.invokeRepeating(
+        autoSaveInterval, autoSaveInterval, [this] { autoSaveGame(); }, this);
+}
+
+std::string MapSystem::currentMapFileName() {
+    return curMapID.value_or("") + ".sav";
+}
+
+bool MapSystem::isValidMapName(const std::string& id) {
+    // The empty name stays allowed: it is the received map's file ".sav".
+    return id.empty() || files::isPlainFileName(id);
+}
+
+bool MapSystem::API_CreateMap(const std::string& id) {
+    if (!isValidMapName(id)) {
+        debugLog().debug("API_CreateMap: refused the map name " + id);
+        if (!invalidMapNameNotification.empty())
+            UIGamePlayMain::API_ShowNotification(invalidMapNameNotification);
+        return false;
+    }
+    bMapReady = false;
+    curMapID = id;
+
+    if (DataSystem* ds = DataSystem::Singleton) ds->clearAll();
+    mapworld::resetQuickBar();
+    if (BuildSystem* bs = BuildSystem::Singleton) bs->createStartRaft();
+    mapworld::enablePlayer();
+    mapworld::moveSharkSomewhereElse();
+    mapworld::setPlayerPosition(kNewMapPlayerPos);
+    if (InventorySystem* inv = InventorySystem::Singleton) inv->addItem(ItemType::Hook, 1, false);
+    mapworld::setActiveItem(ItemType::Hook, true);
+    if (PlayerLifeFunctionsSystem* life = PlayerLifeFunctionsSystem::Singleton) life->onMapCreated();
+    if (ItemSystem* items = ItemSystem::Singleton) items->resetFloatingItems();
+    if (DataSystem* ds = DataSystem::Singleton) ds->save(id + ".sav");
+    if (CoreGameplay* director = CoreGameplay::Singleton) director->SendToAll_OnMapLoaded();
+
+    bMapReady = true;
+    ScoreSystem::ReportFinishedAchievment(GameAchievment::FirstMap);
+    return true;
+}
+
+void MapSystem::API_LoadMap(const std::string& id) {
+    if (!isValidMapName(id)) {
+        debugLog().debug("API_LoadMap: refused the map name " + id);
+        if (!invalidMapNameNotification.empty())
+            UIGamePlayMain::API_ShowNotification(invalidMapNameNotification);
+        return;
+    }
+    DataSystem* ds = DataSystem::Singleton;
+    if (!ds || !ds->exists(id + ".sav")) {
+        // Switching to a name without a file would let the next automatic save write the world
+        // now in play under that name.
+        debugLog().debug("API_LoadMap: there is no map " + id);
+        return;
+    }
+    bMapReady = false;
+    curMapID = id;
+    mapworld::enablePlayer();
+    ds->read(id + ".sav");
+    onMapLoaded();
+}
+
+void MapSystem::API_LoadMap(std::span<const uint8_t> stream) {
+    curMapID.reset();
+    mapworld::enablePlayer();
+    if (DataSystem* ds = DataSystem::Singleton) ds->readStream(stream);
+    onMapLoaded();
+}
+
+void MapSystem::onMapLoaded() {
+    if (BuildSystem* bs = BuildSystem::Singleton) bs->recalcBounds();
+    if (CoreGameplay* director = CoreGameplay::Singleton) director->SendToAll_OnMapLoaded();
+    bMapReady = true;
+    giveHookIfMissing();
+}
+
+void MapSystem::giveHookIfMissing() {
+    InventorySystem* inv = InventorySystem::Singleton;
+    if (!inv) return;
+    const InventorySlot* hook = inv->findSlot(ItemType::Hook);
+    if (!hook || hook->count == 0) inv->addItem(ItemType::Hook, 1, false);
+}
+
+void MapSystem::API_SaveCurrentMapProgress() {
+    if (DataSystem* ds = DataSystem::Singleton) ds->save(currentMapFileName());
+}
+
+void MapSystem::autoSaveGame() {
+    if (mapworld::playerMovementMissing()) return;
+    if (!bMapReady) {
+        debugLog().debug("NOT SAVING BECAUSE MAP IS CHANGING");
+        return;
+    }
+    lastSavedPlayerPos = mapworld::bodyPosition();
+    API_SaveCurrentMapProgress();
+}
+
+void MapSystem::restorePlayerAfterDeath() {
+    mapworld::setPlayerPosition(mapworld::lastDryPosition());
+    if (InventorySystem* inv = InventorySystem::Singleton) inv->deleteAllItems();
+    mapworld::moveSharkSomewhereElse();
+    if (PlayerLifeFunctionsSystem* life = PlayerLifeFunctionsSystem::Singleton) {
+        life->setHealth(kRestoredHealth);
+        life->setDrinkIfLower(kRestoredDrink);
+        life->setFoodIfLower(kRestoredFood);
+    }
+    giveHookIfMissing();
+}
+
+void MapSystem::restorePlayerNiceAfterDeath() {
+    mapworld::setPlayerPosition(mapworld::lastDryPosition());
+    mapworld::moveSharkSomewhereElse();
+    if (PlayerLifeFunctionsSystem* life = PlayerLifeFunctionsSystem::Singleton) {
+        life->setHealth(kRestoredHealth);
+        life->setDrinkIfLower(kRevivedDrink);
+        life->setFoodIfLower(kRestoredFood);
+    }
+}
+
+void MapSystem::OnApplicationPause(bool paused) {
+    if (!paused) return;
+    autoSaveGame();
+    if (InGameScreenshoot* shots = InGameScreenshoot::Singleton)
+        if (mapworld::isAutoSaveEnabled()) shots->TakeMapScreenshoot(curMapID);
+}
+
+void MapSystem::OnApplicationQuit() {
+    autoSaveGame();
+}
