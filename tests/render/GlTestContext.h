@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+
+struct SDL_Window;
+
+// One hidden window with an OpenGL 3.3 core context for the whole test run, on a private Xvfb
+// server with Mesa's software renderer, so results do not depend on the desk's graphics card.
+class GlTestContext {
+public:
+    // The shared context, made current; nullptr (and `why`) when there is no Xvfb to run on.
+    static GlTestContext* get(std::string& why);
+    ~GlTestContext();
+
+private:
+    GlTestContext() = default;
+    SDL_Window* window_ = nullptr;
+    void* gl_ = nullptr;
+    int xvfbPid_ = 0;
+};
+
+// Starts Xvfb on a free display and returns its name (":N"), or "" when Xvfb cannot start.
+std::string startXvfb(int& pid);

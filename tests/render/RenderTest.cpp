@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <tuple>
+
+#include "GlTestContext.h"
+#include "content/Palette.h"
+#include "content/WorldContent.h"
+#include "engine/Engine.h"
+#include "engine/MeshBuilder.h"
+#include "render/Renderer.h"
+
+namespace {
+
+// A sky clock the test sets by hand.
+class FixedSky : public ISkyClock {
+public:
+    float h = 12.f;
+    float hour() const override { return h; }
+    void setHour(float v) override { h = v; }
+    float fogDensity() const override { return 0.f; }
+    void setFogDensity(float) override {}
+    Vec4 fogColor() const override { return Vec4(0.5f); }
+    void setFogColor(const Vec4&) override {}
+    void tick(float) override {}
+};
+
+class RenderFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!GlTestContext::get(why)) GTEST_SKIP() << why;
+        Engine::resetStatics();
+        engine_ = std::make_unique<Engine>(Engine::Options{});
+        renderer_ = std::make_unique<Renderer>(*engine_);
+        std::string err;
+        ASSERT_TRUE(renderer_->init(err)) << err;
+        renderer_->setAnimationTime(1.0);
+        GameObject* c = engine_->scene.createObject("Main Camera");
+        cam_ = c->addComponent<Camera>();
+        engine_->mainCamera.reset(cam_);
+    }
+    void TearDown() override {
+        renderer_.reset();
+        engine_.reset();
+        Engine::resetStatics();
+    }
+    Image shot(int w = 320, int h = 180) {
+        Image img;
+        EXPECT_TRUE(renderer_->capture(*cam_, w, h, img));
+        // DW_RENDER_TEST_PICTURES=DIR keeps every picture, to look at.
+        if (const char* dir = std::getenv("DW_RENDER_TEST_PICTURES")) {
+            static int n = 0;
+            const std::string name = std::string(dir) + "/" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                                     std::to_string(n++) + ".png";
+            stbi_write_png(name.c_str(), img.width, img.height, 4, img.rgba.data(), img.width * 4);
+        }
+        return img;
+    }
+    MeshRenderer* addMesh(const std::string& name, const std::shared_ptr<Mesh>& mesh,
+                          std::vector<std::shared_ptr<Material>> mats, const Vec3& pos,
+                          const Quat& rot = Quat(1, 0, 0, 0), const Vec3& scale = Vec3(1),
+                          bool isStatic = false) {
+        GameObject* o = engine_->scene.createObject(name);
+        o->transform().setPositionAndRotation(pos, rot);
+        o->transform().setLocalScale(scale);
+        auto* r = o->addComponent<MeshRenderer>();
+        r->mesh = mesh;
+        r->materials = std::move(mats);
+        r->batchStatic = isStatic;
+        // Enabled before its fields were set: announce it to the renderer as a fresh one would be.
+        r->OnDisable();
+        r->OnEnable();
+        return r;
+    }
+    static std::shared_ptr<Material> material(const Vec4& c, bool unlit = false) {
+        auto m = std::make_shared<Material>();
+        m->color = c;
+        m->unlit = unlit;
+        return m;
+    }
+    static const uint8_t* px(const Image& img, int x, int y) {
+        return &img.rgba[(static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x)) *
+                         4];
+    }
+    static double meanAbsDiff(const Image& a, const Image& b) {
+        double d = 0;
+        for (size_t i = 0; i < a.rgba.size(); ++i)
+            d += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+        return d / static_cast<double>(a.rgba.size());
+    }
+
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<Renderer> renderer_;
+    Camera* cam_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RenderFixture, DrawnPointsLandWhereTheCameraProjectsThemAndRaysLeadBack) {
+    cam_->transform()->setPositionAndRotation({1, 2, -3}, math::euler(10, 25, 0));
+    cam_->fieldOfView = 60;
+    cam_->drawEnvironment = false;
+    cam_->clearColor = Vec4(0, 0, 0, 1);
+    MeshBuilder b;
+    b.box({0, 0, 0}, {0.12f, 0.12f, 0.12f}, Vec4(1));
+    auto cube = b.build();
+    MeshRenderer* r = addMesh("marker", cube, {material(Vec4(1), true)}, Vec3(0));
+    const int w = 320, h = 180;
+    const Transform* ct = cam_->transform();
+    // Right, up, left-down and straight ahead of the camera, at several depths.
+    const Vec3 offsets[] = {{1.5f, 0, 6}, {0, 1, 5}, {-2, -1, 8}, {0, 0, 4}, {2.5f, 1.2f, 9}};
+    for (const Vec3& o : offsets) {
+        const Vec3 world = ct->position() + ct->right() * o.x + ct->up() * o.y + ct->forward() * o.z;
+        r->transform()->setPosition(world);
+        const Image img = shot(w, h);
+        double sx = 0, sy = 0, n = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (px(img, x, y)[0] > 128) {
+                    sx += x + 0.5;
+                    sy += (h - 1 - y) + 0.5;  // bottom-left origin, as the camera counts
+                    ++n;
+                }
+        ASSERT_GT(n, 4) << "marker not drawn for offset " << o.x << "," << o.y << "," << o.z;
+        sx /= n;
+        sy /= n;
+        const Vec3 sp = cam_->worldToScreenPoint(world, w, h);
+        EXPECT_NEAR(sp.x, sx, 1.5) << "offset " << o.x << "," << o.y << "," << o.z;
+        EXPECT_NEAR(sp.y, sy, 1.5) << "offset " << o.x << "," << o.y << "," << o.z;
+        EXPECT_NEAR(sp.z, o.z, 1e-3);
+        // Something to the camera's right is drawn right of the centre, above it higher up.
+        if (o.x > 0.5f) {
+            EXPECT_GT(sx, w / 2.0);
+        }
+        if (o.x < -0.5f) {
+            EXPECT_LT(sx, w / 2.0);
+        }
+        if (o.y > 0.5f) {
+            EXPECT_GT(sy, h / 2.0);
+        }
+        const Ray ray = cam_->screenPointToRay({static_cast<float>(sx), static_cast<float>(sy)}, w, h);
+        const Vec3 toPoint = world - ray.origin;
+        const float miss = glm::length(toPoint - ray.direction * glm::dot(toPoint, ray.direction));
+        EXPECT_LT(miss, 0.03f) << "offset " << o.x << "," << o.y << "," << o.z;
+    }
+}
+
+namespace {
+
+std::shared_ptr<Mesh> plankTile(const Vec4& col) {
+    MeshBuilder b("tile");
+    b.faceVariation(0.08f);
+    for (int i = 0; i < 4; ++i)
+        b.box({-0.375f + 0.25f * static_cast<float>(i), 0.05f, 0}, {0.23f, 0.1f, 0.98f}, col);
+    b.submesh();
+    b.cylinder({0.3f, -0.3f, 0.3f}, 0.1f, 0.3f, 6, palette::Driftwood);
+    return b.build();
+}
+
+}  // namespace
+
+TEST_F(RenderFixture, BatchedRaftDrawsTheSameTrianglesAsOneByOne) {
+    cam_->transform()->setPositionAndRotation({0, 4, -6}, math::euler(30, 10, 0));
+    auto wood = material(Vec4(1, 0.95f, 0.9f, 1));
+    auto rope = material(palette::Rope);
+    auto glow = material(Vec4(1));
+    glow->emission = 0.5f;
+    auto ghost = material(Vec4(0.5f, 1, 0.5f, 0.5f));
+    ghost->transparent = true;
+    const auto mesh = plankTile(palette::WoodLight);
+    std::vector<MeshRenderer*> all;
+    for (int x = -4; x < 4; ++x)
+        for (int z = 0; z < 8; ++z) {
+            const int k = (x + 4) * 8 + z;
+            auto mats = k % 7 == 0   ? std::vector<std::shared_ptr<Material>>{glow, rope}
+                        : k % 5 == 0 ? std::vector<std::shared_ptr<Material>>{wood, ghost}
+                                     : std::vector<std::shared_ptr<Material>>{wood, rope};
+            all.push_back(addMesh("tile", mesh, mats, {x, 0.f, z}, math::euler(0, 90.f * (k % 4), 0),
+                                  Vec3(1, k % 3 == 0 ? 1.5f : 1.f, 1), true));
+        }
+
+    // The batches hold exactly the opaque triangles of every tile, placed and coloured.
+    StaticBatchSet set;
+    buildStaticBatches(collectStaticParts(engine_->render.renderers, set), set);
+    using Tri = std::tuple<int, int, int, int, int, int, int, int, int, int, int, int>;
+    auto key = [](const Vertex& v, const Vertex& w2, const Vertex& w3) {
+        auto q = [](float f) { return static_cast<int>(std::lround(f * 1000)); };
+        return Tri{q(v.position.x),  q(v.position.y),  q(v.position.z),  q(w2.position.x),
+                   q(w2.position.y), q(w2.position.z), q(w3.position.x), q(w3.position.y),
+                   q(w3.position.z), q(v.color.x),     q(v.color.y),     q(v.color.z)};
+    };
+    std::vector<Tri> batched, direct;
+    for (auto& bt : set.batches)
+        for (size_t i = 0; i + 2 < bt.indices.size(); i += 3)
+            batched.push_back(key(bt.vertices[bt.indices[i]], bt.vertices[bt.indices[i + 1]],
+                                  bt.vertices[bt.indices[i + 2]]));
+    for (MeshRenderer* r : all) {
+        const Mat4 m = r->transform()->localToWorld();
+        for (size_t s = 0; s < mesh->submeshCount(); ++s) {
+            const Material& mat = *r->materials[s];
+            if (mat.transparent) continue;
+            const auto sm = mesh->submesh(s);
+            for (uint32_t i = sm.firstIndex; i < sm.firstIndex + sm.indexCount; i += 3) {
+                Vertex v[3];
+                for (int j = 0; j < 3; ++j) {
+                    v[j] = mesh->vertices[mesh->indices[i + j]];
+                    v[j].position = Vec3(m * Vec4(v[j].position, 1));
+                    v[j].color *= mat.color;
+                }
+                direct.push_back(key(v[0], v[1], v[2]));
+            }
+        }
+    }
+    std::sort(batched.begin(), batched.end());
+    std::sort(direct.begin(), direct.end());
+    EXPECT_EQ(batched.size(), direct.size());
+    EXPECT_TRUE(batched == direct);
+
+    // On screen: the same picture, in far fewer draw calls.
+    const Image one = shot();
+    const Renderer::Stats withBatches = renderer_->stats();
+    renderer_->setBatching(false);
+    const Image two = shot();
+    const Renderer::Stats without = renderer_->stats();
+    EXPECT_LE(withBatches.staticDrawCalls, 4);
+    EXPECT_GE(without.objects, 64);
+    EXPECT_LT(withBatches.drawCalls + 40, without.drawCalls);
+    int differing = 0;
+    for (size_t i = 0; i < one.rgba.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(one.rgba[i + c]) - int(two.rgba[i + c])) > 3) {
+                ++differing;
+                break;
+            }
+    EXPECT_LT(differing, static_cast<int>(one.rgba.size() / 4 / 200)) << "pixels that differ";
+}
+
+TEST_F(RenderFixture, ThousandElementRaftCostsAtMostTwentyDrawCallsAndRebatchesOnChange) {
+    buildWorld(*engine_);
+    engine_->render.qualityLevel = 5;  // with shadows, the dearest level
+    cam_->transform()->setPositionAndRotation({0, 1.8f, -2}, math::euler(20, 0, 0));
+    auto wood = material(Vec4(1));
+    auto dark = material(palette::WoodDark);
+    const auto mesh = plankTile(palette::WoodLight);
+    MeshRenderer* last = nullptr;
+    for (int i = 0; i < 1000; ++i)
+        last = addMesh("floor", mesh, {i % 2 ? wood : dark, dark}, {i % 32 - 16, 0.f, i / 32},
+                       Quat(1, 0, 0, 0), Vec3(1), true);
+    shot(640, 360);
+    const Renderer::Stats s = renderer_->stats();
+    EXPECT_GT(s.staticDrawCalls, 0);
+    EXPECT_LE(s.staticDrawCalls + s.shadowDrawCalls, 20);
+    EXPECT_LE(s.drawCalls, 30);
+    const int rebuilds = s.rebuilds;
+    shot(64, 36);
+    EXPECT_EQ(renderer_->stats().rebuilds, rebuilds) << "nothing changed, nothing rebuilt";
+    last->gameObject()->setActive(false);
+    shot(64, 36);
+    EXPECT_EQ(renderer_->stats().rebuilds, rebuilds + 1);
+    // A material's colour is folded into the batch: changing it rebuilds too.
+    wood->color = Vec4(0.5f);
+    shot(64, 36);
+    EXPECT_EQ(renderer_->stats().rebuilds, rebuilds + 2);
+}
+
+TEST_F(RenderFixture, QualityLevelsLookDifferentAndTheHighOnesCastSunShadows) {
+    buildWorld(*engine_);
+    cam_->transform()->setPositionAndRotation({0, 3, -4}, math::euler(35, 0, 0));
+    MeshBuilder b;
+    b.box({0, 0, 0}, {1.5f, 0.3f, 1.5f}, palette::WoodMid);
+    addMesh("crate", b.build(), {material(Vec4(1))}, {0, 1.2f, 1});
+    // Sun straight overhead: the shadow falls right under the crate onto the sea.
+    engine_->render.sunDirection = {0, -1, 0};
+    std::vector<Image> level;
+    for (int q = 0; q <= 5; ++q) {
+        engine_->render.qualityLevel = q;
+        level.push_back(shot());
+    }
+    // The sea under the floating crate is visible below it; the sun overhead shades it from level 3.
+    auto brightness = [&](const Image& img, const Vec3& centre) {
+        int sum = 0;
+        for (float dx : {-0.4f, 0.f, 0.4f})
+            for (float dz : {-0.4f, 0.f, 0.4f}) {
+                const Vec3 p = cam_->worldToScreenPoint(centre + Vec3(dx, 0, dz), 320, 180);
+                const uint8_t* c = px(img, static_cast<int>(p.x), 179 - static_cast<int>(p.y));
+                sum += c[0] + c[1] + c[2];
+            }
+        return sum;
+    };
+    const Vec3 under{0, 0, 1}, open{2.5f, 0, 3.5f};
+    for (int q = 1; q <= 5; ++q)
+        EXPECT_GT(meanAbsDiff(level[0], level[q]), 0.3) << "level " << q << " looks like level 0";
+    for (int q = 3; q <= 5; ++q) {
+        EXPECT_LT(brightness(level[q], under), brightness(level[2], under) * 0.85)
+            << "no shadow at level " << q;
+        EXPECT_NEAR(brightness(level[q], open), brightness(level[2], open),
+                    brightness(level[2], open) * 0.15);
+    }
+    EXPECT_EQ(level[0].width, 320);
+}

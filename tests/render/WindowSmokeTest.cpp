@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stb_image.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <set>
+
+#include "GlTestContext.h"
+#include "content/WorldContent.h"
+#include "engine/Engine.h"
+#include "support/EngineFixture.h"
+
+namespace {
+
+// A private Xvfb for the game's window; stopped when the test ends.
+struct Display {
+    int pid = 0;
+    std::string name;
+    Display() { name = startXvfb(pid); }
+    ~Display() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// The game under a sanitizer build: the GL driver's own allocations are no leaks of ours.
+std::string gameEnv(const std::string& display) {
+    return "DISPLAY=" + display + " LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 ";
+}
+
+struct Rgb {
+    double r = 0, g = 0, b = 0;
+};
+
+Rgb meanOfRows(const unsigned char* px, int w, int y0, int y1) {
+    Rgb m;
+    double n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p =
+                px + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+            m.r += p[0];
+            m.g += p[1];
+            m.b += p[2];
+            ++n;
+        }
+    m.r /= n;
+    m.g /= n;
+    m.b /= n;
+    return m;
+}
+
+}  // namespace
+
+TEST(WindowSmoke, ScriptedScreenshotShowsSkySeaAndTitle) {
+    Display d;
+    if (d.name.empty()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+    TempDir dir;
+    const std::string png = dir.file("shot.png");
+    {
+        std::ofstream s(dir.file("script.txt"));
+        s << "# a few frames for the scene to settle, then a picture\nframes 20\nscreenshot " << png << "\n";
+    }
+    std::string out;
+    const int rc =
+        runCommand(gameEnv(d.name) + builtProgram("driftwood") + " --data-dir " + dir.file("data") +
+                       " --script " + dir.file("script.txt") + " 2>" + dir.file("err.txt"),
+                   &out);
+    std::ifstream errFile(dir.file("err.txt"));
+    const std::string err((std::istreambuf_iterator<char>(errFile)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(rc, 0) << err;
+
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(png.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(px, nullptr) << "no picture written";
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+    std::set<uint32_t> colours;
+    for (int i = 0; i < w * h; i += 7) {
+        const unsigned char* p = px + static_cast<size_t>(i) * 4;
+        colours.insert(static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2]);
+    }
+    EXPECT_GT(colours.size(), 500u) << "the picture is nearly blank";
+    // Sky above, sea below: both blue, and not the same blue.
+    const Rgb sky = meanOfRows(px, w, h / 8, h / 4);
+    const Rgb sea = meanOfRows(px, w, h * 7 / 8, h);
+    EXPECT_GT(sky.b, sky.r);
+    EXPECT_GT(sea.b, sea.r);
+    EXPECT_GT(std::abs(sky.r - sea.r) + std::abs(sky.g - sea.g) + std::abs(sky.b - sea.b), 20.0);
+    // The title overlay: bright text in the top-left corner.
+    int bright = 0;
+    for (int y = 20; y < 90; ++y)
+        for (int x = 30; x < 360; ++x) {
+            const unsigned char* p =
+                px + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+            if (p[0] > 235 && p[1] > 225 && p[2] > 200) ++bright;
+        }
+    EXPECT_GT(bright, 300) << "no title drawn";
+    stbi_image_free(px);
+}
+
+TEST(WindowSmoke, WithoutADisplayTheGameSaysHowToRunHeadless) {
+    TempDir dir;
+    std::string out;
+    const int rc =
+        runCommand("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 " +
+                       builtProgram("driftwood") + " --data-dir " + dir.file("data") + " 2>&1",
+                   &out);
+    EXPECT_EQ(rc, 3) << out;
+    EXPECT_NE(out.find("--headless"), std::string::npos) << out;
+    EXPECT_NE(out.find("--script"), std::string::npos) << out;
+}
+
+TEST(WindowSmoke, ABadScriptLineStopsTheWindowedGameWithStatusTwo) {
+    Display d;
+    if (d.name.empty()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+    TempDir dir;
+    {
+        std::ofstream s(dir.file("script.txt"));
+        s << "frames 2\nno-such-command 1\n";
+    }
+    std::string out;
+    const int rc = runCommand(gameEnv(d.name) + builtProgram("driftwood") + " --data-dir " +
+                                  dir.file("data") + " --script " + dir.file("script.txt") + " 2>&1",
+                              &out);
+    EXPECT_EQ(rc, 2) << out;
+    EXPECT_NE(out.find(":2:"), std::string::npos) << out;
+}
+
+TEST(WorldContent, TheSeaSurfaceIsWhereLookRaysMeetIt) {
+    Engine::resetStatics();
+    Engine e(Engine::Options{});
+    const auto variants = buildWorld(e);
+    ASSERT_EQ(variants.size(), 2u);
+    EXPECT_EQ(variants[0]->name, "WaterPlane");
+    EXPECT_TRUE(variants[0]->activeSelf());
+    EXPECT_FALSE(variants[1]->activeSelf());
+    RaycastHit hit;
+    ASSERT_TRUE(e.physics.raycast({3, 5, 70}, {0.2f, -1, 0.1f}, hit, 100.f, layerBit(4)));
+    EXPECT_EQ(hit.gameObject->name, "WaterPlane");
+    EXPECT_NEAR(hit.point.y, 0.f, 1e-3f);
+    EXPECT_EQ(hit.gameObject->layer(), 4);
+    // Layer masks keep it out of rays that do not ask for water.
+    EXPECT_FALSE(e.physics.raycast({3, 5, 70}, {0, -1, 0}, hit, 100.f, ~layerBit(4)));
+}
