@@ -1,4 +1,7 @@
 #pragma once
+#include <cstdint>
+#include <memory>
+
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
@@ -27,7 +30,7 @@ public:
     static HookAndRod* Singleton;
 
     // ---- scene data ----
-    Ref<GameObject> fishingRodFloater;  // the float, hidden while not fishing
+    Ref<GameObject> fishingRodFloater;   // the float, hidden while not fishing
     std::shared_ptr<Material> mat_line;  // none: a grey diffuse material is made
     Vec3 hookDownForce{0, -0.2f, 0};
     // ---- state ----
@@ -60,7 +63,13 @@ public:
     Transform* fishingRodEnd() const;
 
 private:
-    void hookStep();
-    void rodStep();
-    bool lateDone_ = false;
+    void throwHook(float holdTime);
+    void hookStep(bool press);
+    void rodStep(bool press);
+    void turnRod(float deg);
+    void hookLateStep();
+    void rodLateStep();
+    void setLine(const Vec3& a, const Vec3& b);
+    void hideLine();
+    int64_t lateFrame_ = -1;
 };

@@ -1,0 +1,396 @@
+#include "player/HookAndRod.h"
+
+#include "engine/Engine.h"
+#include "environment/SoundSystem.h"
+#include "items/InventorySystem.h"
+#include "items/Item.h"
+#include "player/FishingRodFloater.h"
+#include "player/HookLogic.h"
+#include "player/PlayerSystem.h"
+#include "ui/UIGamePlayMain.h"
+
+HookAndRod* HookAndRod::Singleton = nullptr;
+
+namespace {
+const bool kRegistered = (Engine::registerStaticReset([] { HookAndRod::Singleton = nullptr; }), true);
+
+constexpr float kHookFlySpeed = 4.f;      // along the hook's travel axis, units per second
+constexpr float kHookPullSpeed = 2.f;     // toward the player, units per second
+constexpr float kHookReachedHand = 0.5f;  // horizontal distance at which the hook is back
+constexpr float kHookEase = 0.1f;         // of the way to the target attitude, each frame
+constexpr float kRodBackSpeed = -250.f;   // degrees per second while swinging back
+constexpr float kRodForwardSpeed = 120.f;
+constexpr float kRodSwingLimit = -70.f;
+constexpr float kFishModelScale = 8.f;
+constexpr int kTenchChance = 51;  // of 100: the fish model hung from the float is a tench
+constexpr int kCodChance = 51;    // of 100: the fish added is a cod
+
+SoundSystem* sound() {
+    return SoundSystem::Singleton;
+}
+void setFrac(float f) {
+    if (UIGamePlayMain::Singleton) UIGamePlayMain::Singleton->API_SetFracCircleFrac(f);
+}
+void setActive(const Ref<GameObject>& o, bool on) {
+    if (GameObject* g = o.get()) g->setActive(on);
+}
+Collider* colliderOf(GameObject* o) {
+    return o ? o->getComponentInChildren<Collider>(true) : nullptr;
+}
+}  // namespace
+
+HookAndRod::~HookAndRod() {
+    if (Singleton == this) Singleton = nullptr;
+}
+
+void HookAndRod::Awake() {
+    (void)kRegistered;
+    Singleton = this;
+}
+
+FishingRodFloater* HookAndRod::floater() const {
+    GameObject* f = fishingRodFloater.get();
+    return f ? f->getComponent<FishingRodFloater>() : nullptr;
+}
+
+Transform* HookAndRod::fishingRodEnd() const {
+    const PlayerSystem* ps = PlayerSystem::Singleton;
+    GameObject* rod = ps ? ps->cam_fishingRod.get() : nullptr;
+    if (!rod) return nullptr;
+    return rod->transform().childCount() > 0 ? rod->transform().child(0) : &rod->transform();
+}
+
+HookLogic* HookAndRod::getHookLogic() const {
+    GameObject* h = activeHook.get();
+    return h ? h->getComponent<HookLogic>() : nullptr;
+}
+
+bool HookAndRod::isHookInLootingMode() const {
+    const PlayerSystem* ps = PlayerSystem::Singleton;
+    return ps && ps->isHookInLootingMode();
+}
+
+float HookAndRod::getHookYaw() const {
+    const GameObject* h = activeHook.get();
+    return h ? h->transform().eulerAngles().y : 0.f;
+}
+
+Vec3 HookAndRod::getHookPosition() const {
+    const GameObject* h = activeHook.get();
+    return h ? h->transform().position() : Vec3(0);
+}
+
+void HookAndRod::onItemRemoved(Item* it) {
+    if (HookLogic* l = getHookLogic()) l->onItemRemoved(it);
+}
+
+GameObject* HookAndRod::createHookLineRenderer() {
+    GameObject* o = scene().createObject("ViewLineRenderer");
+    auto* lr = o->addComponent<LineRenderer>();
+    lr->width = 0.015f;
+    lr->setPositionCount(2);
+    // Without a line material of the scene's, a plain grey one.
+    lr->color = mat_line ? mat_line->color : Vec4(0.5f, 0.5f, 0.5f, 1.f);
+    return o;
+}
+
+void HookAndRod::showLineRenderer() {
+    if (!hookLine) {
+        hookLine.reset(createHookLineRenderer());
+        hookLineLR.reset(hookLine->getComponent<LineRenderer>());
+    }
+    hookLine->setActive(true);
+}
+
+void HookAndRod::hideLine() {
+    setActive(hookLine, false);
+}
+
+void HookAndRod::setLine(const Vec3& a, const Vec3& b) {
+    if (LineRenderer* lr = hookLineLR.get()) {
+        lr->setPositionCount(2);
+        lr->setPosition(0, a);
+        lr->setPosition(1, b);
+    }
+}
+
+void HookAndRod::hideAll() {
+    setActive(fishingRodFloater, false);
+    hideLine();
+    setActive(activeHook, false);
+    // The float is gone from the sea: the next press casts anew instead of reeling in nothing.
+    bDuringFishing = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Use events
+
+void HookAndRod::OnUseHeld(float holdTime) {
+    PlayerSystem* ps = PlayerSystem::Singleton;
+    if (!ps) return;
+    const bool hook = ps->activeItem == ItemType::Hook && ps->hookState == HookState::InHand;
+    const bool rod = ps->activeItem == ItemType::FishingRod && !bDuringFishing &&
+                     (ps->hookState == HookState::FlyingToTarget ||
+                      ps->hookState == HookState::WaitForReleaseBeforeReturningToHand);
+    if (hook || rod) ps->updateHoldTime(holdTime);
+}
+
+void HookAndRod::OnUseEnd(float holdTime) {
+    PlayerSystem* ps = PlayerSystem::Singleton;
+    if (ps && ps->activeItem == ItemType::Hook && ps->hookState == HookState::InHand) throwHook(holdTime);
+}
+
+void HookAndRod::throwHook(float holdTime) {
+    PlayerSystem* ps = PlayerSystem::Singleton;
+    GameObject* inHand = ps->cam_hook.get();
+    if (!inHand) {
+        debugLog().debug("Hook: there is no hook model to throw");
+        return;
+    }
+    ps->updateHoldTime(holdTime);
+    if (sound()) sound()->OnThrowGeneric();
+    ps->hookState = HookState::FlyingToTarget;
+
+    if (!activeHook) {
+        GameObject* h = Instantiate(*inHand);
+        h->name = "ThrownHook";
+        // The copy flies in the world: drawn with it, not over it like the hand.
+        for (MeshRenderer* r : h->getComponentsInChildren<MeshRenderer>(true)) {
+            r->viewModel = false;
+            r->castShadows = true;
+        }
+        if (!h->getComponent<HookLogic>()) h->addComponent<HookLogic>();
+        activeHook.reset(h);
+    }
+    GameObject* h = activeHook.get();
+    h->setActive(true);
+    showLineRenderer();
+    inHand->setActive(false);
+
+    if (Collider* c = colliderOf(h)) c->setEnabled(false);
+    h->transform().setParent(nullptr, true);
+    h->transform().setPositionAndRotation(inHand->transform().position(), inHand->transform().rotation());
+    const Vec3 e = inHand->transform().eulerAngles();
+    tgQ = math::euler(e.x, e.y, 0.f);
+    hookFlyTime = -0.1f - ps->holdFrac;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame steps
+
+void HookAndRod::frameStep() {
+    PlayerSystem* ps = PlayerSystem::Singleton;
+    if (!ps) return;
+    const bool press = UIGamePlayMain::bUseDownThisFrame;
+    if (ps->activeItem == ItemType::Hook) hookStep(press);
+    if (ps->activeItem == ItemType::FishingRod) rodStep(press);
+}
+
+void HookAndRod::hookStep(bool press) {
+    PlayerSystem* ps = PlayerSystem::Singleton;
+    GameObject* h = activeHook.get();
+    const float dt = gameTime().deltaTime;
+    switch (ps->hookState) {
+        case HookState::FlyingToTarget: {
+            if (!h) {
+                ps->hookState = HookState::InHand;
+                break;
+            }
+            Transform& t = h->transform();
+            if (t.position().y < 0.f) {
+                ps->hookState = HookState::AtTarget;
+                ps->doMeleeAttack();
+                break;
+            }
+            hookFlyTime += dt;
+            // The second term is added once a frame, on purpose: it shapes the arc.
+            t.setPosition(t.position() - t.right() * kHookFlySpeed * dt + hookDownForce * hookFlyTime);
+            t.setRotation(math::slerp(t.rotation(), tgQ, kHookEase));
+            break;
+        }
+        case HookState::AtTarget:
+            if (!press) break;
+            setFrac(0.f);
+            if (Collider* c = colliderOf(h)) c->setEnabled(true);
+            ps->hookState = HookState::ReturningToHand;
+            if (sound()) sound()->OnRopeSound();
+            break;
+        case HookState::ReturningToHand: {
+            const Camera* cam = engine().mainCamera.get();
+            if (!h || !cam) {
+                ps->hookState = HookState::InHand;
+                break;
+            }
+            Transform& t = h->transform();
+            Vec3 d = t.position() - cam->transform()->position();
+            d.y = 0.f;
+            const float len = glm::length(d);
+            if (len > 1e-6f)
+                t.setRotation(math::slerp(t.rotation(),
+                                          math::lookRotation(d, math::Up) * math::angleAxis(90.f, math::Up),
+                                          kHookEase));
+            if (len < kHookReachedHand) {
+                if (Collider* c = colliderOf(h)) c->setEnabled(false);
+                if (HookLogic* l = h->getComponent<HookLogic>()) {
+                    std::vector<Ref<Item>> items;
+                    items.swap(l->pickedUp);
+                    for (const Ref<Item>& r : items)
+                        if (Item* it = r.get();
+                            it && !it->gameObject()->isPendingDestroy() && InventorySystem::Singleton)
+                            InventorySystem::Singleton->pickupItem(it);
+                }
+                hideLine();
+                h->setActive(false);
+                setActive(ps->cam_hook, true);
+                ps->hookState = HookState::InHand;
+            } else {
+                t.setPosition(t.position() - d / len * dt * kHookPullSpeed);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void HookAndRod::turnRod(float deg) {
+    PlayerSystem* ps = PlayerSystem::Singleton;
+    ps->curFishingRot += deg;
+    if (GameObject* rod = ps->cam_fishingRod.get()) rod->transform().rotate({deg, 0.f, 0.f});
+}
+
+void HookAndRod::rodStep(bool press) {
+    PlayerSystem* ps = PlayerSystem::Singleton;
+    FishingRodFloater* fl = floater();
+    GameObject* floatObj = fishingRodFloater.get();
+    const float dt = gameTime().deltaTime;
+    switch (ps->hookState) {
+        case HookState::InHand:
+            if (!press) break;
+            if (sound()) {
+                sound()->OnRopeSound();
+                sound()->OnThrowGeneric();
+            }
+            ps->hookState = HookState::FlyingToTarget;
+            if (bDuringFishing && fl) {
+                setFrac(0.f);
+                fl->onTakeOut();
+                savedPos = floatObj->transform().position();
+                if (fl->hasFish()) {
+                    GameObject* model =
+                        (engine().random.range(0, 100) < kTenchChance ? ps->cam_fish2 : ps->cam_fish).get();
+                    if (model) {
+                        GameObject* f = Instantiate(*model, &floatObj->transform());
+                        f->transform().setLocalPositionAndRotation(Vec3(0), Quat(1, 0, 0, 0));
+                        f->transform().setLocalScale(Vec3(kFishModelScale));
+                        for (MeshRenderer* r : f->getComponentsInChildren<MeshRenderer>(true))
+                            r->viewModel = false;
+                        f->setActive(true);
+                        fl->fish.reset(f);
+                    }
+                }
+            } else if (fl) {
+                if (GameObject* old = fl->fish.get()) Destroy(old);
+                fl->fish.reset();
+            }
+            break;
+        case HookState::FlyingToTarget: {
+            turnRod(kRodBackSpeed * dt);
+            Transform* tip = fishingRodEnd();
+            if (bDuringFishing && floatObj && tip)
+                floatObj->transform().setPosition(
+                    math::lerp(savedPos, tip->position(), ps->curFishingRot / kRodSwingLimit));
+            if (ps->curFishingRot >= kRodSwingLimit) break;
+            if (bDuringFishing) {
+                ps->hookState = HookState::ReturningToHand;
+                if (fl && fl->hasFish()) {
+                    if (engine().random.range(0, 100) < kCodChance) {
+                        if (InventorySystem::Singleton)
+                            InventorySystem::Singleton->addItem(ItemType::CodFish, 1, false);
+                        UIGamePlayMain::API_ShowNotification("你钓到了一条鳕鱼！\n它现在在你的库存中。");
+                    } else {
+                        if (InventorySystem::Singleton)
+                            InventorySystem::Singleton->addItem(ItemType::TenchFish, 1, false);
+                        UIGamePlayMain::API_ShowNotification("你钓到了一条鱼！\n它现在在你的库存中。");
+                    }
+                } else {
+                    UIGamePlayMain::API_ShowNotification("对不起，这次没有鱼。\n再试一次！");
+                }
+                bDuringFishing = false;
+                setActive(fishingRodFloater, false);
+                hideLine();
+            } else {
+                ps->hookState = HookState::WaitForReleaseBeforeReturningToHand;
+            }
+            break;
+        }
+        case HookState::WaitForReleaseBeforeReturningToHand: {
+            if (ps->bUseHeld) break;
+            ps->hookState = HookState::ReturningToHand;
+            bDuringFishing = true;
+            if (floatObj && fl) {
+                if (Transform* tip = fishingRodEnd()) floatObj->transform().setPosition(tip->position());
+                floatObj->setActive(true);
+                fl->ResetFloater();
+                Vec3 fwd(0, 0, 1);
+                if (const Camera* cam = engine().mainCamera.get()) fwd = cam->transform()->forward();
+                fwd.y = 0.f;
+                fwd = math::normalizeSafe(fwd);
+                fl->velocity = fwd * (2.f * ps->holdFrac + 0.5f);
+            }
+            showLineRenderer();
+            break;
+        }
+        case HookState::ReturningToHand:
+            turnRod(kRodForwardSpeed * dt);
+            if (ps->curFishingRot >= 0.f) ps->hookState = HookState::FishingRod_FlyingToTarget;
+            break;
+        case HookState::FishingRod_FlyingToTarget:
+            if (!fl || fl->isInWater()) ps->hookState = HookState::InHand;
+            break;
+        default:
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Late step: the line follows hand and hook (or rod tip and float)
+
+void HookAndRod::LateUpdate() {
+    lateStep();
+}
+
+void HookAndRod::lateStep() {
+    // The player system calls this too; once a frame is enough.
+    if (lateFrame_ == gameTime().frameCount) return;
+    lateFrame_ = gameTime().frameCount;
+    const PlayerSystem* ps = PlayerSystem::Singleton;
+    if (!ps) return;
+    if (ps->activeItem == ItemType::Hook) hookLateStep();
+    if (ps->activeItem == ItemType::FishingRod) rodLateStep();
+}
+
+void HookAndRod::hookLateStep() {
+    const PlayerSystem* ps = PlayerSystem::Singleton;
+    LineRenderer* lr = hookLineLR.get();
+    const GameObject* h = activeHook.get();
+    if (!lr || !h) return;
+    const HookState s = ps->hookState;
+    if (s == HookState::FlyingToTarget || s == HookState::ReturningToHand)
+        lr->setPosition(0, h->transform().position());
+    if (s == HookState::FlyingToTarget || s == HookState::ReturningToHand || s == HookState::AtTarget)
+        if (const GameObject* inHand = ps->cam_hook.get()) lr->setPosition(1, inHand->transform().position());
+}
+
+void HookAndRod::rodLateStep() {
+    const GameObject* line = hookLine.get();
+    GameObject* floatObj = fishingRodFloater.get();
+    Transform* tip = fishingRodEnd();
+    if (line && line->activeSelf() && floatObj && tip)
+        setLine(tip->position(), floatObj->transform().position());
+    if (FishingRodFloater* fl = floater(); fl && tip)
+        if (GameObject* f = fl->fish.get()) {
+            f->transform().lookAt(tip->position());
+            f->transform().rotate({0.f, -90.f, 0.f});
+        }
+}

@@ -1,0 +1,161 @@
+#include "player/KeyboardController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/Engine.h"
+#include "player/PlayerMovement.h"
+#include "player/PlayerSystem.h"
+#include "ui/UIGamePlayMain.h"
+
+KeyboardController* KeyboardController::Singleton = nullptr;
+bool KeyboardController::pointerLockWanted = false;
+
+namespace {
+const bool kRegistered = (Engine::registerStaticReset([] {
+                              KeyboardController::Singleton = nullptr;
+                              KeyboardController::pointerLockWanted = false;
+                          }),
+                          true);
+
+constexpr std::array<std::string_view, kInputActionCount> kNames = {
+    "MoveForward", "MoveBack",    "MoveLeft",    "MoveRight",     "Jump",       "Use",
+    "Rotate",      "PrevElement", "NextElement", "QuickSlot1",    "QuickSlot2", "QuickSlot3",
+    "QuickSlot4",  "QuickSlot5",  "QuickSlot6",  "DevScreenshot", "DevFreeze",  "DevResume",
+};
+
+float deadZone(float v, float dz) {
+    if (std::fabs(v) <= dz) return 0.f;
+    // Rescale so that just past the dead zone starts from 0, not from a jump.
+    return (v - std::copysign(dz, v)) / (1.f - dz);
+}
+}  // namespace
+
+std::string_view inputActionName(InputAction a) {
+    const auto i = static_cast<size_t>(a);
+    return i < kNames.size() ? kNames[i] : "";
+}
+
+std::optional<InputAction> inputActionFromName(std::string_view name) {
+    for (size_t i = 0; i < kNames.size(); ++i)
+        if (kNames[i] == name) return static_cast<InputAction>(i);
+    return std::nullopt;
+}
+
+KeyboardController::~KeyboardController() {
+    if (Singleton == this) Singleton = nullptr;
+}
+
+void KeyboardController::Awake() {
+    (void)kRegistered;
+    Singleton = this;
+    if (!guiRegistered_) {
+        guiRegistered_ = true;
+        Ref<KeyboardController> self(this);
+        engine().guiPass.push_back([self] {
+            if (KeyboardController* k = self.get()) k->endFrame();
+        });
+    }
+}
+
+void KeyboardController::OnDestroy() {
+    releaseAll();
+}
+
+void KeyboardController::actionDown(InputAction a) {
+    const size_t i = index(a);
+    if (i >= held_.size() || held_[i]) return;  // key repeat
+    held_[i] = true;
+    down_[i] = true;
+    UIGamePlayMain* ui = UIGamePlayMain::Singleton ? UIGamePlayMain::Singleton : UIGamePlayMain::Instance;
+    switch (a) {
+        case InputAction::Use:
+            if (ui) ui->Clicked_UseItemDown();
+            break;
+        case InputAction::Rotate:
+            if (ui) ui->Clicked_RotateItemDown();
+            break;
+        case InputAction::PrevElement:
+            if (ui) ui->Clicked_SetBuildingElementPrev();
+            break;
+        case InputAction::NextElement:
+            if (ui) ui->Clicked_SetBuildingElement();
+            break;
+        case InputAction::Jump:
+            if (ui)
+                ui->OnJumpBtnDown();
+            else if (PlayerMovement::Singleton)
+                PlayerMovement::Singleton->jump = true;
+            break;
+        case InputAction::QuickSlot1:
+        case InputAction::QuickSlot2:
+        case InputAction::QuickSlot3:
+        case InputAction::QuickSlot4:
+        case InputAction::QuickSlot5:
+        case InputAction::QuickSlot6:
+            ProcessQuickInvAccessKey(static_cast<int>(a) - static_cast<int>(InputAction::QuickSlot1) + 1);
+            break;
+        default:
+            break;
+    }
+}
+
+void KeyboardController::actionUp(InputAction a) {
+    const size_t i = index(a);
+    if (i >= held_.size() || !held_[i]) return;
+    held_[i] = false;
+    UIGamePlayMain* ui = UIGamePlayMain::Singleton ? UIGamePlayMain::Singleton : UIGamePlayMain::Instance;
+    switch (a) {
+        case InputAction::Use:
+            if (ui) ui->Clicked_UseItemUp();
+            break;
+        case InputAction::Rotate:
+            if (ui) ui->Clicked_RotateItemUp();
+            break;
+        case InputAction::Jump:
+            // A tap shorter than a frame still jumps.
+            if (ui && !down_[i]) ui->OnJumpBtnUp();
+            break;
+        default:
+            break;
+    }
+}
+
+void KeyboardController::releaseAll() {
+    for (int i = 0; i < kInputActionCount; ++i)
+        actionUp(static_cast<InputAction>(i));
+    analogMove_ = Vec2(0);
+    analogLook_ = Vec2(0);
+    mousePixels_ = Vec2(0);
+}
+
+Vec2 KeyboardController::moveInput() const {
+    Vec2 m(0);
+    if (isHeld(InputAction::MoveForward)) m.y += 1.f;
+    if (isHeld(InputAction::MoveBack)) m.y -= 1.f;
+    if (isHeld(InputAction::MoveRight)) m.x += 1.f;
+    if (isHeld(InputAction::MoveLeft)) m.x -= 1.f;
+    // Two keys at once go no faster than one.
+    if (glm::length(m) > 1.f) m = glm::normalize(m);
+    m += Vec2(deadZone(analogMove_.x, stickDeadZone), deadZone(analogMove_.y, stickDeadZone));
+    return glm::clamp(m, Vec2(-1.f), Vec2(1.f));
+}
+
+Vec2 KeyboardController::takeLookInput(float dt) {
+    Vec2 l = lookUnits_;
+    // The window reports y downward; looking up is +y here.
+    l += Vec2(mousePixels_.x, -mousePixels_.y) * mouseLookPerPixel;
+    l += Vec2(deadZone(analogLook_.x, stickDeadZone), deadZone(analogLook_.y, stickDeadZone)) *
+         stickLookPerSecond * dt;
+    lookUnits_ = Vec2(0);
+    mousePixels_ = Vec2(0);
+    return l;
+}
+
+void KeyboardController::ProcessQuickInvAccessKey(int num) {
+    if (!quickBarItem || num < 1) return;
+    const std::optional<ItemType> it = quickBarItem(num);
+    if (!it) return;
+    if (PlayerSystem::Singleton) PlayerSystem::Singleton->setActiveItem(*it, true);
+}
