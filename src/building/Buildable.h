@@ -19,6 +19,19 @@ public:
     int32_t rotIndex = 0;
     int health = 100;
 
+    Buildable() = default;
+    // A copy is a new element: it is on no grid until the build system puts it there.
+    Buildable(const Buildable& o)
+        : ComponentT(o),
+          type(o.type),
+          reqTypes(o.reqTypes),
+          reqCnts(o.reqCnts),
+          gridX(o.gridX),
+          gridY(o.gridY),
+          gridZ(o.gridZ),
+          rotIndex(o.rotIndex),
+          health(o.health) {}
+
     // Destroys the element once its health is used up; returns true when it was destroyed. The last
     // floor of the raft cannot be damaged, so the player never ends up with nothing to stand on.
     bool applyDamage(int d);

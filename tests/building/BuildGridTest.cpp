@@ -136,6 +136,16 @@ TEST_F(BuildGrid, AnElementDestroyedOtherwiseLeavesTheGrid) {
     EXPECT_TRUE(bs->build().empty());
 }
 
+TEST_F(BuildGrid, ACopyOfAPlacedElementIsNotOnTheGrid) {
+    lay({{BT::Floor, 0, 0, 0, 0}});
+    GameObject* copy = Instantiate(*bs->build()[0]->gameObject());
+    EXPECT_FALSE(copy->getComponent<Buildable>()->bOnGrid);
+    Destroy(static_cast<Component*>(copy->getComponent<Buildable>()));
+    frames(1);
+    EXPECT_EQ(bs->build().size(), 1u);
+    EXPECT_FALSE(copy->isDestroyed());
+}
+
 TEST_F(BuildGrid, RemoveBuildableLeavesTheObject) {
     lay({{BT::Floor, 0, 0, 0, 0}});
     Buildable* b = bs->build()[0].get();
