@@ -4,6 +4,7 @@
 #include "content/CoreContent.h"
 #include "content/EnvironmentContent.h"
 #include "content/ItemContent.h"
+#include "content/PlayerContent.h"
 #include "content/MapContent.h"
 #include "content/SoundContent.h"
 #include "content/WorldContent.h"
@@ -19,6 +20,7 @@ void buildGameScene(Engine& engine, const LaunchOptions& /*options*/) {
 
     // 1. Outside services: the sky clock and the game services.
     installCoreServices(engine);
+    installHostBridge(engine);  // the desktop host: adverts granted at once, GameExit
 
     // 2. Object templates (engine.templates), one line per area.
     buildItemTemplates(engine);
@@ -41,7 +43,7 @@ void buildGameScene(Engine& engine, const LaunchOptions& /*options*/) {
     addInventorySystems(engine, systems);  // InventorySystem, CraftSystem
     addBuildSystem(engine, systems);  // BuildSystem (and the raft element templates)
     addItemSystem(engine, systems);  // ItemSystem
-    //    PlayerLifeFunctionsSystem, PlayerSystem
+    addPlayerSystems(engine, systems);  // PlayerLifeFunctionsSystem, PlayerSystem
     addMapSystem(engine, systems);  // MapSystem (and the map pictures keeper)
     buildSoundSystem(engine, systems);  // SoundSystem
     addEnvironmentSystems(engine, systems);  // WeatherSystem

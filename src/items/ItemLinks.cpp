@@ -6,6 +6,7 @@
 #include "core/Main.h"
 #include "environment/SoundSystem.h"
 #include "items/InventorySystem.h"
+#include "player/PlayerSystem.h"
 #include "score/ScoreSystem.h"
 #include "ui/UIGamePlayMain.h"
 
@@ -74,8 +75,8 @@ RaftBounds raftBounds() {
 }
 
 void checkActiveItem(const InventorySystem& /*inv*/) {
-    // The hand (PlayerSystem's active item) lets go of a kind that ran out here; the player
-    // system is not in the game yet.
+    // The hand lets go of a kind that ran out.
+    if (PlayerSystem::Singleton) PlayerSystem::Singleton->removeItemFromHandIfNotPresentInInventory();
 }
 
 void announceNewItem(ItemType /*t*/, int /*count*/) {

@@ -7,6 +7,7 @@
 #include "items/InventorySystem.h"
 #include "items/Item.h"
 #include "items/ItemLinks.h"
+#include "player/PlayerSystem.h"
 
 ItemSystem* ItemSystem::Singleton = nullptr;
 std::map<ItemType, ItemInfo> ItemSystem::ItemInfos;
@@ -339,7 +340,8 @@ GameObject* ItemSystem::createItemOfType(ItemType it) {
     GameObject* go = Instantiate(*tmpl);
     // The caller positions it, then activates it.
     go->setActive(false);
-    // The player system's registry of created objects takes it here once the player exists.
+    // Loaded and remote placements join the player's registry of placed objects.
+    if (PlayerSystem::Singleton) PlayerSystem::Singleton->createdObjects.emplace_back(go);
     return go;
 }
 

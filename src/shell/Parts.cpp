@@ -9,6 +9,7 @@ void registerAllScriptCommands(ScriptRegistry& r) {
     registerEnvironmentCommands(r);
     registerItemCommands(r);
     registerBuildCommands(r);
+    registerPlayerCommands(r);
 }
 
 void registerAllDumpSections(DumpRegistry& r) {
@@ -18,4 +19,5 @@ void registerAllDumpSections(DumpRegistry& r) {
     registerItemDump(r);
     registerBuildDump(r);
     registerSoundDump(r);
+    registerPlayerDump(r);
 }

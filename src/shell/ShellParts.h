@@ -16,6 +16,8 @@ void registerItemDump(DumpRegistry& r);
 void registerBuildCommands(ScriptRegistry& r);
 void registerBuildDump(DumpRegistry& r);
 void registerSoundDump(DumpRegistry& r);
+void registerPlayerCommands(ScriptRegistry& r);
+void registerPlayerDump(DumpRegistry& r);
 
 // -1 when the key is not one of the game's; else 0 int, 1 float, 2 string.
 int knownPrefKind(const std::string& key);

@@ -70,3 +70,17 @@ struct UIButton {
 struct UICanvasScaler {
     Vec2 referenceResolution{800.f, 600.f};
 };
+
+// A window or panel that is shown or hidden as a whole.
+struct UIPanel {
+    bool active = false;
+    UIFade fade;
+};
+
+// A slider; value runs from minValue to maxValue.
+struct UISlider {
+    bool active = true;
+    float value = 0.f;
+    float minValue = 0.f;
+    float maxValue = 1.f;
+};

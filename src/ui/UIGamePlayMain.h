@@ -5,6 +5,7 @@
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "engine/Timers.h"
+#include "player/ADSS.h"
 #include "ui/UIElements.h"
 
 class GameObject;
@@ -110,6 +111,31 @@ public:
     static size_t Utf16Length(const std::string& utf8);
     // Upper case of the Latin letters; other characters are kept.
     static std::string ToUpperText(const std::string& utf8);
+
+    // ---- Death, revoke and sleep windows (UIGamePlayMainDeath.cpp) ----
+    UIPanel RevokeDeathWindow;
+    UIText RevokeWindowDeathReason;
+    UIPanel Hud{true, {}};
+    UIPanel SleepingWindow;
+    UISlider SleepingTimeSlider;
+    UIText SleepingTxtTime;
+    UIText SleepingTxtPriceGold;
+    int sleepingTime = 1;  // hours, 1..24
+    RewardAdType CurrentRewardAdType = RewardAdType::None;
+
+    void OnPreKilled();
+    void OnRevokeDeath_Response_Yes();
+    void Revoke();
+    void OnRevokeDeath_Response_No();
+    void ShowSleepingWindow();
+    void OnSleepingTimeSliderChanged(float frac);
+    // 0: pay in gold, 1: watch an advert.
+    void RequestSleep(int paymentMethod);
+    void StartSleeping();
+    void HideSleepingWindow();
+    // An advert was watched to the end: grant its reward now.
+    void RaftShowRewardAd(RewardAdType t);
+    void AddCoin();
 
 private:
     void stepHeldButtons();

@@ -1,0 +1,36 @@
+#include "engine/DesktopHostBridge.h"
+
+#include "engine/Log.h"
+
+std::string DesktopHostBridge::rewardCallbackFor(const std::string& method) {
+    if (method == "ShowFreeGoldAD") return "FreeGold_CallBack";
+    if (method == "ShowDailyRewardAD") return "DailyReward_CallBack";
+    if (method == "ShowAddCoinAD") return "Sleep_CallBack";
+    if (method == "ShowRevokeDeathAD") return "RevokeDeath_CallBack";
+    return "";
+}
+
+void DesktopHostBridge::call(const std::string& method, const std::string& argument) {
+    calls_.push_back(method);
+    if (method == "GameExit") {
+        if (log_) log_->debug("host: GameExit, quitting");
+        quitRequested_ = true;
+        if (onQuit) onQuit();
+        return;
+    }
+    const std::string answer = rewardCallbackFor(method);
+    if (answer.empty()) {
+        if (log_) log_->debug("host: " + method + " (no adverts on the desktop)");
+        return;
+    }
+    if (log_) log_->debug("host: " + method + " granted, " + answer + " next frame");
+    pending_.emplace_back(answer, argument);
+}
+
+void DesktopHostBridge::poll() {
+    // Answers queued by this frame's requests wait for the next poll, as a host's report would.
+    std::deque<std::pair<std::string, std::string>> due;
+    due.swap(pending_);
+    for (auto& [method, arg] : due)
+        if (onMessage) onMessage(method, arg);
+}

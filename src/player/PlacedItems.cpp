@@ -1,0 +1,205 @@
+// Placing devices and furniture, and the registry of placed objects.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/CreateMonoGO.h"
+#include "engine/Engine.h"
+#include "items/InventorySystem.h"
+#include "items/ItemSystem.h"
+#include "player/PlacedItem.h"
+#include "player/PlayerSystem.h"
+#include "ui/UIGamePlayMain.h"
+
+namespace {
+
+ItemType itemTypeOf(const GameObject* obj) {
+    if (!obj) return ItemType::None;
+    const ItemType t = ItemSystem::findItemTypeForObject(obj);
+    if (t != ItemType::None) return t;
+    const PlacedItem* p = obj->getComponent<PlacedItem>();
+    return p ? p->type : ItemType::None;
+}
+
+void enableBoxColliders(GameObject* obj, bool on) {
+    for (BoxCollider* c : obj->getComponentsInChildren<BoxCollider>(true))
+        c->setEnabled(on);
+}
+
+}  // namespace
+
+GameObject* PlayerSystem::placeTemplateFor(ItemType it) const {
+    GameObject* t = nullptr;
+    switch (it) {
+        case ItemType::WaterPurifier:
+            t = pfb_waterPurifier.get();
+            break;
+        case ItemType::Cooker:
+            t = pfb_cooker.get();
+            break;
+        case ItemType::SeedPot:
+            t = pfb_seedBox.get();
+            break;
+        case ItemType::PalmBox:
+            t = pfb_palmBox.get();
+            break;
+        case ItemType::Table:
+            t = pfb_table.get();
+            break;
+        case ItemType::Bench:
+            t = pfb_bench.get();
+            break;
+        case ItemType::Chair:
+            t = pfb_chair.get();
+            break;
+        case ItemType::StandingTorch:
+            t = pfb_standingTorch.get();
+            break;
+        case ItemType::Chest:
+            t = pfb_chest.get();
+            break;
+        case ItemType::Bed:
+            t = pfb_bed.get();
+            break;
+        default:
+            return nullptr;
+    }
+    // Templates made after the scene set these fields are found by their names.
+    if (!t && ItemSystem::Singleton) t = ItemSystem::Singleton->findPrefabForItemType(it);
+    return t;
+}
+
+void PlayerSystem::setupCreatingObject(GameObject* tmpl) {
+    if (!tmpl) {
+        debugLog().debug("setupCreatingObject: no template for " + std::string(itemTypeName(activeItem)));
+        return;
+    }
+    GameObject* copy = Instantiate(*tmpl);
+    copy->setActive(true);
+    // The preview must neither block the player nor catch the aim ray.
+    enableBoxColliders(copy, false);
+    // Chest.forceButtonHide / BedScript.forceButtonHide here once chests and beds are in the game.
+    creatingObject.reset(copy);
+}
+
+void PlayerSystem::updatePlacing() {
+    GameObject* preview = creatingObject.get();
+    if (calcCamDistToSpawnPos() > maxSpawnDist) {
+        if (preview) preview->setActive(false);
+    } else if (preview && preview->activeSelf() && checkDoubleTap()) {
+        placeSelectedItemOnMap();
+        return;
+    }
+    Camera* cam = engine().mainCamera.get();
+    if (!cam) return;
+    RaycastHit hit;
+    if (!engine().physics.raycast(GetCenterRay(), hit, maxSpawnDist)) return;
+    if (!hit.gameObject || hit.gameObject->tag != "BuildableGround") return;
+    if (math::distance(cam->transform()->position(), hit.point) <= maxSpawnDist) {
+        placePos = hit.point;
+        if (preview) {
+            preview->setActive(true);
+            preview->transform().setPosition(placePos);
+        }
+    }
+}
+
+void PlayerSystem::placeSelectedItemOnMap() {
+    GameObject* obj = creatingObject.get();
+    if (!obj) return;
+    enableBoxColliders(obj, true);
+    // Chest.forceButtonShow / BedScript.forceButtonShow here once chests and beds are in the game.
+    if (!obj->getComponent<PlacedItem>()) obj->addComponent<PlacedItem>()->type = activeItem;
+    createdObjects.emplace_back(obj);
+    // NetworkManager.onLocalPlayerPlacedItem(activeItem, pos, rot): the multiplayer manager removes
+    // itself in this game.
+    creatingObject.reset();
+    const ItemType placed = activeItem;
+    UIGamePlayMain::API_ShowNotification("祝贺你，你已经构建了一个" + CreateMonoGO::TOCH(placed) + "!");
+    if (InventorySystem::Singleton) InventorySystem::Singleton->takeFunds(placed, 1);
+    setActiveItem(ItemType::None, false);
+}
+
+void PlayerSystem::rotateCreatingObject(float degrees) {
+    GameObject* obj = creatingObject.get();
+    if (!obj) return;
+    // These stand on their Y axis; the other templates stand on their Z axis.
+    const bool upright = activeItem == ItemType::Cooker || activeItem == ItemType::Chest ||
+                         activeItem == ItemType::WaterPurifier;
+    obj->transform().rotate(upright ? Vec3(0, degrees, 0) : Vec3(0, 0, degrees));
+}
+
+float PlayerSystem::calcCamDistToSpawnPos() const {
+    Camera* cam = engine().mainCamera.get();
+    if (!cam) return std::numeric_limits<float>::max();
+    return math::distance(cam->transform()->position(), placePos);
+}
+
+Vec3 PlayerSystem::getCreatingObjectPos() const {
+    const GameObject* obj = creatingObject.get();
+    return obj ? obj->transform().position() : Vec3(0.f);
+}
+
+Vec3 PlayerSystem::getCreatingObjectEuler() const {
+    const GameObject* obj = creatingObject.get();
+    return obj ? obj->transform().eulerAngles() : Vec3(0.f);
+}
+
+void PlayerSystem::checkForDeletedObjects() {
+    std::erase_if(createdObjects, [](const Ref<GameObject>& r) { return !r || r->isPendingDestroy(); });
+}
+
+void PlayerSystem::deleteCreatedObjects() {
+    for (const Ref<GameObject>& r : createdObjects)
+        if (GameObject* o = r.get()) Destroy(o);
+    createdObjects.clear();
+}
+
+void PlayerSystem::onObjectDestroyed(GameObject* obj) {
+    if (!obj) return;
+    std::erase_if(createdObjects, [obj](const Ref<GameObject>& r) { return r.get() == obj; });
+}
+
+void PlayerSystem::destroyObjectOfTypeAt(ItemType t, float x, float y, float z) {
+    int removed = 0;
+    std::erase_if(createdObjects, [&](const Ref<GameObject>& r) {
+        GameObject* o = r.get();
+        if (!o || itemTypeOf(o) != t) return false;
+        const Vec3 p = o->transform().position();
+        if (std::abs(p.x - x) >= 0.01f || std::abs(p.y - y) >= 0.01f || std::abs(p.z - z) >= 0.01f)
+            return false;
+        Destroy(o);
+        ++removed;
+        return true;
+    });
+    debugLog().debug("Removed " + std::to_string(removed) + " objects");
+}
+
+GameObject* PlayerSystem::findObjectWithinRangeOfType(const Vec3& v, ItemType t) const {
+    for (const Ref<GameObject>& r : createdObjects) {
+        GameObject* o = r.get();
+        if (!o || itemTypeOf(o) != t) continue;
+        const Vec3 d = o->transform().position() - v;
+        if (glm::dot(d, d) < 0.1f) return o;
+    }
+    return nullptr;
+}
+
+float PlayerSystem::findMinDistToNearestStandingTorch(const Vec3& v) const {
+    float best = std::numeric_limits<float>::max();
+    for (const Ref<GameObject>& r : createdObjects) {
+        const GameObject* o = r.get();
+        if (!o || itemTypeOf(o) != ItemType::StandingTorch) continue;
+        best = std::min(best, math::distance(o->transform().position(), v));
+    }
+    return best;
+}
+
+bool PlayerSystem::isObjectOnRaft(ItemType t) const {
+    if (t != ItemType::SeedPot && t != ItemType::PalmBox && t != ItemType::WaterPurifier &&
+        t != ItemType::Cooker)
+        return false;
+    for (const Ref<GameObject>& r : createdObjects)
+        if (const GameObject* o = r.get(); o && itemTypeOf(o) == t) return true;
+    return false;
+}

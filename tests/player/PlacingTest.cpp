@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "core/CreateMonoGO.h"
+#include "player/PlacedItem.h"
+#include "player/PlayerFixture.h"
+
+namespace {
+
+// Placing with stand-in templates: a plain table and cooker with a box collider each, as the
+// device templates will be.
+class PlacingTest : public PlayerFixture {
+protected:
+    void SetUp() override {
+        PlayerFixture::SetUp();
+        ps().pfb_table = makeTemplate("test_table");
+        ps().pfb_cooker = makeTemplate("test_cooker");
+        floor_ = floorAt(40, 40);
+        above_ = BuildSystem::slotToWorld(40, 0, 40) + Vec3(0, 1.4f, 0);
+    }
+    GameObject* makeTemplate(const std::string& name) {
+        GameObject* t = eng().templates.createObject(name);
+        t->setLayer(PlayerSystem::kDeviceLayer);
+        auto* box = t->addComponent<BoxCollider>();
+        box->size = Vec3(0.5f);
+        box->center = Vec3(0, 0.25f, 0);
+        return t;
+    }
+    // Aims at the floor for a frame, so the preview moves there.
+    void aimAtFloor() {
+        pose(above_, 90.f);
+        frames(1);
+    }
+    Buildable* floor_ = nullptr;
+    Vec3 above_{0};
+};
+
+TEST_F(PlacingTest, APlacedTableJoinsTheRegistryAndEmptiesTheHandEvenWithMoreLeft) {
+    inv().addItem(ItemType::Table, 2, true);
+    ps().setActiveItem(ItemType::Table, false);
+    ASSERT_TRUE(ps().isPlacingItemOnMap());
+    GameObject* preview = ps().creatingObject.get();
+    EXPECT_FALSE(preview->getComponent<BoxCollider>()->enabled());
+
+    aimAtFloor();
+    EXPECT_TRUE(preview->activeSelf());
+    EXPECT_NEAR(ps().getCreatingObjectPos().x, 40.f, 0.01f);
+    EXPECT_NEAR(ps().getCreatingObjectPos().z, 40.f, 0.01f);
+
+    pose(above_, 90.f);
+    press();
+    EXPECT_FALSE(ps().isPlacingItemOnMap());
+    ASSERT_EQ(ps().createdObjects.size(), 1u);
+    EXPECT_EQ(ps().createdObjects[0].get(), preview);
+    EXPECT_TRUE(preview->getComponent<BoxCollider>()->enabled());
+    EXPECT_EQ(notification(), "祝贺你，你已经构建了一个" + CreateMonoGO::TOCH(ItemType::Table) + "!");
+    EXPECT_EQ(count(ItemType::Table), 1);
+    EXPECT_EQ(ps().getActiveItem(), ItemType::None);
+    // Tables are not among the devices the raft is asked about.
+    EXPECT_FALSE(ps().isObjectOnRaft(ItemType::Table));
+}
+
+TEST_F(PlacingTest, ThePreviewShowsOnlyOverRaftFloorWithinReach) {
+    inv().addItem(ItemType::Table, 1, true);
+    ps().setActiveItem(ItemType::Table, false);
+    aimAtFloor();
+    GameObject* preview = ps().creatingObject.get();
+    const Vec3 placed = ps().getCreatingObjectPos();
+
+    // Looking out to sea: the preview stays where it was.
+    pose(above_, 0.f);
+    frames(1);
+    EXPECT_TRUE(preview->activeSelf());
+    EXPECT_EQ(ps().getCreatingObjectPos(), placed);
+
+    // Walking away: hidden, and a press does nothing.
+    pose(above_ + Vec3(0, 0, -3.f), 0.f);
+    press();
+    EXPECT_FALSE(preview->activeSelf());
+    EXPECT_TRUE(ps().createdObjects.empty());
+    EXPECT_EQ(count(ItemType::Table), 1);
+
+    // Any change of item drops the preview, even a refused one.
+    ps().setActiveItem(ItemType::Bed, false);
+    frames(1);
+    EXPECT_FALSE(ps().isPlacingItemOnMap());
+    EXPECT_EQ(ps().getActiveItem(), ItemType::Table);
+}
+
+TEST_F(PlacingTest, ARotateTapTurnsACookerAQuarterAndAHoldTurnsItSlowly) {
+    inv().addItem(ItemType::Cooker, 1, true);
+    ps().setActiveItem(ItemType::Cooker, false);
+    aimAtFloor();
+    auto yaw = [&] { return ps().getCreatingObjectEuler().y; };
+    EXPECT_NEAR(yaw(), 0.f, 0.01f);
+
+    ui().Clicked_RotateItemDown();
+    frames(6);  // 0.1 s
+    ui().Clicked_RotateItemUp();
+    EXPECT_NEAR(yaw(), 90.f, 0.01f);
+
+    ui().Clicked_RotateItemDown();
+    frames(60);  // 1 s: turning at 30 degrees a second after the first quarter second
+    ui().Clicked_RotateItemUp();
+    EXPECT_NEAR(yaw(), 90.f + 22.5f, 1.f);
+}
+
+TEST_F(PlacingTest, TheRegistryAnswersByKindAndPlace) {
+    EXPECT_EQ(ps().findMinDistToNearestStandingTorch(Vec3(0)), std::numeric_limits<float>::max());
+
+    auto place = [&](ItemType t, const Vec3& p) {
+        GameObject* o = eng().scene.createObject("placed");
+        o->transform().setPosition(p);
+        o->addComponent<PlacedItem>()->type = t;
+        ps().createdObjects.emplace_back(o);
+        return o;
+    };
+    const Vec3 spot{1, 0.3f, 2};
+    place(ItemType::Chair, spot);
+    place(ItemType::Chair, spot + Vec3(0.005f, 0, 0));
+    GameObject* bench = place(ItemType::Bench, spot);
+    place(ItemType::StandingTorch, {4, 0.3f, 2});
+    place(ItemType::Cooker, {0, 0.3f, 5});
+
+    EXPECT_NEAR(ps().findMinDistToNearestStandingTorch(spot), 3.f, 1e-4f);
+    EXPECT_TRUE(ps().isObjectOnRaft(ItemType::Cooker));
+    EXPECT_FALSE(ps().isObjectOnRaft(ItemType::WaterPurifier));
+    EXPECT_EQ(ps().findObjectWithinRangeOfType(spot + Vec3(0.2f, 0, 0), ItemType::Bench), bench);
+    EXPECT_EQ(ps().findObjectWithinRangeOfType(spot + Vec3(0.4f, 0, 0), ItemType::Bench), nullptr);
+
+    // Both chairs at the point go at once; the bench there stays.
+    ps().destroyObjectOfTypeAt(ItemType::Chair, spot.x, spot.y, spot.z);
+    EXPECT_TRUE(eng().log.contains("Removed 2 objects"));
+    EXPECT_EQ(ps().createdObjects.size(), 3u);
+    ps().destroyObjectOfTypeAt(ItemType::Table, spot.x, spot.y, spot.z);
+    EXPECT_TRUE(eng().log.contains("Removed 0 objects"));
+
+    Destroy(bench);
+    frames(1);
+    ps().checkForDeletedObjects();
+    EXPECT_EQ(ps().createdObjects.size(), 2u);
+    ps().deleteCreatedObjects();
+    EXPECT_TRUE(ps().createdObjects.empty());
+}
+
+}  // namespace
