@@ -9,7 +9,7 @@ void registerAllScriptCommands(ScriptRegistry& r) {
     registerEnvironmentCommands(r);
     registerItemCommands(r);
     registerBuildCommands(r);
-    registerPlayerCommands(r);
+    registerMapCommands(r);
 }
 
 void registerAllDumpSections(DumpRegistry& r) {
@@ -18,6 +18,6 @@ void registerAllDumpSections(DumpRegistry& r) {
     registerEnvironmentDump(r);
     registerItemDump(r);
     registerBuildDump(r);
+    registerMapDump(r);
     registerSoundDump(r);
-    registerPlayerDump(r);
 }

@@ -15,9 +15,9 @@ void registerItemCommands(ScriptRegistry& r);
 void registerItemDump(DumpRegistry& r);
 void registerBuildCommands(ScriptRegistry& r);
 void registerBuildDump(DumpRegistry& r);
+void registerMapCommands(ScriptRegistry& r);
+void registerMapDump(DumpRegistry& r);
 void registerSoundDump(DumpRegistry& r);
-void registerPlayerCommands(ScriptRegistry& r);
-void registerPlayerDump(DumpRegistry& r);
 
 // -1 when the key is not one of the game's; else 0 int, 1 float, 2 string.
 int knownPrefKind(const std::string& key);
