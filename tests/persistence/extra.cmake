@@ -2,3 +2,7 @@
 if(TARGET driftwood-mapkit)
   add_dependencies(test_${d} driftwood-mapkit)
 endif()
+# The game-side tests install the built-in maps from the build's assets.
+if(TARGET dw_built_in_maps)
+  add_dependencies(test_${d} dw_built_in_maps)
+endif()

@@ -7,6 +7,7 @@
 
 #include "app/mapkit/MapJson.h"
 #include "content/MapAssetContent.h"
+#include "content/MapContent.h"
 #include "engine/Paths.h"
 #include "persistence/codec/MapCodec.h"
 #include "persistence/codec/Scramble.h"
@@ -21,12 +22,14 @@ const char* kUsage =
     "usage: driftwood-mapkit show FILE [--compact] [--scrambled] [--key HEX]\n"
     "       driftwood-mapkit scramble IN OUT [--key HEX]\n"
     "       driftwood-mapkit unscramble IN OUT [--key HEX]\n"
+    "       driftwood-mapkit build-maps DIR [--key HEX]\n"
     "\n"
     "show        prints the map file as JSON; exit status 1 when reading stopped early\n"
     "            (the JSON then holds what was read and where reading stopped)\n"
     "            --compact: on one line; --scrambled: FILE is a scrambled built-in map asset\n"
     "scramble    writes IN scrambled with the built-in map key to OUT\n"
     "unscramble  writes IN unscrambled to OUT\n"
+    "build-maps  writes the built-in maps, scrambled, into DIR (made if missing)\n"
     "--key HEX   the 9-byte key as 18 hexadecimal digits instead of the built-in one\n";
 
 int usage(const std::string& why) {
@@ -122,6 +125,36 @@ int convert(const Args& a, bool toScrambled) {
     return kExitOk;
 }
 
+// The built-in maps come from their designs in content; each is checked to read back whole
+// before it is scrambled, so a design the reader would cut short never ships.
+int buildMaps(const Args& a) {
+    if (a.positional.size() != 2) return usage("build-maps takes an output folder");
+    const std::string dir = a.positional[1];
+    if (!files::ensureDir(dir)) {
+        std::fprintf(stderr, "driftwood-mapkit: cannot make %s\n", dir.c_str());
+        return kExitUsage;
+    }
+    for (const BuiltInMap& m : builtInMaps()) {
+        std::vector<size_t> skipped;
+        const std::vector<uint8_t> plain = encodeMap(m.design, &skipped);
+        const MapReadResult back = decodeMap(plain);
+        if (!skipped.empty() || back.stoppedEarly || !back.unplaceableObjects.empty() ||
+            back.map.raft != m.design.raft || back.map.objects != m.design.objects) {
+            std::fprintf(stderr, "driftwood-mapkit: the design of %s does not read back whole\n",
+                         m.assetName.c_str());
+            return kExitIncomplete;
+        }
+        const std::vector<uint8_t> out = scrambled(plain, a.key);
+        std::string error;
+        const std::string path = dir + "/" + m.assetName;
+        if (!files::writeAtomic(path, {reinterpret_cast<const char*>(out.data()), out.size()}, &error)) {
+            std::fprintf(stderr, "driftwood-mapkit: cannot write %s: %s\n", path.c_str(), error.c_str());
+            return kExitUsage;
+        }
+    }
+    return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,5 +170,6 @@ int main(int argc, char** argv) {
     if (cmd == "show") return show(*args);
     if (cmd == "scramble") return convert(*args, true);
     if (cmd == "unscramble") return convert(*args, false);
+    if (cmd == "build-maps") return buildMaps(*args);
     return usage("unknown command " + cmd);
 }
