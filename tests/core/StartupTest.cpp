@@ -1,9 +1,14 @@
 // Start-up of the whole game scene: first run against later runs, and the hour saved every 15 s.
 #include <gtest/gtest.h>
 
+#include "building/BuildSystem.h"
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
+#include "core/ISystem.h"
+#include "core/IUIController.h"
 #include "core/MainSystem.h"
+#include "items/InventorySystem.h"
+#include "items/ItemSystem.h"
 #include "score/ScoreSystem.h"
 #include "support/GameFixture.h"
 #include "ui/UIGamePlayMain.h"
@@ -72,6 +77,30 @@ TEST_F(StartupTest, EverySystemReportsLoadedAndTheCoreSingletonsAreSet) {
     EXPECT_NE(ScoreSystem::Singleton, nullptr);
     EXPECT_NE(UIGamePlayMain::Singleton, nullptr);
     EXPECT_EQ(UIGamePlayMain::Singleton, UIGamePlayMain::Instance);
+}
+
+TEST_F(StartupTest, SceneOrdersInventoryBeforeBuildingBeforeItems) {
+    GameObject* container = CoreGameplay::Singleton->SystemsContainer.get();
+    ASSERT_NE(container, nullptr);
+    int inventory = -1, build = -1, items = -1, i = 0;
+    for (Transform* ch : container->transform().children()) {
+        GameObject* o = ch->gameObject();
+        EXPECT_NE(o->getComponent<ISystem>(), nullptr) << o->name << " carries no system";
+        if (o->getComponent<InventorySystem>()) inventory = i;
+        if (o->getComponent<BuildSystem>()) build = i;
+        if (o->getComponent<ItemSystem>()) items = i;
+        ++i;
+    }
+    ASSERT_GE(inventory, 0);
+    EXPECT_LT(inventory, build);
+    EXPECT_LT(build, items);
+    // Every screen controller of the scene is on the director's list.
+    for (IUIController* c : eng().scene.findObjectsOfType<IUIController>(true)) {
+        bool listed = false;
+        for (auto& r : CoreGameplay::Singleton->UIControllers)
+            listed = listed || r.get() == c;
+        EXPECT_TRUE(listed) << c->gameObject()->name;
+    }
 }
 
 }  // namespace
