@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Engine.h"
+#include "player/PlayerMovement.h"
 
 SoundSystem* SoundSystem::Singleton = nullptr;
 
@@ -34,9 +35,9 @@ void SoundSystem::Update() {
 }
 
 float SoundSystem::playerDistToWater() const {
-    // The distance comes from the player's movement (PlayerMovement::Singleton->GetDistToWater(),
-    // the camera's height above the sea). The game has no player body yet, so the no-player
-    // distance holds for now; this is the one place to read it from once the body exists.
+    // The camera's height above the sea, once the player is in the world.
+    const PlayerMovement* pm = PlayerMovement::Singleton;
+    if (pm && pm->gameObject() && pm->gameObject()->activeInHierarchy()) return pm->GetDistToWater();
     return kNoPlayerDistToWater;
 }
 

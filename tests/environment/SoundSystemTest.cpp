@@ -5,6 +5,7 @@
 
 #include "content/SoundContent.h"
 #include "environment/SoundSystem.h"
+#include "player/PlayerMovement.h"
 #include "support/EngineFixture.h"
 #include "support/GameFixture.h"
 
@@ -52,6 +53,23 @@ TEST_F(SoundSystemTest, SeaVolumeEasesTowardTheFactorScaledByNearnessToOpenWater
             sound->updateAmbience(c.dist);
         EXPECT_NEAR(sound->AudioSource_Water->volume, c.target, 1e-4f);
     }
+}
+
+TEST_F(SoundSystemTest, TheSeaFollowsTheHeightOfThePlayersCameraOnceThePlayerIsInTheWorld) {
+    GameObject* body = eng().scene.createObject("Player");
+    body->setActive(false);  // asleep behind the menus until a map is played
+    auto* pm = body->addComponent<PlayerMovement>();
+    GameObject* cam = eng().scene.createObject("PlayerCamera");
+    cam->transform().setPosition({0, 2.4f, 0});
+    pm->c.reset(cam->addComponent<Camera>());
+    EXPECT_EQ(sound->playerDistToWater(), 10.f);
+
+    body->setActive(true);
+    EXPECT_NEAR(sound->playerDistToWater(), 2.4f, 1e-5f);
+    sound->nextWaterRandomSoundScale = 0.8f;
+    sound->AudioSource_Water->volume = 0.f;
+    sound->Update();
+    EXPECT_NEAR(sound->AudioSource_Water->volume, 0.8f * 0.8f * (1.f - 2.4f / 20.f), 1e-5f);
 }
 
 TEST_F(SoundSystemTest, WindSettlesAtThreeSeventhsOfItsTarget) {
