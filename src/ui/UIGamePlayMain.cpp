@@ -4,6 +4,7 @@
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
 #include "engine/Engine.h"
+#include "player/PlayerMovement.h"
 
 UIGamePlayMain* UIGamePlayMain::Singleton = nullptr;
 UIGamePlayMain* UIGamePlayMain::Instance = nullptr;
@@ -285,11 +286,11 @@ void UIGamePlayMain::Clicked_SetBuildingElementPrev() {
 }
 
 void UIGamePlayMain::OnJumpBtnDown() {
-    // The player movement's jump flag = true.
+    if (PlayerMovement::Singleton) PlayerMovement::Singleton->jump = true;
 }
 
 void UIGamePlayMain::OnJumpBtnUp() {
-    // The player movement's jump flag = false.
+    if (PlayerMovement::Singleton) PlayerMovement::Singleton->jump = false;
 }
 
 void UIGamePlayMain::OnPointerDownSafe(bool primaryButton) {
