@@ -104,8 +104,6 @@ TEST_F(BuildPreview, TintFollowsTheInventoryWithoutTouchingTheTemplate) {
 }
 
 TEST_F(BuildPreview, PlacingPaysOnceAndCoolsDown) {
-    // Hammer in hand, the camera looking level between the aiming planes: the preview stays put.
-    bs->bBuildingMode = true;
     select(0, 0);
     const Buildable& cost = *bs->getActiveBuildable();
     payFor(cost);
@@ -122,8 +120,10 @@ TEST_F(BuildPreview, PlacingPaysOnceAndCoolsDown) {
     ASSERT_TRUE(bs->previewAtSlot(19, 0, 0));
     bs->placeCurrentBuildable();
     EXPECT_FALSE(bs->isTileAtSlot(19, 0, 0));
+    // The cooldown runs down with the frames, hammer in hand or not.
     frames(31);
     EXPECT_LE(bs->cooldownLeft, 0.f);
+    select(0, 0);
     ASSERT_TRUE(bs->previewAtSlot(19, 0, 0));
     bs->placeCurrentBuildable();
     EXPECT_TRUE(bs->isTileAtSlot(19, 0, 0));
@@ -152,10 +152,12 @@ TEST_F(BuildPreview, LevelComesFromTheBodyHeight) {
 }
 
 TEST_F(BuildPreview, AimsThroughThePlanesWhileTheHammerIsInHand) {
+    // What the player's side reports each frame: hammer in hand, standing on level 0. The frame
+    // step is called directly so that the player system's own report does not interleave.
     bs->bBuildingMode = true;
     bs->playerHeight = 1.f;
     aimDownAt(18.2f, 0.9f);
-    frames(1);
+    bs->Update();
     ASSERT_TRUE(bs->isBuilding());
     EXPECT_EQ(bs->getCurrentBuildableType(), BT::Floor);
     EXPECT_TRUE(bs->tempObject->activeSelf());
@@ -165,16 +167,28 @@ TEST_F(BuildPreview, AimsThroughThePlanesWhileTheHammerIsInHand) {
     Transform& cam = engine().mainCamera->gameObject()->transform();
     cam.setPosition({5.f, 1.f, 0.f});
     cam.setRotation(math::euler(-90.f, 0, 0));
-    frames(1);
-    EXPECT_EQ(bs->lY, 0);
-    EXPECT_EQ(bs->lX, 18);
+    bs->Update();
+    EXPECT_EQ((std::array<int, 3>{bs->lX, bs->lY, bs->lZ}), (std::array<int, 3>{18, 0, 1}));
+    // A pillar on level 1 of slot (5, 1, 0) would need a pillar below: put one there.
+    bs->spawnOnGrid(BT::Pillar, 5, 0, 0, 0, false);
+    select(7, 0);
+    bs->Update();
+    EXPECT_EQ((std::array<int, 3>{bs->lX, bs->lY, bs->lZ}), (std::array<int, 3>{5, 1, 0}));
+    EXPECT_EQ(bs->tempObject->transform().position(), Vec3(5, 2, 0));
+    // Standing one level up moves both planes up.
+    bs->playerHeight = 2.9f;
+    aimDownAt(5.f, 0.f, 3.6f);
+    bs->Update();
+    EXPECT_EQ(bs->lY, 1);
     // Putting the hammer away removes the preview; taking it again starts from the floor.
     bs->bBuildingMode = false;
+    bs->Update();
     frames(1);
     EXPECT_FALSE(bs->isBuilding());
     bs->bBuildingMode = true;
-    frames(1);
-    EXPECT_TRUE(bs->isBuilding());
+    bs->Update();
+    ASSERT_TRUE(bs->isBuilding());
+    EXPECT_EQ(bs->getCurrentBuildableIndex(), 0);
 }
 
 TEST_F(BuildPreview, ScriptCommandsBuildAndAsk) {
