@@ -3,7 +3,7 @@
 #include "core/Main.h"
 #include "engine/Engine.h"
 #include "environment/SoundSystem.h"
-#include "player/MapGate.h"
+#include "persistence/MapSystem.h"
 #include "player/PlayerSystem.h"
 #include "score/ScoreSystem.h"
 #include "ui/UIGamePlayMain.h"
@@ -105,7 +105,7 @@ void PlayerLifeFunctionsSystem::onMapCreated() {
 }
 
 void PlayerLifeFunctionsSystem::Update() {
-    if (!playermap::isMapReady()) return;
+    if (!MapSystem::bMapReady) return;
     const float dt = gameTime().deltaTime;
     const float s = Main::FixedTimeScale;
 
@@ -154,6 +154,6 @@ void PlayerLifeFunctionsSystem::Die() {
         ps->hideAllStuff();
         ps->setActiveItem(ItemType::None, false);
     }
-    playermap::restorePlayerAfterDeath();
+    if (MapSystem::Singleton) MapSystem::Singleton->restorePlayerAfterDeath();
     deathReason = DeathReason::Bad;
 }

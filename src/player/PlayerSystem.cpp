@@ -9,15 +9,11 @@
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
 #include "items/Strs.h"
+#include "persistence/MapSystem.h"
 #include "player/HookAndRod.h"
-#include "player/MapGate.h"
 #include "player/PlayerLifeFunctionsSystem.h"
-#include "ui/UIGamePlayMain.h"
-
-#if __has_include("player/PlayerMovement.h")
 #include "player/PlayerMovement.h"
-#define DW_PLAYER_HAS_MOVEMENT 1
-#endif
+#include "ui/UIGamePlayMain.h"
 
 PlayerSystem* PlayerSystem::Singleton = nullptr;
 
@@ -69,9 +65,7 @@ void PlayerSystem::Init() {
         show(*m, false);
         SetupViewMesh(m->get());
     }
-#ifdef DW_PLAYER_HAS_MOVEMENT
     if (!pm) pm.reset(scene().findObjectOfType<PlayerMovement>(true));
-#endif
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -378,17 +372,15 @@ void PlayerSystem::OnRotateEnd(float holdTime) {
 
 void PlayerSystem::enablePlayerMovement() {
     if (GameObject* menuCam = scene().find("MenuCamera")) menuCam->setActive(false);
-#ifdef DW_PLAYER_HAS_MOVEMENT
     if (!pm) pm.reset(scene().findObjectOfType<PlayerMovement>(true));
     if (PlayerMovement* m = pm.get()) m->enablePlayerMovement();
-#endif
 }
 
 // ---------------------------------------------------------------------------------------------
 // Frame step
 
 void PlayerSystem::Update() {
-    const bool playing = playermap::isMapReady() && Main::FixedTimeScale != 0.f;
+    const bool playing = MapSystem::bMapReady && Main::FixedTimeScale != 0.f;
     updateHammerPreview();
     if (!playing) return;
     const bool press = checkDoubleTap();
@@ -439,13 +431,11 @@ void PlayerSystem::updateHammerPreview() {
     BuildSystem* bs = BuildSystem::Singleton;
     if (!bs) return;
     // The build grid follows the hammer, at the level the body stands on.
-    bs->bBuildingMode = playermap::isMapReady() && isBuildingModeActive();
-#ifdef DW_PLAYER_HAS_MOVEMENT
+    bs->bBuildingMode = MapSystem::bMapReady && isBuildingModeActive();
     if (PlayerMovement* m = pm.get()) {
         bs->playerHeight = m->transform()->position().y;
         return;
     }
-#endif
     if (Camera* cam = engine().mainCamera.get()) bs->playerHeight = cam->transform()->position().y - 0.6f;
 }
 

@@ -1,14 +1,21 @@
 // The game screen's death, revoke and sleep windows, and the grant of advert rewards.
 #include "core/Main.h"
 #include "engine/Engine.h"
+#include "persistence/MapSystem.h"
 #include "player/ADSS.h"
-#include "player/MapGate.h"
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "ui/UIGamePlayMain.h"
 
+#if __has_include("ui/UIInventory.h")
+#include "ui/UIInventory.h"
+#define DW_HAS_UIINVENTORY 1
+#endif
+
 void UIGamePlayMain::OnPreKilled() {
     RevokeDeathWindow.active = true;
-    // UIInventory.HideAllWindows() here once the inventory screens are in the game.
+#ifdef DW_HAS_UIINVENTORY
+    if (UIInventory::Singleton) UIInventory::Singleton->HideAllWindows();
+#endif
     Hud.active = false;
     // Everything stops until one of the two answers.
     engine().time.timeScale = 0.f;
@@ -26,7 +33,7 @@ void UIGamePlayMain::Revoke() {
     engine().time.timeScale = 1.f;
     RevokeDeathWindow.active = false;
     Hud.active = true;
-    playermap::restorePlayerNiceAfterDeath();
+    if (MapSystem::Singleton) MapSystem::Singleton->restorePlayerNiceAfterDeath();
 }
 
 void UIGamePlayMain::OnRevokeDeath_Response_No() {
@@ -82,8 +89,18 @@ void UIGamePlayMain::RaftShowRewardAd(RewardAdType t) {
 void UIGamePlayMain::AddCoin() {
     switch (CurrentRewardAdType) {
         case RewardAdType::DailyReward:
-            // The daily reward (GoldForDailyReward gold, its message, the day counters and
-            // ProcessDailyRewards) is granted here by the gold shop screen.
+            // Only a claim the player made is paid: a stray or repeated report from the host
+            // would otherwise move the cycle on (and mark today claimed) for nothing.
+            if (!dailyRewardPending) {
+                debugLog().debug("daily reward reported without a claim; ignored");
+                break;
+            }
+            dailyRewardPending = false;
+            Main::GiveGold(GoldForDailyReward);
+            ShowNotification("您已收到每日奖励，\n明天回来获得更有价值的！");
+            Main::SetRewardDayNum();
+            Main::SetRewardMonthDay(TodayMonthDay());
+            ProcessDailyRewards();
             break;
         case RewardAdType::FreeGold:
             Main::GiveGold(2);

@@ -5,19 +5,11 @@
 #include "engine/Engine.h"
 #include "items/InventorySystem.h"
 #include "player/PlayerLifeFunctionsSystem.h"
+#include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
 #include "shell/Script.h"
 #include "support/GameFixture.h"
 #include "ui/UIGamePlayMain.h"
-
-#if __has_include("persistence/MapSystem.h")
-#include "persistence/MapSystem.h"
-#define DW_TEST_HAS_MAPSYSTEM 1
-#endif
-#if __has_include("player/PlayerMovement.h")
-#include "player/PlayerMovement.h"
-#define DW_TEST_HAS_MOVEMENT 1
-#endif
 
 // The whole game with a map in play, the camera posed by the test itself (the body's own look
 // control is switched off so it does not turn the camera back).
@@ -29,36 +21,17 @@ protected:
     }
 
     void beginPlay() {
-        if (ScriptRegistry::instance().find("new-map")) {
-            run("new-map PlayerTest\nframes 2\n");
-        } else {
-#ifdef DW_TEST_HAS_MAPSYSTEM
-            ASSERT_NE(MapSystem::Singleton, nullptr);
-            ASSERT_TRUE(MapSystem::Singleton->API_CreateMap("PlayerTest"));
-#endif
-        }
-#ifdef DW_TEST_HAS_MOVEMENT
+        run("new-map PlayerTest\nframes 2\n");
         for (PlayerMovement* m : eng().scene.findObjectsOfType<PlayerMovement>(true))
             m->setEnabled(false);
-#endif
         frames(1);
     }
 
-    PlayerSystem& ps() {
-        return *PlayerSystem::Singleton;
-    }
-    PlayerLifeFunctionsSystem& life() {
-        return *PlayerLifeFunctionsSystem::Singleton;
-    }
-    InventorySystem& inv() {
-        return *InventorySystem::Singleton;
-    }
-    UIGamePlayMain& ui() {
-        return *UIGamePlayMain::Singleton;
-    }
-    int count(ItemType t) {
-        return inv().getItemCount(t);
-    }
+    PlayerSystem& ps() { return *PlayerSystem::Singleton; }
+    PlayerLifeFunctionsSystem& life() { return *PlayerLifeFunctionsSystem::Singleton; }
+    InventorySystem& inv() { return *InventorySystem::Singleton; }
+    UIGamePlayMain& ui() { return *UIGamePlayMain::Singleton; }
+    int count(ItemType t) { return inv().getItemCount(t); }
 
     // Camera at `pos` looking with pitch (down positive) and yaw, degrees.
     void pose(const Vec3& pos, float pitch, float yaw = 0.f) {
@@ -90,7 +63,5 @@ protected:
         return nullptr;
     }
 
-    std::string notification() {
-        return ui().NotificationText.text;
-    }
+    std::string notification() { return ui().NotificationText.text; }
 };
