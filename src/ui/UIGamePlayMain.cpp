@@ -4,7 +4,9 @@
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
 #include "engine/Engine.h"
+#include "items/InventorySystem.h"
 #include "player/PlayerMovement.h"
+#include "player/PlayerSystem.h"
 
 UIGamePlayMain* UIGamePlayMain::Singleton = nullptr;
 UIGamePlayMain* UIGamePlayMain::Instance = nullptr;
@@ -67,17 +69,49 @@ void UIGamePlayMain::Start() {
 }
 
 void UIGamePlayMain::Init() {
+    ButtonControls.active = false;
+    LocalMapInfoColumn.active = false;
+    // Multiplayer is switched off in this game: its screens must not be reachable.
+    MultiplayerButton.active = false;
     SharkDestroyingNotif.fade.set(0.f);
     NotificationBox.active = true;
     HideNotification();
+    GameExitButton.active = true;
+    for (UIPanel& p : HidesForAndroid)
+        p.active = false;
+    IsMouseDownSafe = false;
+    ResumeBtn.active = false;
+    Overlay_Menu.active = true;
+    ShowWindow(WindowType::Main);
+    Hud.active = false;
+    if (InventorySystem::Singleton) InventorySystem::Singleton->onInventoryModified();
+    UpdateGraphicsQuality();
+    UpdateWaterQuality();
+    ProcessDailyRewards();
+    actualGold = static_cast<float>(DataSystem::API_GetGold());
     ApplyFirstRunGUIScale();
+    UpdateGUISCaleFromUserPrefs();
 }
 
 void UIGamePlayMain::OnMapLoaded() {
     IsMouseDownSafe = false;
     IsInfMouseDownSafe = false;
     bUseDownThisFrame = false;
+    gameStared = true;
+    MapLoadingScreen.active = false;
+    API_SwitchMenuMode(true);
+    Hud.active = true;
     time_total_use = 0.f;
+    // The multiplayer windows (UIMultiplayer.HideMultiplayerUI) are not part of this game.
+    CoreGameplay* core = CoreGameplay::Singleton;
+    if (core && core->bIsPlayingFirstTime && GetControllingMode() == 0) {
+        SteeringInfoScreen.active = true;
+        engine().timers.cancel(steeringTimer_);
+        steeringTimer_ = engine().timers.invoke(
+            steeringInfoSeconds, [this] { HideSteeringInfoScreen(); }, this);
+    }
+    engine().timers.invoke(
+        30.f, [this] { WasNotifsRegistered = true; }, this);
 }
 
 void UIGamePlayMain::OnChangedActiveItem() {}
@@ -86,6 +120,7 @@ void UIGamePlayMain::Update() {
     // The held buttons count every frame, also before the first map has loaded.
     stepHeldButtons();
     stepFades();
+    UpdateHud();
 }
 
 void UIGamePlayMain::OnGUI() {
@@ -266,10 +301,11 @@ void UIGamePlayMain::Clicked_RotateItemUp() {
 }
 
 namespace {
-// The build system while the hammer is in hand (the player's side keeps bBuildingMode).
+// The build system while the hammer is in hand; the build buttons do nothing otherwise.
 BuildSystem* hammerBuildSystem() {
-    BuildSystem* b = BuildSystem::Singleton;
-    return b && b->bBuildingMode ? b : nullptr;
+    PlayerSystem* p = PlayerSystem::Singleton;
+    if (!p || !p->isBuildingModeActive()) return nullptr;
+    return BuildSystem::Singleton;
 }
 }  // namespace
 

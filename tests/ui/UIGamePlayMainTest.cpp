@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "building/BuildSystem.h"
 #include "core/CoreGameplay.h"
 #include "core/ISystem.h"
+#include "player/PlayerSystem.h"
 #include "support/GameFixture.h"
 #include "ui/UIGamePlayMain.h"
 
@@ -225,6 +227,36 @@ TEST_F(FirstRunGUIScaleTest, ChosenOnceWithTheHintOnlyAfterTheVeryFirstRun) {
     EXPECT_FLOAT_EQ(eng().prefs.getFloat("gui_scale"), 0.6f);
     EXPECT_EQ(ui->NotificationText.text, "我们改进了 iPad 的 GUI 比例。\n 您可以在选项中更改它！");
     EXPECT_EQ(eng().prefs.getInt("guiscale_first_time"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using BuildButtonsTest = GameFixture;
+
+TEST_F(BuildButtonsTest, RotateAndElementButtonsActOnlyWithTheHammerInHand) {
+    UIGamePlayMain* ui = UIGamePlayMain::Singleton;
+    BuildSystem* build = BuildSystem::Singleton;
+    ASSERT_NE(build, nullptr);
+    ASSERT_NE(PlayerSystem::Singleton, nullptr);
+    const int rot = build->preferredRotIndex;
+    const int element = build->curBi;
+
+    PlayerSystem::Singleton->activeItem = ItemType::Axe;
+    ui->Clicked_RotateItemDown();
+    ui->Clicked_RotateItemUp();
+    ui->Clicked_SetBuildingElement();
+    EXPECT_EQ(build->preferredRotIndex, rot);
+    EXPECT_EQ(build->curBi, element);
+
+    PlayerSystem::Singleton->activeItem = ItemType::Hammer;
+    ui->Clicked_RotateItemDown();
+    EXPECT_EQ(build->preferredRotIndex, (rot + 1) % 4);
+    ui->Clicked_SetBuildingElement();
+    EXPECT_EQ(build->curBi, (element + 1) % build->getAvailableBuildables());
+    ui->Clicked_SetBuildingElementPrev();
+    EXPECT_EQ(build->curBi, element);
 }
 
 }  // namespace
