@@ -1,7 +1,10 @@
 #pragma once
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Math.h"
+#include "engine/Render.h"
 
 // Plain models of interface widgets: what the view draws and what tests read. Nothing here draws.
 
@@ -83,4 +86,29 @@ struct UISlider {
     float value = 0.f;
     float minValue = 0.f;
     float maxValue = 1.f;
+};
+
+// A drop-down list: the chosen option index and the option labels (scene data).
+struct UIDropdown {
+    bool active = true;
+    int value = 0;
+    std::vector<std::string> options;
+};
+
+// A one-line text input.
+struct UIInputField {
+    bool active = true;
+    std::string text;
+    int caretWidth = 1;
+};
+
+// An image that shows a picture (a map's screenshot); empty shows nothing.
+struct UIRawImage {
+    bool active = false;
+    std::shared_ptr<const Image> texture;
+};
+
+// A widget animator; only its playback speed is touched by the screens.
+struct UIAnimator {
+    float speed = 1.f;
 };
