@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/GameFixture.h"
+#include "ui/UIGamePlayMain.h"
 
 namespace {
 
@@ -50,9 +51,14 @@ TEST_F(CoreScriptTest, TimeCarriesTheHourAndTheGameTimeScale) {
 }
 
 TEST_F(CoreScriptTest, UseAndRotateCommandsGoThroughTheButtons) {
-    run("use-down\nframes 2\nrotate-down\nframes 1\nrotate-up\nuse-up\nframes 1\n");
-    const Json d = dump();
-    EXPECT_TRUE(d.at("ui").at("important").isNull());
+    run("use-down\nrotate-down\nframes 3 0.25\n");
+    EXPECT_TRUE(UIGamePlayMain::bUseHeld);
+    EXPECT_FLOAT_EQ(UIGamePlayMain::time_total_use, 0.75f);
+    EXPECT_FLOAT_EQ(UIGamePlayMain::time_total_rotate, 0.75f);
+    run("use-up\nrotate-up\nframes 1 0.25\n");
+    EXPECT_FALSE(UIGamePlayMain::bUseHeld);
+    EXPECT_FALSE(UIGamePlayMain::bRotateHeld);
+    EXPECT_FLOAT_EQ(UIGamePlayMain::time_total_use, 0.75f) << "the total stays until the next press";
 }
 
 }  // namespace
