@@ -132,9 +132,13 @@ void PlayerLifeFunctionsSystem::Update() {
     }
 
     if (health.cur == 0.f) {
+        UIGamePlayMain* ui = UIGamePlayMain::Singleton;
+        // The step repeats every frame while the game stands still; the window opens and the
+        // achievement is reported once per death, not sixty times a second.
+        const bool firstFrame = !ui || !ui->RevokeDeathWindow.active;
         if (deathReason == DeathReason::Shark) {
             lastDeadReason = "你被鲨鱼咬死了！";
-            ScoreSystem::ReportFinishedAchievment(GameAchievment::GetKilledByShark);
+            if (firstFrame) ScoreSystem::ReportFinishedAchievment(GameAchievment::GetKilledByShark);
         } else if (food.cur == 0.f) {
             lastDeadReason = "你饿死了！";
         } else if (drink.cur == 0.f) {
@@ -142,9 +146,8 @@ void PlayerLifeFunctionsSystem::Update() {
         } else {
             lastDeadReason = "你死于疾病！";
         }
-        // The revive window pauses the game; this repeats every frame until one of its answers
-        // brings the health back.
-        if (UIGamePlayMain::Singleton) UIGamePlayMain::Singleton->OnPreKilled();
+        // The revive window pauses the game until one of its answers brings the health back.
+        if (ui && firstFrame) ui->OnPreKilled();
     }
 }
 

@@ -121,10 +121,12 @@ TEST_F(LifeTest, AHardBiteThatEndsAtZeroIsTheSharksDeath) {
     EXPECT_EQ(life().GetFormatedDeathReason(), "你被鲨鱼咬死了！");
     const Json d = dump();
     EXPECT_EQ(d.at("player").at("deathReason").asString(), "Shark");
-    bool reported = false;
+    // Reported once, however long the revive window stays open.
+    frames(120);
+    int reports = 0;
     for (const std::string& id : eng().gameServices->reported())
-        reported |= id == ScoreSystem::GetAchievmentIdFromName(GameAchievment::GetKilledByShark);
-    EXPECT_TRUE(reported);
+        reports += id == ScoreSystem::GetAchievmentIdFromName(GameAchievment::GetKilledByShark);
+    EXPECT_EQ(reports, 1);
 }
 
 TEST_F(LifeTest, ABiteThatLeavesHealthThenStarvationIsHunger) {
