@@ -1,0 +1,287 @@
+// Saving the world into a map file and rebuilding it from one, in the running game.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "building/BuildSystem.h"
+#include "engine/GameObject.h"
+#include "environment/SoundSystem.h"
+#include "items/InventorySystem.h"
+#include "items/ItemSystem.h"
+#include "persistence/MapGameFixture.h"
+#include "persistence/MapSamples.h"
+#include "persistence/MapWorld.h"
+#include "player/PlayerLifeFunctionsSystem.h"
+#include "player/PlayerSystem.h"
+
+namespace {
+
+class DataSystemTest : public MapGameFixture {};
+
+std::vector<ItemType> inventoryKinds() {
+    std::vector<ItemType> out;
+    for (const InventorySlot& s : InventorySystem::Singleton->slots)
+        out.push_back(s.type);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(DataSystemTest, ASavedWorldReadsBackTheSameAndSavesToTheSameBytes) {
+    run("new-map round_trip\n"
+        "give Plank 9\n"
+        "give Rope 3\n"
+        "give Hammer 1\n"
+        "build-at Floor 2 0 0 0\n"
+        "build-at Wall 2 0 0 3\n"
+        "build-at Stairs 1 0 1 2\n"
+        "hold Hammer\n"
+        "aim 30 -10\n"
+        "frames 2\n");
+    PlayerLifeFunctionsSystem& life = *PlayerLifeFunctionsSystem::Singleton;
+    life.health.cur = 61;
+    life.food.cur = 42.5f;
+    life.drink.max = 120;
+    mapworld::setQuickBar({ItemType::None, ItemType::Hammer, ItemType::Plank});
+    ds().save("round_trip.sav");
+    const std::vector<uint8_t> first = fileBytes("round_trip.sav");
+    const MapReadResult saved = decodeMap(first);
+    ASSERT_FALSE(saved.stoppedEarly);
+
+    EXPECT_NE(saved.map.rotX, 0.f);
+
+    // Spoil everything the file holds, then read it back.
+    run("give Scrap 4\nbuild-at Floor 5 0 5 0\nhold Plank\naim 0 0\n");
+    life.health.cur = 1;
+    mapworld::setQuickBar({});
+    EXPECT_FALSE(ds().read("round_trip.sav"));
+
+    EXPECT_EQ(inventoryKinds(),
+              (std::vector<ItemType>{ItemType::Hook, ItemType::Plank, ItemType::Rope, ItemType::Hammer}));
+    EXPECT_EQ(InventorySystem::Singleton->getItemCount(ItemType::Plank), 9);
+    EXPECT_EQ(mapworld::activeItem(), ItemType::Hammer);
+    EXPECT_EQ(mapworld::quickBar()[1], ItemType::Hammer);
+    EXPECT_EQ(mapworld::quickBar()[2], ItemType::Plank);
+    EXPECT_FLOAT_EQ(mapworld::rotX(), saved.map.rotX);
+    EXPECT_FLOAT_EQ(mapworld::rotY(), saved.map.rotY);
+    EXPECT_FLOAT_EQ(life.health.cur, 61);
+    EXPECT_FLOAT_EQ(life.food.cur, 42.5f);
+    EXPECT_FLOAT_EQ(life.drink.max, 120);
+    ASSERT_EQ(BuildSystem::Singleton->build().size(), saved.map.raft.size());
+    for (size_t i = 0; i < saved.map.raft.size(); ++i) {
+        const Buildable* b = BuildSystem::Singleton->build()[i].get();
+        EXPECT_EQ(b->type, saved.map.raft[i].type) << i;
+        EXPECT_EQ(b->gridX, saved.map.raft[i].x) << i;
+        EXPECT_EQ(b->rotIndex, saved.map.raft[i].rot) << i;
+    }
+
+    ds().save("round_trip.sav");
+    EXPECT_EQ(fileBytes("round_trip.sav"), first);
+}
+
+TEST_F(DataSystemTest, OddButValidFilesLoadAsTheGameReadsThem) {
+    struct Case {
+        const char* what;
+        MapData map;
+        std::vector<ItemType> kinds;
+        std::vector<ItemType> quick;
+    };
+    MapData extraQuick = smallMap();
+    extraQuick.quickBar = {ItemType::None, ItemType::Hook, ItemType::Plank, ItemType::None,  ItemType::None,
+                           ItemType::None, ItemType::Rope, ItemType::Spear, ItemType::Hammer};
+    MapData zeroCount = smallMap();
+    zeroCount.inventory = {
+        {ItemType::Hook, 1}, {ItemType::Rope, 0}, {ItemType::Barrel, 2}, {ItemType::Plank, 3}};
+    MapData version1 = smallMap();
+    version1.version = kMapVersion1;
+    const std::vector<Case> cases = {
+        {"more quick-bar values than slots",
+         extraQuick,
+         {ItemType::Hook, ItemType::Plank},
+         {ItemType::None, ItemType::Hook, ItemType::Plank, ItemType::None, ItemType::None, ItemType::None}},
+        {"a stack of 0 and a barrel",
+         zeroCount,
+         {ItemType::Hook, ItemType::Plank},
+         std::vector<ItemType>(6, ItemType::None)},
+        {"version 1", version1, {ItemType::Hook, ItemType::Plank}, std::vector<ItemType>(6, ItemType::None)},
+    };
+    run("new-map odd\n");
+    for (const Case& c : cases) {
+        writeBytes("odd.sav", encodeMap(c.map));
+        EXPECT_FALSE(ds().read("odd.sav")) << c.what;
+        EXPECT_EQ(inventoryKinds(), c.kinds) << c.what;
+        EXPECT_EQ(mapworld::quickBar(), c.quick) << c.what;
+        EXPECT_EQ(BuildSystem::Singleton->build().size(), 2u) << c.what;
+    }
+}
+
+TEST_F(DataSystemTest, TrailingFloatingItemsSpawnFromARoomButFourStrayBytesAreIgnored) {
+    run("new-map floating\n");
+    MapData m = smallMap();
+    m.floating = std::vector<MapFloatingItem>{{7, {3, 0, 9}}, {8, {-2, 0, 12}}};
+    std::vector<uint8_t> stream(8, 0xEE);  // the lobby reply's header
+    const std::vector<uint8_t> file = encodeMap(m);
+    stream.insert(stream.end(), file.begin(), file.end());
+
+    ItemSystem::Singleton->resetFloatingItems();
+    frames(1);
+    const size_t before = ItemSystem::Singleton->floatingItems().size();
+    EXPECT_FALSE(ds().readStream(stream));
+    EXPECT_EQ(ItemSystem::Singleton->floatingItems().size(), before + 2);
+
+    MapData plain = smallMap();
+    plain.trailing = {1, 2, 3, 4};
+    writeBytes("floating.sav", encodeMap(plain));
+    frames(1);
+    const size_t now = ItemSystem::Singleton->floatingItems().size();
+    EXPECT_FALSE(ds().read("floating.sav"));
+    EXPECT_EQ(ItemSystem::Singleton->floatingItems().size(), now);
+
+    EXPECT_TRUE(ds().readStream(std::vector<uint8_t>(7, 0)));
+}
+
+TEST_F(DataSystemTest, ASaveDuringASaveIsRefusedAndAReadDuringASaveToo) {
+    run("new-map busy\n");
+    const auto before = fileBytes("busy.sav");
+    run("give Plank 3\n");
+    DataSystem::bIsBusyWriting = true;
+    ds().save("busy.sav");
+    EXPECT_TRUE(logHas("Save: busy.sav not saving because I am already saving"));
+    EXPECT_TRUE(ds().read("busy.sav"));
+    EXPECT_TRUE(logHas("Read: busy.sav not reading because i am writing"));
+    EXPECT_EQ(InventorySystem::Singleton->getItemCount(ItemType::Plank), 3);
+    DataSystem::bIsBusyWriting = false;
+    EXPECT_EQ(fileBytes("busy.sav"), before);
+    ds().save("busy.sav");
+    EXPECT_NE(fileBytes("busy.sav"), before);
+    EXPECT_FALSE(DataSystem::bIsBusyWriting);
+}
+
+TEST_F(DataSystemTest, AMissingSystemRefusesTheSaveAndLeavesTheFile) {
+    run("new-map missing\ngive Plank 2\n");
+    const auto before = fileBytes("missing.sav");
+    SoundSystem* sound = SoundSystem::Singleton;
+    SoundSystem::Singleton = nullptr;
+    ds().save("missing.sav");
+    SoundSystem::Singleton = sound;
+    EXPECT_TRUE(logHas("save: not saving missing.sav because SoundSystem is null"));
+    EXPECT_FALSE(DataSystem::bIsBusyWriting);
+    EXPECT_EQ(fileBytes("missing.sav"), before);
+}
+
+TEST_F(DataSystemTest, ASaveKeepsThePreviousVersionBesideTheFile) {
+    run("new-map kept\n");
+    const auto first = fileBytes("kept.sav");
+    run("give Plank 5\n");
+    ds().save("kept.sav");
+    EXPECT_EQ(fileBytes("kept.sav.bak"), first);
+    EXPECT_NE(fileBytes("kept.sav"), first);
+    // Neither the backup nor the temporary file shows up as a map.
+    EXPECT_EQ(ds().getSavesList(), std::vector<std::string>{"kept"});
+}
+
+TEST_F(DataSystemTest, AFileReadOnlyInPartIsKeptAndThePlayerIsTold) {
+    run("new-map damaged\ngive Plank 4\nbuild-at Floor 2 0 0 0\n");
+    ds().save("damaged.sav");
+    std::vector<uint8_t> bytes = fileBytes("damaged.sav");
+    bytes.resize(bytes.size() - 10);  // the raft's last element is cut short
+    writeBytes("damaged.sav", bytes);
+
+    EXPECT_TRUE(ds().read("damaged.sav"));
+    EXPECT_EQ(fileBytes("damaged.sav.damaged"), bytes);
+    EXPECT_EQ(notification(), ds().damagedMapNotification);
+    EXPECT_FALSE(notification().empty());
+    // What was read is there; the automatic save may write it, the original stays beside it.
+    EXPECT_EQ(InventorySystem::Singleton->getItemCount(ItemType::Plank), 4);
+    ms().autoSaveGame();
+    EXPECT_FALSE(decodeFile("damaged.sav").stoppedEarly);
+    EXPECT_EQ(fileBytes("damaged.sav.damaged"), bytes);
+
+    // A second damaged read never replaces the first copy.
+    writeBytes("damaged.sav", bytes);
+    EXPECT_TRUE(ds().read("damaged.sav"));
+    EXPECT_EQ(fileBytes("damaged.sav.damaged"), bytes);
+    EXPECT_EQ(fileBytes("damaged.sav.damaged.1"), bytes);
+}
+
+TEST_F(DataSystemTest, AFileCutInsideItsHeaderLeavesTheWorldAsItWas) {
+    run("new-map header\ngive Plank 6\n");
+    writeBytes("cut.sav", std::vector<uint8_t>{2, 0, 0, 0, 0, 0});
+    EXPECT_TRUE(ds().read("cut.sav"));
+    EXPECT_EQ(InventorySystem::Singleton->getItemCount(ItemType::Plank), 6);
+    EXPECT_EQ(BuildSystem::Singleton->build().size(), 4u);
+}
+
+TEST_F(DataSystemTest, AnObjectOfNoKnownKindIsLeftOutSoTheFileStaysReadable) {
+    run("new-map unknown\n");
+    GameObject* stray = eng().scene.createObject("not a device");
+    PlayerSystem::Singleton->createdObjects.emplace_back(stray);
+    ds().save("unknown.sav");
+    const MapReadResult r = decodeFile("unknown.sav");
+    EXPECT_FALSE(r.stoppedEarly);
+    EXPECT_TRUE(r.map.objects.empty());
+    EXPECT_TRUE(logHas("save: unknown.sav: left out placed object 0 of kind None"));
+}
+
+TEST_F(DataSystemTest, AnUnplaceableObjectRecordEndsTheReadThere) {
+    run("new-map stops\n");
+    MapData m = smallMap();
+    MapObject bad;
+    bad.kind = ItemType::Plank;
+    m.objects.push_back(bad);
+    // encodeMap would leave it out; write the record by hand after an empty object list.
+    std::vector<uint8_t> bytes = encodeMap(m);
+    const std::vector<uint8_t> record =
+        hexBytes("01000000 | 0000803f 00000000 00000000 | 00000000 00000000 00000000 0000803f");
+    bytes[bytes.size() - 4] = 1;  // object count
+    bytes.insert(bytes.end(), record.begin(), record.end());
+    writeBytes("stops.sav", bytes);
+    EXPECT_TRUE(ds().read("stops.sav"));
+    EXPECT_TRUE(logHas("READ: Failed to create object for Plank"));
+    EXPECT_EQ(InventorySystem::Singleton->getItemCount(ItemType::Plank), 7);
+}
+
+TEST_F(DataSystemTest, NamesThatLeaveTheDataFolderAreNeitherWrittenNorRead) {
+    run("new-map safe\n");
+    for (const char* name : {"../outside.sav", "a/b.sav", "..", "."}) {
+        ds().save(name);
+        EXPECT_TRUE(ds().read(name)) << name;
+        EXPECT_FALSE(ds().exists(name)) << name;
+    }
+    EXPECT_FALSE(files::exists(data_->path + "/../outside.sav"));
+}
+
+// Killing the game at any moment of a save leaves the old file or the new one, never a mix.
+TEST_F(DataSystemTest, KillingTheGameDuringSavesNeverLeavesADamagedMap) {
+    run("new-map killed\n");
+    for (int i = 0; i < 40; ++i)
+        BuildSystem::Singleton->spawnOnGrid(BuildableType::Floor, i % 20 + 2, 0, i / 20, 0, false);
+    run("give Plank 50\n");
+    ds().save("killed.sav");
+    for (int round = 0; round < 6; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Saves as fast as it can, each a little different, until it is killed.
+            for (int i = 0;; ++i) {
+                InventorySystem::Singleton->addItem(ItemType::Rope, 1, true);
+                ds().save("killed.sav");
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + round * 13));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const MapReadResult r = decodeFile("killed.sav");
+        ASSERT_FALSE(r.stoppedEarly) << "round " << round << ": " << r.error;
+        EXPECT_EQ(r.map.raft.size(), 44u);
+        // The child got saves through before it was killed.
+        int ropes = 0;
+        for (const MapStack& st : r.map.inventory)
+            if (st.type == ItemType::Rope) ropes = st.count;
+        EXPECT_GT(ropes, 0) << "round " << round;
+    }
+}
