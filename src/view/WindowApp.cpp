@@ -16,6 +16,7 @@
 
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
+#include "engine/DesktopHostBridge.h"
 #include "engine/Engine.h"
 #include "render/Renderer.h"
 #include "shell/GameSession.h"
@@ -415,6 +416,9 @@ int WindowApp::run() {
         }
     });
     if (!rendererOk) return 1;
+    // The menu's quit goes through the host, as it would on a phone.
+    if (auto* host = dynamic_cast<DesktopHostBridge*>(session_->engine().host.get()))
+        host->onQuit = [this] { quit_ = true; };
     gApp = this;
     registerCommands();
 
