@@ -3,9 +3,11 @@
 #include "content/BuildContent.h"
 #include "content/CoreContent.h"
 #include "content/EnvironmentContent.h"
+#include "content/HookContent.h"
 #include "content/ItemContent.h"
 #include "content/PlayerContent.h"
 #include "content/MapContent.h"
+#include "content/MovementContent.h"
 #include "content/SoundContent.h"
 #include "content/WorldContent.h"
 #include "core/CoreGameplay.h"
@@ -15,7 +17,7 @@
 
 // The scene, as an editor would lay it out. Each area adds its lines in the marked places; the
 // order of the lines is the order the game relies on.
-void buildGameScene(Engine& engine, const LaunchOptions& /*options*/) {
+void buildGameScene(Engine& engine, const LaunchOptions& options) {
     Scene& s = engine.scene;
 
     // 1. Outside services: the sky clock and the game services.
@@ -44,6 +46,7 @@ void buildGameScene(Engine& engine, const LaunchOptions& /*options*/) {
     addBuildSystem(engine, systems);  // BuildSystem (and the raft element templates)
     addItemSystem(engine, systems);  // ItemSystem
     addPlayerSystems(engine, systems);  // PlayerLifeFunctionsSystem, PlayerSystem
+    buildHookAndRod(engine, systems);  // HookAndRod on the PlayerSystem object, the fishing float
     addMapSystem(engine, systems);  // MapSystem (and the map pictures keeper)
     buildSoundSystem(engine, systems);  // SoundSystem
     addEnvironmentSystems(engine, systems);  // WeatherSystem
@@ -51,6 +54,7 @@ void buildGameScene(Engine& engine, const LaunchOptions& /*options*/) {
     // 6. The world: sea, sky, environment objects.
     buildWorld(engine);  // WaterPlane, WaterProDaytime (the water quality variants)
     buildEnvironment(engine);  // Daytime (sky and water by hour), AutoQualityChooser
+    buildPlayerBody(engine, options);  // Player (mover, movement), GroundCollisionPlane, Controls
 
     // 7. The director comes last: waking it runs the start-up over everything above.
     CoreGameplay* director = createDirector(engine, systems);

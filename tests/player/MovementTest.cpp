@@ -1,0 +1,203 @@
+// Whole-game tests of the player's body: speeds, the in-water test, jumps, ladders, look limits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "building/BuildSystem.h"
+#include "core/Main.h"
+#include "engine/Engine.h"
+#include "items/Item.h"
+#include "player/PlayerMovement.h"
+#include "player/PlayerSystem.h"
+#include "support/GameFixture.h"
+
+namespace {
+
+class MovementTest : public GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        run("new-map Walk\nframes 30\n");
+        ASSERT_NE(PlayerMovement::Singleton, nullptr);
+        // Debris would be picked up or bumped into on the way; these tests walk alone.
+        for (GameObject* o : eng().scene.findAllWithTag("Items"))
+            Destroy(o);
+        frames(1);
+    }
+    PlayerMovement& pm() { return *PlayerMovement::Singleton; }
+    Vec3 pos() { return pm().transform()->position(); }
+    static float flat(const Vec3& a, const Vec3& b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
+
+    // A strip of floors from z = -1 to z = 12 along x = 0 and 1: room to walk a few seconds.
+    void buildDeck() {
+        std::string s;
+        for (int z = -1; z <= 12; ++z)
+            for (int x = 0; x <= 1; ++x)
+                s += "build-at Floor " + std::to_string(x) + " 0 " + std::to_string(z) + " 0\n";
+        run(s);
+    }
+
+    // Horizontal speed over one second of full forward input, after a moment to get going.
+    float walkSpeed() {
+        run("aim 0 0\nmove 0 1\nframes 10\n");
+        const Vec3 a = pos();
+        run("frames 60\n");
+        const Vec3 b = pos();
+        run("move 0 0\nframes 2\n");
+        return flat(a, b);
+    }
+};
+
+TEST_F(MovementTest, WalkingSpeedDependsOnWhatIsInTheHandAndSwimmingIsSlow) {
+    buildDeck();
+    run("teleport 0.5 1.2 0\nframes 20\n");
+    ASSERT_FALSE(pm().isInWater());
+    // A new map starts with the hook in hand.
+    ASSERT_EQ(PlayerSystem::Singleton->activeItem, ItemType::Hook);
+    EXPECT_NEAR(walkSpeed(), 2.8f, 0.06f);
+
+    run("teleport 0.5 1.2 0\nframes 10\nhold None\n");
+    EXPECT_NEAR(walkSpeed(), 3.5f, 0.07f);
+
+    // Planks show no model in the hand, and still count as holding something.
+    run("teleport 0.5 1.2 0\nframes 10\ngive Plank 3\nhold Plank\n");
+    ASSERT_EQ(PlayerSystem::Singleton->activeItem, ItemType::Plank);
+    EXPECT_NEAR(walkSpeed(), 2.8f, 0.06f);
+
+    run("hold Hook\nteleport 20 0 20\nframes 60\n");
+    ASSERT_TRUE(pm().isInWater());
+    EXPECT_NEAR(walkSpeed(), 0.75f, 0.02f);
+}
+
+TEST_F(MovementTest, TheSwimmerFloatsWithTheCameraJustAboveTheWaves) {
+    run("teleport 20 0 20\nframes 90\n");
+    const Json d = dump();
+    EXPECT_TRUE(d.at("player").at("inWater").asBool());
+    EXPECT_LT(pos().y, 0.5f);
+    EXPECT_GT(pm().GetDistToWater(), 0.15f);
+    EXPECT_LT(pm().GetDistToWater(), 0.5f);
+    EXPECT_EQ(pm().groundType, GroundType::Water);
+}
+
+TEST_F(MovementTest, TheLastDryPlaceStaysOnTheRaftWhileSwimming) {
+    run("teleport 0.5 1.3 0.5\nframes 30\n");
+    const Vec3 dry = pm().pozition;
+    EXPECT_EQ(dry, eng().mainCamera->transform()->position());
+    // Falling off (not a teleport, which sets the place itself).
+    pm().transform()->setPosition({6, 0, 6});
+    run("frames 60\n");
+    ASSERT_TRUE(pm().isInWater());
+    EXPECT_EQ(pm().pozition, dry);
+}
+
+TEST_F(MovementTest, InWaterTestByHeightAndWhatIsBelow) {
+    // Standing on the raft.
+    run("teleport 0.5 1.3 0.5\nframes 30\n");
+    EXPECT_FALSE(pm().isInWater());
+    EXPECT_GT(pos().y, 0.5f);
+    EXPECT_LT(pos().y, 1.5f);
+    EXPECT_EQ(pm().groundType, GroundType::WoodRaft);
+
+    // Off the ground, the heights and the short ray decide.
+    GameObject* crate = eng().scene.createObject("Crate");
+    crate->setLayer(10);
+    crate->transform().setPosition({30, 0.2f, 30});
+    crate->addComponent<BoxCollider>()->size = Vec3(1, 0.2f, 1);
+    frames(1);
+    Ref<CharacterController> mover = pm().ch;
+    pm().ch.reset();  // no mover: never on the ground
+    struct Case {
+        Vec3 at;
+        bool wet;
+    } cases[] = {
+        {{20, 0.45f, 20}, true},                              // low: in the sea whatever is below
+        {{0.5f, 0.45f, 0.5f}, true}, {{20, 1.0f, 20}, true},  // nothing within a unit below
+        {{0.5f, 1.0f, 0.5f}, false},                          // a floor top 0.85 below
+        {{30, 1.2f, 30}, false},                              // a device top 0.9 below
+        {{30, 1.45f, 30}, true},                              // too far above it
+        {{20, 1.6f, 20}, false},                              // too high to be swimming
+    };
+    for (const Case& c : cases) {
+        pm().transform()->setPosition(c.at);
+        EXPECT_EQ(pm().isInWater(), c.wet) << c.at.x << " " << c.at.y << " " << c.at.z;
+    }
+    EXPECT_TRUE(eng().log.contains("我太高了，不能在水中蜂拥而至"));
+    pm().ch = mover;
+}
+
+TEST_F(MovementTest, AJumpLiftsAboutOneUnitAndASwimmerCanJumpBackOntoTheRaft) {
+    run("teleport 0.5 1.3 0.5\nframes 30\n");
+    const float standing = pos().y;
+    run("jump\nframes 1\n");
+    // 13 up against one constant pull of 8.5, for one frame.
+    EXPECT_NEAR(pos().y - standing, (13.f - 8.5f) / 60.f, 0.02f);
+    float top = pos().y;
+    for (int i = 0; i < 90; ++i) {
+        frames(1);
+        top = std::max(top, pos().y);
+    }
+    EXPECT_GT(top - standing, 1.f);
+    EXPECT_LT(top - standing, 1.5f);
+    EXPECT_NEAR(pos().y, standing, 0.02f);
+
+    // In the sea a little off the raft's -z edge, swimming toward it.
+    run("teleport 0.5 0 -1.4\naim 0 0\nframes 60\n");
+    ASSERT_TRUE(pm().isInWater());
+    run("move 0 1\nframes 10\njump\nframes 45\nmove 0 0\nframes 30\n");
+    EXPECT_FALSE(pm().isInWater());
+    EXPECT_GT(pos().y, 0.5f);
+    EXPECT_GT(pos().z, -0.5f);
+}
+
+TEST_F(MovementTest, LadderClimbsAtOneUnitASecondAndAJumpPushesOff) {
+    run("build-at Floor 5 0 5 0\nbuild-at Ladder 5 0 5 0\nbuild-at Floor 5 1 4 0\n");
+    // Inside the ladder's cell, facing the rungs on its -z side.
+    run("teleport 5 1.3 5.1\naim 180 0\nframes 30\n");
+    ASSERT_EQ(pm().ladders.size(), 1u);
+    const float y0 = pos().y;
+    run("move 0 1\nframes 60\n");
+    EXPECT_NEAR(pos().y - y0, 1.f, 0.08f);
+    // Off the ladder backward, without gravity for half a second.
+    run("move 0 0\njump\nframes 1\n");
+    EXPECT_FLOAT_EQ(pm().jmpTime, 0.5f);
+    const Vec3 pushed = pos();
+    run("frames 10\n");
+    // Back and slightly down, with no gravity pulling.
+    EXPECT_GT(pos().z, pushed.z + 0.4f);
+    EXPECT_NEAR(pos().y, pushed.y - 10.f / 60.f, 0.02f);
+    run("frames 60\n");
+    EXPECT_TRUE(pm().ladders.empty());
+
+    // All the way up: at the top the player walks off onto the floor above.
+    run("teleport 5 1.3 5.1\naim 180 0\nframes 30\nmove 0 1\nframes 125\nmove 0 0\nframes 30\n");
+    EXPECT_GT(pos().y, 2.5f);
+    EXPECT_LT(pos().y, 3.5f);
+    EXPECT_LT(pos().z, 4.6f);
+    EXPECT_FALSE(pm().isInWater());
+}
+
+TEST_F(MovementTest, PitchStopsAtEightyDegreesAndYawWraps) {
+    run("aim 170 0\nlook 1 0\nframes 1\n");
+    const float step = 50.f * pm().getFixedSens();
+    EXPECT_NEAR(pm().rotX, 170.f + step - 360.f, 1e-3f);
+    run("look 0 100\nframes 1\n");
+    EXPECT_FLOAT_EQ(pm().rotY, 80.f);
+    run("look 0 -300\nframes 1\n");
+    EXPECT_FLOAT_EQ(pm().rotY, -80.f);
+    const Json d = dump();
+    EXPECT_FLOAT_EQ(static_cast<float>(d.at("player").at("rotY").asNumber()), -80.f);
+}
+
+TEST_F(MovementTest, NothingMovesOrTurnsWhileTheGameStandsStill) {
+    run("teleport 0.5 1.3 0.5\nframes 30\n");
+    const Vec3 p = pos();
+    const Quat camRot = eng().mainCamera->transform()->rotation();
+    Main::FixedTimeScale = 0.f;
+    run("move 0 1\nlook 3 1\nframes 30\n");
+    EXPECT_EQ(pos(), p);
+    EXPECT_EQ(eng().mainCamera->transform()->rotation(), camRot);
+    Main::FixedTimeScale = 1.f;
+}
+
+}  // namespace
