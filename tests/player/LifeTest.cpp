@@ -176,3 +176,35 @@ TEST_F(LifeTest, DecliningWithAHookKeepsItAtOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole way through a script, as a player would: starve on a new map, decline the revival.
+class LifeScriptTest : public GameFixture {};
+
+TEST_F(LifeScriptTest, StarvingThenDecliningLosesTheInventoryAndKeepsOneHook) {
+    run("new-map Starving\n"
+        "give Plank 20\n"
+        "give Rope 3\n"
+        // 100 food at 0.1 a second, then 100 health at 0.75 a second: about 1133 s.
+        "frames 3300 0.3333\n"
+        "frames 450 0.3333\n");
+    Json d = dump();
+    ASSERT_EQ(d.at("player").at("health").asNumber(), 0);
+    EXPECT_TRUE(UIGamePlayMain::Singleton->RevokeDeathWindow.active);
+    EXPECT_EQ(PlayerLifeFunctionsSystem::Singleton->GetFormatedDeathReason(), "你饿死了！");
+    EXPECT_EQ(d.at("time").at("timeScale").asNumber(), 0);
+
+    run("revoke-death no\nframes 2\n");
+    d = dump();
+    const Json& inv = d.at("inventory");
+    ASSERT_EQ(inv.size(), 1u);
+    EXPECT_EQ(inv[0].at("type").asString(), "Hook");
+    EXPECT_EQ(inv[0].at("count").asInt(), 1);
+    EXPECT_NEAR(d.at("player").at("health").asNumber(), 50, 0.5);
+    EXPECT_GE(d.at("player").at("food").asNumber(), 29.9);
+    EXPECT_EQ(d.at("player").at("deathReason").asString(), "Bad");
+    EXPECT_EQ(d.at("time").at("timeScale").asNumber(), 1);
+}
+
+}  // namespace
