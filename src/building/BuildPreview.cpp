@@ -7,6 +7,9 @@
 #include "engine/Render.h"
 #include "engine/Transform.h"
 #include "items/InventorySystem.h"
+#include "items/ItemSystem.h"
+#include "player/PlacedItem.h"
+#include "player/PlayerSystem.h"
 #include "score/ScoreSystem.h"
 #include "ui/UIGamePlayMain.h"
 
@@ -298,7 +301,13 @@ void BuildSystem::restoreObjectColor(GameObject* obj) {
 GameObject* BuildSystem::findPrefabFor(GameObject* obj) const {
     if (!obj) return nullptr;
     if (const Buildable* b = obj->getComponent<Buildable>()) return findBuildableForType(b->type);
-    return nullptr;
+    // A device or piece of furniture: its kind, told by its component or by what it was placed
+    // from, names the player system's template.
+    ItemType kind = ItemSystem::findItemTypeForObject(obj);
+    if (kind == ItemType::None)
+        if (const PlacedItem* p = obj->getComponent<PlacedItem>()) kind = p->type;
+    if (kind == ItemType::None || !PlayerSystem::Singleton) return nullptr;
+    return PlayerSystem::Singleton->placeTemplateFor(kind);
 }
 
 MeshRenderer* BuildSystem::getPrefabMeshRendererForObject(GameObject* obj) const {

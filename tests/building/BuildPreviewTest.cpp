@@ -3,6 +3,8 @@
 
 #include "building/BuildSystem.h"
 #include "items/InventorySystem.h"
+#include "player/PlacedItem.h"
+#include "player/PlayerSystem.h"
 #include "support/GameFixture.h"
 #include "ui/UIGamePlayMain.h"
 
@@ -189,6 +191,45 @@ TEST_F(BuildPreview, AimsThroughThePlanesWhileTheHammerIsInHand) {
     bs->Update();
     ASSERT_TRUE(bs->isBuilding());
     EXPECT_EQ(bs->getCurrentBuildableIndex(), 0);
+}
+
+TEST_F(BuildPreview, HighlightTintsAPlacedObjectAndRestoresItsTemplateLook) {
+    const Vec4 grey{0.25f, 0.25f, 0.25f, 1};
+    GameObject* floor = bs->build()[0]->gameObject();
+    const auto& original = bs->prefab_floor->getComponent<MeshRenderer>()->materials;
+    MeshRenderer* r = floor->getComponent<MeshRenderer>();
+    for (int frame = 0; frame < 3; ++frame)  // refreshed every frame, as the axe does
+        bs->setObjectColor(floor, grey);
+    EXPECT_EQ(r->materials.at(0)->color, grey);
+    EXPECT_EQ(r->materials.at(0)->name, "SELECTED" + original.at(0)->name);
+    EXPECT_EQ(original.at(0)->color, Vec4(1));
+    // The other floors share the template's material and keep their look.
+    EXPECT_EQ(bs->build()[1]->gameObject()->getComponent<MeshRenderer>()->materials.at(0), original.at(0));
+    bs->restoreObjectColor(floor);
+    EXPECT_EQ(r->materials, original);
+
+    // A placed device is known by what it was placed from; its look sits on a child.
+    GameObject* tmpl = eng().templates.createObject("test_cooker");
+    GameObject* body = eng().templates.createObject("Body", &tmpl->transform());
+    auto* tr = body->addComponent<MeshRenderer>();
+    tr->materials.push_back(std::make_shared<Material>());
+    tr->materials[0]->name = "cooker";
+    PlayerSystem::Singleton->pfb_cooker.reset(tmpl);
+    GameObject* placed = Instantiate(*tmpl);
+    placed->addComponent<PlacedItem>()->type = ItemType::Cooker;
+    EXPECT_EQ(bs->findPrefabFor(placed), tmpl);
+    bs->setObjectColor(placed, grey);
+    MeshRenderer* pr = placed->transform().child(0)->gameObject()->getComponent<MeshRenderer>();
+    EXPECT_EQ(pr->materials.at(0)->name, "SELECTEDcooker");
+    EXPECT_EQ(pr->materials.at(0)->color, grey);
+    bs->restoreObjectColor(placed);
+    EXPECT_EQ(pr->materials.at(0), tr->materials.at(0));
+
+    // Anything else has no template: nothing is tinted, and restoring says so.
+    GameObject* stray = eng().scene.createObject("stray");
+    EXPECT_EQ(bs->findPrefabFor(stray), nullptr);
+    bs->restoreObjectColor(stray);
+    EXPECT_TRUE(eng().log.contains("stray"));
 }
 
 TEST_F(BuildPreview, ScriptCommandsBuildAndAsk) {
