@@ -1,0 +1,174 @@
+// Preview pictures from the web: fetched once, kept in memory and as PNG files, served here by a
+// local HTTP server.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include "content/MapContent.h"
+#include "core/CoreGameplay.h"
+#include "engine/CurlWebDownloader.h"
+#include "engine/GameObject.h"
+#include "persistence/BuiltInMapsWindow.h"
+#include "persistence/ImageStreamer.h"
+#include "persistence/LocalHttpServer.h"
+#include "persistence/MapGameFixture.h"
+#include "persistence/StreamableImage.h"
+
+namespace {
+
+std::string pictureBytes(uint8_t shade) {
+    Image img;
+    img.width = 4;
+    img.height = 3;
+    img.rgba.assign(4 * 3 * 4, shade);
+    const std::vector<uint8_t> png = imagefiles::encodePng(img);
+    return {png.begin(), png.end()};
+}
+
+class ImageStreamerTest : public MapGameFixture {
+protected:
+    LocalHttpServer server;
+
+    BuiltInMapsWindow& window() { return *eng().scene.findObjectOfType<BuiltInMapsWindow>(true); }
+    ImageStreamer& streamer() { return *CoreGameplay::Singleton->imageStreamer.get(); }
+    // Points every preview at the local server, each with a picture of its own.
+    void servePreviews() {
+        uint8_t shade = 40;
+        for (auto& e : window().entries) {
+            const std::string p = "/" + e.preview->Name + ".png";
+            server.set(p, {200, pictureBytes(shade += 40)});
+            e.preview->Link = server.url(p);
+        }
+    }
+    // Runs frames until `done` holds (downloads finish on their own thread), at most 10 s.
+    bool framesUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 2000; ++i) {
+            if (done()) return true;
+            frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+    bool allShown() {
+        for (auto& e : window().entries)
+            if (!e.preview->texture) return false;
+        return true;
+    }
+    bool nothingProcessing() {
+        for (const ItemImg& i : streamer().ImgTab)
+            if (i.IsProcessing) return false;
+        return true;
+    }
+    StreamableImage* widget(const std::string& key, const std::string& link) {
+        StreamableImage* w = eng().scene.createObject("w")->addComponent<StreamableImage>();
+        w->Name = key;
+        w->Link = link;
+        return w;
+    }
+};
+
+}  // namespace
+
+TEST_F(ImageStreamerTest, PreviewsDownloadOnceThenComeFromMemoryAndAfterARestartFromDisk) {
+    servePreviews();
+    run("show-built-in-maps\n");
+    ASSERT_TRUE(framesUntil([&] { return allShown(); }));
+    std::map<std::string, std::vector<uint8_t>> pixels;
+    for (auto& e : window().entries) {
+        pixels[e.preview->Name] = e.preview->texture->rgba;
+        EXPECT_EQ(server.requests("/" + e.preview->Name + ".png"), 1) << e.preview->Name;
+        EXPECT_EQ(e.preview->texture->width, 4);
+        EXPECT_EQ(e.preview->img.color, Vec4(1.f));
+        EXPECT_TRUE(files::exists(path("simgs/" + e.preview->Name + ".png")));
+    }
+    // Shown again, and a second widget of the same picture: both from memory, at once.
+    run("show-built-in-maps\n");
+    StreamableImage* again = widget("premium_cozy_home", server.url("/premium_cozy_home.png"));
+    again->OnShow();
+    EXPECT_TRUE(again->texture);
+    EXPECT_EQ(streamer().downloadsStarted, 3);
+
+    startGame();
+    servePreviews();
+    run("show-built-in-maps\n");
+    EXPECT_TRUE(allShown());  // at once: the cached PNG files
+    EXPECT_EQ(streamer().downloadsStarted, 0);
+    for (auto& e : window().entries) {
+        EXPECT_EQ(server.requests("/" + e.preview->Name + ".png"), 1) << e.preview->Name;
+        EXPECT_EQ(e.preview->texture->rgba, pixels[e.preview->Name]) << e.preview->Name;
+    }
+}
+
+TEST_F(ImageStreamerTest, TwoWidgetsOfOnePictureInOneFrameLeaveTheSecondEmptyUntilShownAgain) {
+    server.set("/pic.png", {200, pictureBytes(99)});
+    StreamableImage* first = widget("pic", server.url("/pic.png"));
+    StreamableImage* second = widget("pic", server.url("/pic.png"));
+    first->OnShow();
+    second->OnShow();
+    ASSERT_TRUE(framesUntil([&] { return first->texture != nullptr; }));
+    EXPECT_FALSE(second->texture);
+    EXPECT_EQ(server.requests("/pic.png"), 1);
+    second->OnShow();
+    EXPECT_EQ(second->texture, first->texture);
+}
+
+TEST_F(ImageStreamerTest, AFailedDownloadLeavesThePictureEmptyAndIsTriedAgain) {
+    StreamableImage* w = widget("missing", server.url("/missing.png"));
+    w->OnShow();
+    ASSERT_TRUE(framesUntil([&] { return server.requests("/missing.png") == 1 && nothingProcessing(); }));
+    EXPECT_FALSE(w->texture);
+    EXPECT_FALSE(files::exists(path("simgs/missing.png")));
+
+    server.set("/missing.png", {200, "this is no picture"});
+    w->OnShow();
+    ASSERT_TRUE(framesUntil([&] { return server.requests("/missing.png") == 2 && nothingProcessing(); }));
+    EXPECT_FALSE(w->texture);
+
+    server.set("/missing.png", {200, pictureBytes(7)});
+    w->OnShow();
+    ASSERT_TRUE(framesUntil([&] { return w->texture != nullptr; }));
+    EXPECT_EQ(server.requests("/missing.png"), 3);
+}
+
+TEST_F(ImageStreamerTest, ThePreviewAddressIsASetting) {
+    eng().prefs.setString(kMapPreviewUrlPref, server.url("/elsewhere/"));
+    startGame();
+    for (auto& e : window().entries)
+        EXPECT_EQ(e.preview->Link, server.url("/elsewhere/" + e.preview->Name + ".png"));
+}
+
+TEST(CurlWebDownloaderTest, FetchesOverHttpOnlyAndAnswersOnTheCallingThread) {
+    LocalHttpServer server;
+    server.set("/a", {200, "hello"});
+    CurlWebDownloader web;
+    struct Result {
+        bool done = false, ok = false;
+        int status = 0;
+        std::string body;
+        std::thread::id thread;
+    };
+    Result a, missing, file;
+    auto into = [](Result& r) {
+        return [&r](bool ok, int status, std::string body) {
+            r = {true, ok, status, std::move(body), std::this_thread::get_id()};
+        };
+    };
+    web.get(server.url("/a"), into(a));
+    web.get(server.url("/nothing"), into(missing));
+    web.get("file:///etc/hostname", into(file));
+    for (int i = 0; i < 2000 && !(a.done && missing.done && file.done); ++i) {
+        web.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(a.done && missing.done && file.done);
+    EXPECT_TRUE(a.ok);
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.body, "hello");
+    EXPECT_EQ(a.thread, std::this_thread::get_id());
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_FALSE(file.ok);
+    EXPECT_TRUE(file.body.empty());
+    EXPECT_EQ(web.pending(), 0u);
+}
