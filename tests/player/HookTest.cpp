@@ -1,0 +1,212 @@
+// Whole-game tests of the hook (throw by hold time, pulling debris in) and the fishing rod.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/Engine.h"
+#include "items/CatcherNet.h"
+#include "items/InventorySystem.h"
+#include "items/Item.h"
+#include "items/ItemSystem.h"
+#include "player/FishingRodFloater.h"
+#include "player/HookAndRod.h"
+#include "player/HookLogic.h"
+#include "player/PlayerMovement.h"
+#include "player/PlayerSystem.h"
+#include "support/GameFixture.h"
+#include "ui/UIGamePlayMain.h"
+
+namespace {
+
+class HookTest : public GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        run("new-map Hooking\nframes 30\n");
+        ItemSystem* items = ItemSystem::Singleton;
+        ASSERT_NE(items, nullptr);
+        ASSERT_NE(HookAndRod::Singleton, nullptr);
+        // A still sea with nothing else afloat: only what a test puts there.
+        items->waterSpeed = 0.f;
+        items->timeUntilNextItem = 1e9f;
+        for (GameObject* o : eng().scene.findAllWithTag("Items"))
+            Destroy(o);
+        // At the raft's -z edge, looking out to sea.
+        run("teleport 0.5 1.3 0\naim 180 0\nframes 30\n");
+    }
+    PlayerSystem& ps() { return *PlayerSystem::Singleton; }
+    HookAndRod& hr() { return *HookAndRod::Singleton; }
+    Vec3 camPos() { return eng().mainCamera->transform()->position(); }
+    static float flat(const Vec3& a, const Vec3& b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
+    int count(ItemType t) { return InventorySystem::Singleton->getItemCount(t); }
+
+    // Runs frames until the hand reaches the state (at most `limit` frames); false if it never did.
+    bool until(HookState s, int limit = 900) {
+        for (int i = 0; i < limit; ++i) {
+            if (ps().hookState == s) return true;
+            frames(1);
+        }
+        return ps().hookState == s;
+    }
+    // Holds the use button for `holdFrames` frames (0: a tap within one frame) and lets go.
+    void useFor(int holdFrames) {
+        run("use-down\n" + (holdFrames > 0 ? "frames " + std::to_string(holdFrames) + "\n" : std::string()) +
+            "use-up\nframes 1\n");
+    }
+    void tap() { run("use-down\nframes 1\nuse-up\nframes 1\n"); }
+
+    Item* spawnPlank(const Vec3& at) {
+        for (const Ref<GameObject>& t : ItemSystem::Singleton->itemPrefabs)
+            if (t && t->getComponent<Item>()->type == ItemType::Plank) {
+                GameObject* o = Instantiate(*t, at, math::euler(-90.f, 0.f, 0.f));
+                return o->getComponent<Item>();
+            }
+        return nullptr;
+    }
+};
+
+TEST_F(HookTest, ThrowDistanceGrowsWithTheHoldUpToOneSecond) {
+    struct Throw {
+        int holdFrames;
+        float landed = 0;
+    } throws[] = {{0}, {30}, {60}, {120}};
+    for (Throw& t : throws) {
+        ASSERT_EQ(ps().hookState, HookState::InHand);
+        useFor(t.holdFrames);
+        ASSERT_EQ(ps().hookState, HookState::FlyingToTarget) << t.holdFrames;
+        ASSERT_TRUE(until(HookState::AtTarget));
+        t.landed = flat(hr().getHookPosition(), camPos());
+        EXPECT_LT(hr().getHookPosition().y, 0.f);
+        // Pull it home for the next throw.
+        tap();
+        ASSERT_TRUE(until(HookState::InHand));
+    }
+    EXPECT_LT(throws[0].landed, 3.5f);  // a tap lands close by
+    EXPECT_GT(throws[1].landed, throws[0].landed + 1.f);
+    EXPECT_GT(throws[2].landed, throws[1].landed + 1.f);
+    EXPECT_GT(throws[2].landed, 7.f);
+    EXPECT_NEAR(throws[3].landed, throws[2].landed, 0.1f);  // holding longer adds nothing
+}
+
+TEST_F(HookTest, HookedDebrisReachesTheInventoryWhenTheHookIsBack) {
+    useFor(60);
+    ASSERT_TRUE(until(HookState::AtTarget));
+    const Vec3 hook = hr().getHookPosition();
+    const Vec3 cam = camPos();
+    // Two planks on the way back; one of them already held by a catcher net.
+    const Vec3 mid = cam + (hook - cam) * 0.5f;
+    Item* free = spawnPlank({mid.x, 0.f, mid.z});
+    Item* netted = spawnPlank({hook.x + (cam.x - hook.x) * 0.25f, 0.f, hook.z + (cam.z - hook.z) * 0.25f});
+    ASSERT_TRUE(free && netted);
+    GameObject* netObj = eng().scene.createObject("NetStandIn");
+    netted->ownerNet.reset(netObj->addComponent<CatcherNet>());
+    Ref<Item> freeRef(free), nettedRef(netted);
+    frames(2);
+    const int planks = count(ItemType::Plank);
+
+    tap();
+    ASSERT_EQ(ps().hookState, HookState::ReturningToHand);
+    bool attached = false;
+    for (int i = 0; i < 900 && ps().hookState == HookState::ReturningToHand; ++i) {
+        frames(1);
+        if (freeRef && freeRef->isOnHook()) attached = true;
+        // Until the hook is back, the plank travels with it and is not yet aboard.
+        if (ps().hookState == HookState::ReturningToHand && flat(hr().getHookPosition(), camPos()) > 1.f) {
+            ASSERT_EQ(count(ItemType::Plank), planks);
+        }
+    }
+    EXPECT_TRUE(attached);
+    EXPECT_EQ(ps().hookState, HookState::InHand);
+    EXPECT_EQ(count(ItemType::Plank), planks + 1);
+    EXPECT_FALSE(freeRef);
+    ASSERT_TRUE(nettedRef);
+    EXPECT_FALSE(nettedRef->isOnHook());
+    // The hook went home at 2 units a second, flat.
+    EXPECT_NEAR(hr().getHookPosition().y, hook.y, 1e-4f);
+}
+
+TEST_F(HookTest, AnItemRemovedFromTheHookIsNotPickedUp) {
+    useFor(30);
+    ASSERT_TRUE(until(HookState::AtTarget));
+    tap();
+    Item* it = spawnPlank({hr().getHookPosition().x, 0.f, hr().getHookPosition().z});
+    ASSERT_NE(it, nullptr);
+    frames(3);
+    HookLogic* logic = hr().getHookLogic();
+    ASSERT_NE(logic, nullptr);
+    ASSERT_EQ(logic->pickedUp.size(), 1u);
+    const int planks = count(ItemType::Plank);
+    // Another player took it: the multiplayer layer tells the hook, then removes the item.
+    ps().onItemRemoved(it);
+    EXPECT_TRUE(logic->pickedUp.empty());
+    Destroy(it->gameObject());
+    ASSERT_TRUE(until(HookState::InHand));
+    EXPECT_EQ(count(ItemType::Plank), planks);
+}
+
+class FishingTest : public HookTest {
+protected:
+    void SetUp() override {
+        HookTest::SetUp();
+        run("give FishingRod 1\nhold FishingRod\nframes 1\n");
+        ASSERT_EQ(ps().activeItem, ItemType::FishingRod);
+    }
+    FishingRodFloater& fl() { return *hr().floater(); }
+
+    // Swings back, lets go and waits for the float to come down. Returns false if it never did.
+    bool cast(int holdFrames) {
+        run("use-down\nframes " + std::to_string(holdFrames) + "\nuse-up\nframes 1\n");
+        if (!hr().bDuringFishing) return false;
+        for (int i = 0; i < 600 && fl().state == FishingRoadFloaterState::Thrown; ++i)
+            frames(1);
+        return until(HookState::InHand);
+    }
+    int fish() { return count(ItemType::CodFish) + count(ItemType::TenchFish); }
+    std::string note() { return UIGamePlayMain::Singleton->NotificationText.text; }
+};
+
+TEST_F(FishingTest, ReelingInAfterThreeSecondsAlwaysCatchesAFish) {
+    for (int round = 0; round < 3; ++round) {
+        const int before = fish();
+        ASSERT_TRUE(cast(20));
+        ASSERT_EQ(fl().state, FishingRoadFloaterState::Waiting);
+        EXPECT_NEAR(fl().transform()->position().y, 0.f, 1e-4f);
+        run("seconds 3.05\n");
+        tap();
+        ASSERT_TRUE(until(HookState::FishingRod_FlyingToTarget));
+        ASSERT_TRUE(until(HookState::InHand));
+        EXPECT_EQ(fish(), before + 1);
+        EXPECT_TRUE(note() == "你钓到了一条鳕鱼！\n它现在在你的库存中。" ||
+                    note() == "你钓到了一条鱼！\n它现在在你的库存中。")
+            << note();
+        EXPECT_FALSE(hr().bDuringFishing);
+        EXPECT_FALSE(hr().fishingRodFloater->activeSelf());
+    }
+}
+
+TEST_F(FishingTest, ReelingInBeforeTwoSecondsCatchesNothing) {
+    ASSERT_TRUE(cast(20));
+    run("seconds 1.9\n");
+    tap();
+    ASSERT_TRUE(until(HookState::FishingRod_FlyingToTarget));
+    EXPECT_EQ(fish(), 0);
+    EXPECT_EQ(note(), "对不起，这次没有鱼。\n再试一次！");
+}
+
+TEST_F(FishingTest, CastingOntoTheRaftStopsTheFloatAndCatchesNothing) {
+    // Turned round, a short cast comes down on the deck.
+    run("aim 0 0\nframes 5\n");
+    tap();
+    for (int i = 0; i < 600 && fl().state == FishingRoadFloaterState::Thrown; ++i)
+        frames(1);
+    EXPECT_EQ(fl().state, FishingRoadFloaterState::HitObstacle);
+    EXPECT_EQ(note(), "你只能在水里钓鱼。");
+    ASSERT_TRUE(until(HookState::InHand));
+    run("seconds 4\n");
+    tap();
+    ASSERT_TRUE(until(HookState::FishingRod_FlyingToTarget));
+    EXPECT_EQ(fish(), 0);
+    EXPECT_EQ(note(), "对不起，这次没有鱼。\n再试一次！");
+}
+
+}  // namespace
