@@ -2,6 +2,7 @@
 
 #include "content/BuildContent.h"
 #include "content/CoreContent.h"
+#include "content/ScreensContent.h"
 #include "content/EnvironmentContent.h"
 #include "content/HookContent.h"
 #include "content/ItemContent.h"
@@ -59,6 +60,7 @@ void buildGameScene(Engine& engine, const LaunchOptions& options) {
     // 7. The director comes last: waking it runs the start-up over everything above.
     CoreGameplay* director = createDirector(engine, systems);
     setupMapDirector(engine, director);  // built-in map key, image streamer, built-in maps window
+    setupGamePlayScreens(engine, gamePlayScreen);  // shop, daily rewards, option lists, water setups
     director->UIControllers.emplace_back(gamePlayScreen);
     //    UIInventory
     startDirector(director);

@@ -10,6 +10,7 @@ void registerAllScriptCommands(ScriptRegistry& r) {
     registerItemCommands(r);
     registerBuildCommands(r);
     registerMapCommands(r);
+    registerScreenCommands(r);
 }
 
 void registerAllDumpSections(DumpRegistry& r) {
@@ -20,4 +21,5 @@ void registerAllDumpSections(DumpRegistry& r) {
     registerBuildDump(r);
     registerMapDump(r);
     registerSoundDump(r);
+    registerScreenDump(r);
 }

@@ -18,6 +18,8 @@ void registerBuildDump(DumpRegistry& r);
 void registerMapCommands(ScriptRegistry& r);
 void registerMapDump(DumpRegistry& r);
 void registerSoundDump(DumpRegistry& r);
+void registerScreenCommands(ScriptRegistry& r);
+void registerScreenDump(DumpRegistry& r);
 
 // -1 when the key is not one of the game's; else 0 int, 1 float, 2 string.
 int knownPrefKind(const std::string& key);

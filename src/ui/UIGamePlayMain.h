@@ -219,8 +219,8 @@ public:
     UISlider SensivitySlider;
     UISlider SliderGUISCale;
     UISlider DrawDistSlider;
-    // One water setup per quality step; the one shown is the renderer's water variant.
-    std::vector<UIPanel> WaterQualitis;
+    // One water setup per quality step (scene objects); only the chosen one is active.
+    std::vector<Ref<GameObject>> WaterQualitis;
 
     void FillOptionsWindow();
     void ChangeGraphicsQuality(int id);

@@ -3,6 +3,7 @@
 #include "core/DataSystem.h"
 #include "core/Main.h"
 #include "engine/Engine.h"
+#include "engine/GameObject.h"
 #include "environment/AutoQualityChooser.h"
 #include "ui/UIGamePlayMain.h"
 
@@ -56,10 +57,11 @@ void UIGamePlayMain::ChangeWaterQuality(int id) {
 
 void UIGamePlayMain::UpdateWaterQuality() {
     const int idx = engine().prefs.getInt(kWaterQualityKey);
-    for (UIPanel& w : WaterQualitis)
-        w.active = false;
+    for (Ref<GameObject>& w : WaterQualitis)
+        if (GameObject* o = w.get()) o->setActive(false);
     const bool inRange = idx >= 0 && idx < static_cast<int>(WaterQualitis.size());
-    if (inRange) WaterQualitis[static_cast<size_t>(idx)].active = true;
+    if (inRange)
+        if (GameObject* o = WaterQualitis[static_cast<size_t>(idx)].get()) o->setActive(true);
     // The renderer draws the water surface of the shown setup; past the list it draws none.
     engine().render.waterVariant = inRange ? idx : static_cast<int>(WaterQualitis.size());
 }

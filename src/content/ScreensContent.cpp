@@ -1,0 +1,86 @@
+#include "content/ScreensContent.h"
+
+#include "engine/Engine.h"
+#include "ui/UIGamePlayMain.h"
+
+namespace {
+
+// Five days that grow, so coming back pays; the fifth day buys a good night's sleep and more.
+constexpr int kDailyAmounts[5] = {3, 5, 8, 12, 20};
+
+struct ShopEntry {
+    PurchaseForGold type;
+    int price;
+    const char* title;
+};
+
+// Cheap conveniences (weather, time) cost little; what saves a life (full stats, a break from the
+// shark) costs about a day's reward, so the shop helps without replacing play.
+const ShopEntry kShop[] = {
+    {PurchaseForGold::SetDay, 3, "变成白天"},
+    {PurchaseForGold::SetNight, 3, "变成夜晚"},
+    {PurchaseForGold::FullFood, 5, "吃饱"},
+    {PurchaseForGold::FullWater, 5, "喝足"},
+    {PurchaseForGold::FullHealth, 8, "完全治愈"},
+    {PurchaseForGold::DisableSharkAttackPlayer, 6, "鲨鱼不咬人 (60 秒)"},
+    {PurchaseForGold::DisableSharkAttackRaft, 6, "鲨鱼不咬木筏 (60 秒)"},
+    {PurchaseForGold::SetClearSky, 2, "晴天"},
+    {PurchaseForGold::SetMediumFoggyWeather, 2, "薄雾"},
+    {PurchaseForGold::SetVeryFoggyWeather, 2, "大雾"},
+};
+
+}  // namespace
+
+void setupGamePlayScreens(Engine& engine, UIGamePlayMain* screen) {
+    if (!screen) return;
+    UIGamePlayMain& ui = *screen;
+
+    ui.GoldShopItems.clear();
+    for (const ShopEntry& e : kShop) {
+        UIExtrasItem item;
+        item.PurchType = e.type;
+        item.Amount = e.price;
+        item.title = e.title;
+        item.Start();
+        ui.GoldShopItems.push_back(item);
+    }
+
+    ui.DailyRewards.clear();
+    for (int d = 1; d <= 5; ++d) {
+        DailyRewardItem r;
+        r.day = d;
+        r.amount = kDailyAmounts[d - 1];
+        ui.DailyRewards.push_back(r);
+    }
+    // Before the claim the window shows the claim button's hint, after it the come-back line.
+    ui.ElementsToShowBeforeClaimed.assign(1, UIPanel{true, {}});
+    ui.ElementsToShowAfterClaimed.assign(1, UIPanel{false, {}});
+
+    // Graphics: automatic first, then the fixed levels from the highest down.
+    ui.GraphicsQualityDropdown.options = {"自动"};
+    const std::vector<std::string>& levels = engine.render.qualityNames;
+    static const char* const kLevelNames[] = {"很低", "低", "中", "高", "很高", "极高"};
+    for (int i = static_cast<int>(levels.size()) - 1; i >= 0; --i)
+        ui.GraphicsQualityDropdown.options.push_back(i < 6 ? kLevelNames[i] : levels[static_cast<size_t>(i)]);
+    ui.WaterQualityDropdown.options = {"精美海面", "平静海面"};
+    ui.DropdownDifficulity.options = {"简单", "普通", "困难"};
+    ui.DropdownControllingMode.options = {"默认", "摇杆", "箭头按钮"};
+    ui.HelpTopicsDropdown.options = {"选择一个主题", "入门",       "鲨鱼", "物品",  "库存", "制作",
+                                     "物品商店",     "黄金",       "治疗", "水",    "食物", "建造",
+                                     "钩子",         "物品捕捉网", "土豆", "棕榈树"};
+
+    // Half as fast to three times as fast as the default look speed.
+    ui.SensivitySlider.minValue = 0.5f;
+    ui.SensivitySlider.maxValue = 3.f;
+    ui.SliderGUISCale.minValue = 0.f;
+    ui.SliderGUISCale.maxValue = 1.f;
+    ui.DrawDistSlider.minValue = 0.f;
+    ui.DrawDistSlider.maxValue = 1.f;
+
+    ui.RatingStars.assign(5, UIImage{});
+
+    // The water setups, in the order of the water quality list.
+    ui.WaterQualitis.clear();
+    for (const char* name : {"WaterPlane", "WaterProDaytime"})
+        if (GameObject* w = engine.scene.find(name, true)) ui.WaterQualitis.emplace_back(w);
+}
