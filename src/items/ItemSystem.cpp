@@ -7,6 +7,7 @@
 #include "items/InventorySystem.h"
 #include "items/Item.h"
 #include "items/ItemLinks.h"
+#include "player/PlacedItem.h"
 #include "player/PlayerSystem.h"
 
 ItemSystem* ItemSystem::Singleton = nullptr;
@@ -341,12 +342,15 @@ GameObject* ItemSystem::createItemOfType(ItemType it) {
     // The caller positions it, then activates it.
     go->setActive(false);
     // Loaded and remote placements join the player's registry of placed objects.
+    if (!go->getComponent<PlacedItem>()) go->addComponent<PlacedItem>()->type = it;
     if (PlayerSystem::Singleton) PlayerSystem::Singleton->createdObjects.emplace_back(go);
     return go;
 }
 
 ItemType ItemSystem::findItemTypeForObject(const GameObject* go) {
     if (!go) return ItemType::None;
-    // Recognised by the device and furniture components, which arrive with the devices.
+    // Recognised by the device and furniture components, which arrive with the devices; until
+    // then (and for furniture that has none) by the kind the object was placed or made as.
+    if (const PlacedItem* p = go->getComponent<PlacedItem>()) return p->type;
     return ItemType::None;
 }

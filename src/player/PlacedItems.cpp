@@ -14,11 +14,7 @@
 namespace {
 
 ItemType itemTypeOf(const GameObject* obj) {
-    if (!obj) return ItemType::None;
-    const ItemType t = ItemSystem::findItemTypeForObject(obj);
-    if (t != ItemType::None) return t;
-    const PlacedItem* p = obj->getComponent<PlacedItem>();
-    return p ? p->type : ItemType::None;
+    return ItemSystem::findItemTypeForObject(obj);
 }
 
 void enableBoxColliders(GameObject* obj, bool on) {
@@ -109,6 +105,7 @@ void PlayerSystem::placeSelectedItemOnMap() {
     if (!obj) return;
     enableBoxColliders(obj, true);
     // Chest.forceButtonShow / BedScript.forceButtonShow here once chests and beds are in the game.
+    // The kind it was made from, for the map file and the registry's questions.
     if (!obj->getComponent<PlacedItem>()) obj->addComponent<PlacedItem>()->type = activeItem;
     createdObjects.emplace_back(obj);
     // NetworkManager.onLocalPlayerPlacedItem(activeItem, pos, rot): the multiplayer manager removes

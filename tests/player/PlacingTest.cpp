@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/CreateMonoGO.h"
+#include "items/ItemSystem.h"
 #include "player/PlacedItem.h"
 #include "player/PlayerFixture.h"
 
@@ -142,6 +143,44 @@ TEST_F(PlacingTest, TheRegistryAnswersByKindAndPlace) {
     EXPECT_EQ(ps().createdObjects.size(), 2u);
     ps().deleteCreatedObjects();
     EXPECT_TRUE(ps().createdObjects.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A placed table goes into the map file by its kind and comes back into the registry.
+class PlacedSaveTest : public PlayerFixture {
+protected:
+    void ensureTableTemplate() {
+        if (eng().templates.find("pfb_table", true)) return;
+        GameObject* t = eng().templates.createObject("pfb_table");
+        t->setLayer(PlayerSystem::kDeviceLayer);
+        t->addComponent<BoxCollider>()->size = Vec3(0.5f);
+    }
+};
+
+TEST_F(PlacedSaveTest, APlacedTableIsSavedAndLoadedBackIntoTheRegistry) {
+    ensureTableTemplate();
+    floorAt(40, 40);
+    inv().addItem(ItemType::Table, 1, true);
+    ps().setActiveItem(ItemType::Table, false);
+    const Vec3 above = BuildSystem::slotToWorld(40, 0, 40) + Vec3(0, 1.4f, 0);
+    pose(above, 90.f);
+    frames(1);
+    pose(above, 90.f);
+    press();
+    ASSERT_EQ(ps().createdObjects.size(), 1u);
+    const Vec3 placed = ps().createdObjects[0]->transform().position();
+    run("pause\nresume\n");
+
+    startGame();
+    ensureTableTemplate();
+    run("load-map PlayerTest\nframes 1\n");
+    ASSERT_EQ(ps().createdObjects.size(), 1u);
+    GameObject* table = ps().createdObjects[0].get();
+    EXPECT_EQ(ItemSystem::findItemTypeForObject(table), ItemType::Table);
+    EXPECT_LT(math::distance(table->transform().position(), placed), 1e-4f);
 }
 
 }  // namespace
