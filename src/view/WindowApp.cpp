@@ -21,6 +21,7 @@
 #include "render/Renderer.h"
 #include "shell/GameSession.h"
 #include "shell/Script.h"
+#include "view/DesktopInput.h"
 
 // Leak checking (in sanitizer builds) is for our own code: the display, GL driver and font
 // libraries keep a few allocations for the life of the process, on purpose.
@@ -121,6 +122,7 @@ private:
     int drawW_ = 0, drawH_ = 0;
     std::unique_ptr<GameSession> session_;
     std::unique_ptr<Renderer> renderer_;
+    DesktopInput input_;  // keys, mouse, pads and touches for the game
     ImFont* titleFont_ = nullptr;
     int uiDrawCalls_ = 0;
     double fps_ = 0;
@@ -243,8 +245,10 @@ bool WindowApp::startImGui(std::string& err) {
 void WindowApp::handleEvents() {
     SDL_Event ev;
     Engine& e = session_->engine();
+    input_.beginFrame();
     while (SDL_PollEvent(&ev)) {
         if (imguiUp_) ImGui_ImplSDL2_ProcessEvent(&ev);
+        if (imguiUp_) input_.handle(ev, window_, e);
         switch (ev.type) {
             case SDL_QUIT:
                 quit_ = true;
@@ -264,6 +268,7 @@ void WindowApp::handleEvents() {
                 break;
         }
     }
+    input_.endEvents(window_);
     SDL_GL_GetDrawableSize(window_, &drawW_, &drawH_);
     e.render.screenWidth = std::max(drawW_, 1);
     e.render.screenHeight = std::max(drawH_, 1);
@@ -421,6 +426,10 @@ int WindowApp::run() {
         host->onQuit = [this] { quit_ = true; };
     gApp = this;
     registerCommands();
+    {
+        SystemAllocations quiet;  // the controller subsystem keeps its device lists
+        input_.start();
+    }
 
     std::optional<ScriptRunner> runner;
     if (!scriptText_.empty()) {
@@ -475,6 +484,7 @@ int WindowApp::run() {
 
 void WindowApp::shutdown() {
     if (gApp == this) gApp = nullptr;
+    input_.shutdown();
     // The renderer's GL objects go while the context lives, and while the engine it serves does.
     renderer_.reset();
     session_.reset();
