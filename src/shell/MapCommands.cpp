@@ -5,7 +5,6 @@
 #include "content/MapContent.h"
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
-#include "core/Main.h"
 #include "persistence/BuiltInMapsWindow.h"
 #include "persistence/InGameScreenshoot.h"
 #include "persistence/MapSystem.h"
@@ -13,33 +12,21 @@
 #include "shell/GameSession.h"
 #include "shell/Script.h"
 #include "shell/ShellParts.h"
+#include "ui/DefaultButtonHandler.h"
 #include "ui/UIGamePlayMain.h"
 
 namespace {
 
-const char* kNameTooShort = "名字太短了。";
-const char* kMapExists = "地图存在。\n 选择另一个名称。";
-const char* kCreateFailed = "创建地图失败。";
-
-// Loading a map from the screens: the picture of the map being left first.
-void loadMapNice(const std::string& name) {
-    if (MapSystem::curMapID && !MapSystem::curMapID->empty())
-        if (InGameScreenshoot* shots = InGameScreenshoot::Singleton)
-            shots->TakeMapScreenshoot(MapSystem::curMapID);
-    if (MapSystem* ms = MapSystem::Singleton) ms->API_LoadMap(name);
+UIGamePlayMain* screens() {
+    return UIGamePlayMain::Singleton ? UIGamePlayMain::Singleton : UIGamePlayMain::Instance;
 }
 
-// The game menu over a running map. The menu switch alone changes the game's time scale, and only
-// once a map has loaded.
-void switchMenuMode(bool playing) {
-    if (MapSystem::bMapReady) Main::FixedTimeScale = playing ? 1.f : 0.f;
-    CoreGameplay* director = CoreGameplay::Singleton;
-    if (director && MapSystem::bMapReady) {
-        if (playing)
-            director->SendToAll_OnMenuClosed();
-        else
-            director->SendToAll_OnMenuOpened();
-    }
+// A click on a menu button of the game screen.
+void press(ButtonType t, const std::string& data = "") {
+    DefaultButtonHandler h;
+    h.BtnType = t;
+    h.DataStr = data;
+    h.OnClicked();
 }
 
 BuiltInMapsWindow* builtInMapsWindow(GameSession& s) {
@@ -49,48 +36,45 @@ BuiltInMapsWindow* builtInMapsWindow(GameSession& s) {
 }  // namespace
 
 void registerMapCommands(ScriptRegistry& r) {
+    // The new-game window: type the name, press create (the screen refuses empty and taken names).
     ScriptCommand newMap{"new-map", 0, 1, "NAME",
                          [](ScriptContext&, const std::vector<std::string>& a) -> std::string {
-                             MapSystem* ms = MapSystem::Singleton;
-                             DataSystem* ds = DataSystem::Singleton;
-                             if (!ms || !ds) return "new-map: there is no map system";
-                             const std::string name = a.empty() ? "" : a[0];
-                             if (name.empty()) {
-                                 UIGamePlayMain::API_ShowNotification(kNameTooShort);
-                                 return "";
-                             }
-                             if (MapSystem::isValidMapName(name) && ds->exists(name + ".sav")) {
-                                 UIGamePlayMain::API_ShowNotification(kMapExists);
-                                 return "";
-                             }
-                             if (ms->API_CreateMap(name))
-                                 loadMapNice(name);
-                             else if (MapSystem::isValidMapName(name))
-                                 UIGamePlayMain::API_ShowNotification(kCreateFailed);
+                             UIGamePlayMain* ui = screens();
+                             if (!ui || !MapSystem::Singleton) return "new-map: there is no game screen";
+                             press(ButtonType::Show_CreateMap);
+                             ui->Input_NewGameName.text = a.empty() ? "" : a[0];
+                             press(ButtonType::CreateMap);
                              return "";
                          }};
     newMap.restOfLine = true;
     r.add(newMap);
+    // The map list: open it, pick the entry, play it.
     ScriptCommand loadMap{"load-map", 0, 1, "NAME",
                           [](ScriptContext&, const std::vector<std::string>& a) -> std::string {
+                              UIGamePlayMain* ui = screens();
                               DataSystem* ds = DataSystem::Singleton;
-                              if (!ds || !MapSystem::Singleton) return "load-map: there is no map system";
+                              if (!ui || !ds || !MapSystem::Singleton)
+                                  return "load-map: there is no game screen";
                               const std::string name = a.empty() ? "" : a[0];
                               const auto list = ds->getSavesList();
                               if (std::find(list.begin(), list.end(), name) == list.end())
                                   return "load-map: the map list holds no map " + name;
-                              loadMapNice(name);
+                              press(ButtonType::Show_MapList);
+                              ui->ShowLocalMaps();
+                              press(ButtonType::LoadMap, name);
+                              ui->PlaySelectedMap();
                               return "";
                           }};
     loadMap.restOfLine = true;
     r.add(loadMap);
     r.add({"pause", 0, 0, "", [](ScriptContext&, const std::vector<std::string>&) -> std::string {
-               switchMenuMode(false);
-               if (MapSystem* ms = MapSystem::Singleton) ms->autoSaveGame();
+               if (!screens()) return "pause: there is no game screen";
+               press(ButtonType::Pause);
                return "";
            }});
     r.add({"resume", 0, 0, "", [](ScriptContext&, const std::vector<std::string>&) -> std::string {
-               switchMenuMode(true);
+               if (!screens()) return "resume: there is no game screen";
+               press(ButtonType::Resume);
                return "";
            }});
     r.add({"app-pause", 1, 1, "on|off", [](ScriptContext&, const std::vector<std::string>& a) -> std::string {
