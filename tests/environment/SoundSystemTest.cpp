@@ -287,3 +287,42 @@ TEST_F(SoundInTheGame, TheAmbiencePlaysDriftsAndGoldChimesOnTheInterfaceSource) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SoundInTheGame, WalkingOnTheRaftPlaysWoodenSteps) {
+    run("new-map Steps\nframes 30\n");
+    Json s = dump().at("sound");
+    const double plays = s.at("steps").at("plays").asNumber();
+    run("move 0 1\nframes 20\n");
+    s = dump().at("sound");
+    EXPECT_EQ(s.at("ground").asString(), "WoodRaft");
+    EXPECT_EQ(s.at("steps").at("clip").asString(), "SoundWalkingWood");
+    EXPECT_TRUE(s.at("steps").at("playing").asBool());
+    EXPECT_GT(s.at("steps").at("plays").asNumber(), plays);
+    // Standing still lets the last steps play out and starts no more.
+    run("move 0 0\nframes 120\n");
+    s = dump().at("sound");
+    EXPECT_FALSE(s.at("steps").at("playing").asBool());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SoundInTheGame, SwimmingSplashesAndAJumpLandsWithASound) {
+    run("new-map Swim\nframes 30\n");
+    const double fxBefore = dump().at("sound").at("fx").at("oneShots").asNumber();
+    run("jump\nframes 90\n");
+    EXPECT_GT(dump().at("sound").at("fx").at("oneShots").asNumber(), fxBefore);  // landed on the deck
+
+    run("teleport 0 0.2 12\nframes 60\nmove 0 1\nframes 30\n");
+    const Json s = dump().at("sound");
+    EXPECT_EQ(s.at("ground").asString(), "Water");
+    EXPECT_EQ(s.at("steps").at("clip").asString(), "SoundWalkingWater");
+    EXPECT_TRUE(s.at("steps").at("playing").asBool());
+    EXPECT_GE(s.at("steps").at("pitch").asNumber(), 1.3 - 1e-6);
+    EXPECT_LE(s.at("steps").at("pitch").asNumber(), 1.5 + 1e-6);
+}
+
+}  // namespace
