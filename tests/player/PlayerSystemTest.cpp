@@ -308,3 +308,37 @@ TEST_F(PlayerSystemTest, TheHoldCommandPutsAnItemInHandAndTheDumpShowsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the body and its look control in charge of the camera, as in play.
+class PlayerScriptTest : public GameFixture {};
+
+TEST_F(PlayerScriptTest, AMugFillsOverTheRaftEdgeButNotOverTheDeck) {
+    const std::string start = "new-map Mug\nframes 30\ngive EmptyMug 1\nhold EmptyMug\nteleport 0 1 -0.4\n";
+    // Looking inward and down: the deck is in the way.
+    run(start + "aim 0 -60\nframes 10\nuse-down\nframes 1\nuse-up\nframes 1\n");
+    EXPECT_EQ(dump().at("player").at("activeItem").asString(), "EmptyMug");
+    EXPECT_EQ(UIGamePlayMain::Singleton->NotificationText.text,
+              "你必须在水边把杯子装满。\n靠近木筏边缘，将杯子装满水。");
+
+    // Over the edge, the sea is within reach.
+    run("aim 180 -60\nframes 10\nuse-down\nframes 1\nuse-up\nframes 1\n");
+    const Json d = dump();
+    EXPECT_EQ(d.at("player").at("activeItem").asString(), "SaltWaterMug");
+    EXPECT_EQ(UIGamePlayMain::Singleton->NotificationText.text, "你把杯子装满了盐水。\n用净水器来获得淡水。");
+}
+
+TEST_F(PlayerScriptTest, TheHammerBuildsTheAimedFloorAtTheEndOfItsSwing) {
+    run("new-map Hammer\nframes 30\ngive Plank 20\ngive Rope 10\ngive Hammer 1\nhold Hammer\nteleport 0 1 -0.2\naim 180 "
+        "-45\n"
+        "frames 10\n");
+    const int before = static_cast<int>(dump().at("raft").at("count").asNumber());
+    run("use-down\nframes 1\nuse-up\nframes 60\n");
+    const Json d = dump();
+    EXPECT_EQ(static_cast<int>(d.at("raft").at("count").asNumber()), before + 1);
+    EXPECT_LT(InventorySystem::Singleton->getItemCount(ItemType::Plank), 20);
+    EXPECT_EQ(d.at("player").at("hookState").asString(), "InHand");
+}
+
+}  // namespace
