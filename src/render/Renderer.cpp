@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 
 #include "content/Palette.h"
 #include "engine/Engine.h"
@@ -120,7 +121,7 @@ bool Renderer::init(std::string& err) {
     if (!shadow_.build("shadow", shaders::kShadowVS, shaders::kShadowFS, err)) return false;
     if (!sky_.build("sky", shaders::kSkyVS, shaders::kSkyFS, err)) return false;
     if (!stars_.build("stars", shaders::kStarsVS, shaders::kStarsFS, err)) return false;
-    if (!sea_.build("sea", shaders::kSeaVS, withCommon(shaders::kSeaFS), err)) return false;
+    if (!sea_.build("sea", withCommon(shaders::kSeaVS), withCommon(shaders::kSeaFS), err)) return false;
     if (!line_.build("line", shaders::kLineVS, withCommon(shaders::kLineFS), err)) return false;
 
     glGenVertexArrays(1, &emptyVao_);
@@ -160,6 +161,23 @@ bool Renderer::init(std::string& err) {
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           reinterpret_cast<void*>(offsetof(Vertex, color)));
     glBindVertexArray(0);
+
+    // What the automatic quality's first guess goes by. A software renderer draws with the
+    // processor: fewer shader features, memory of no use, and only the threads it was given.
+    RenderSettings::DeviceInfo& dev = engine_.render.device;
+    const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string name = rendererName ? rendererName : "";
+    if (name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos) {
+        dev.graphicsShaderLevel = 25;
+        dev.graphicsMemorySize = 256;
+        if (const char* t = std::getenv("LP_NUM_THREADS")) dev.processorCount = std::max(1, std::atoi(t));
+    } else {
+        GLint mem = 0;  // NVX_gpu_memory_info, in KB, where the driver offers it
+        glGetIntegerv(0x9048, &mem);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        if (mem > 0) dev.graphicsMemorySize = mem / 1024;
+    }
 
     ready_ = true;
     engine_.render.offscreen = this;
@@ -444,7 +462,8 @@ void Renderer::renderShadowMap(Frame& f) {
 }
 
 void Renderer::drawSky(const Frame& f) {
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     // Direction only: the sky is infinitely far.
@@ -486,6 +505,7 @@ void Renderer::drawSky(const Frame& f) {
         glDisable(GL_PROGRAM_POINT_SIZE);
         glDisable(GL_BLEND);
     }
+    glDepthMask(GL_TRUE);
 }
 
 void Renderer::drawMaterialItem(const DrawItem& d, const Frame& /*f*/) {
@@ -704,9 +724,11 @@ void Renderer::render(const Camera& cam, int w, int h, GLuint fbo, bool useRende
     glClearColor(clear.x, clear.y, clear.z, clear.w);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    if (f.environment) drawSky(f);
+    // Sky last of the opaque things: it is drawn at the far plane where nothing else was, so the
+    // sea and the raft spare it most of its pixels.
     drawWorld(f, false);
     drawSea(f);
+    if (f.environment) drawSky(f);
 
     // Translucent things (build preview, ghosts) back to front, over the world and the sea.
     if (!f.transparent.empty()) {

@@ -210,69 +210,88 @@ void main() { fragColor = vec4(vec3(0.95, 0.96, 1.0), vAlpha); }
 )GLSL";
 
 // The sea: a grid that follows the player in whole cells, displaced by a few travelling waves.
-// Faces are flat (normals from screen-space derivatives), like everything else in the world.
+// Its light is worked out per vertex and held flat over each triangle, which gives the faceted
+// low-poly look and keeps the per-pixel work (the dearest part on a software renderer) to the
+// sun's shadow and the fog.
 inline const char* kSeaVS = R"GLSL(#version 330 core
 layout(location = 0) in vec2 aXZ;
 uniform vec2 uOrigin;
 uniform float uTime;
 uniform float uWaveReach;
 uniform mat4 uViewProj;
-uniform vec3 uCamPos;
-out vec3 vWorld;
-out float vHeight;
-float waves(vec2 p, float t) {
-    float h = 0.0;
-    // Crests stay below a floor tile's top (0.15): the sea never washes over the raft.
-    h += 0.052 * sin(dot(p, vec2(0.958, 0.287)) * 0.50 + t * 1.05);
-    h += 0.036 * sin(dot(p, vec2(-0.371, 0.928)) * 0.86 + t * 1.45);
-    h += 0.022 * sin(dot(p, vec2(0.659, -0.752)) * 1.55 + t * 2.05);
-    h += 0.012 * sin(dot(p, vec2(-0.976, -0.217)) * 2.70 + t * 2.60);
-    return h - 0.015;
-}
-void main() {
-    vec2 p = aXZ + uOrigin;
-    float dist = length(p - uCamPos.xz);
-    float k = 1.0 - smoothstep(uWaveReach * 0.55, uWaveReach, dist);
-    float h = waves(p, uTime) * k;
-    vWorld = vec3(p.x, h, p.y);
-    vHeight = h / max(k, 0.05);
-    gl_Position = uViewProj * vec4(vWorld, 1.0);
-}
-)GLSL";
-
-inline const char* kSeaFS = R"GLSL(#version 330 core
-in vec3 vWorld;
-in float vHeight;
 uniform vec3 uSeaHorizon;
 uniform vec3 uSeaDeep;
 uniform vec3 uFoam;
 uniform float uSunDisc;
 uniform int uSparkle;
-uniform float uTime;
+%COMMON%
+out vec3 vWorld;
+flat out vec3 vBase;   // the colour where the sun is shaded
+flat out vec3 vLit;    // what the sun adds where it shines
+out float vFog;
+out float vEdge;
+
+const vec2 kDir[4] = vec2[4](vec2(0.958, 0.287), vec2(-0.371, 0.928), vec2(0.659, -0.752), vec2(-0.976, -0.217));
+// Crests stay below a floor tile's top (0.15): the sea never washes over the raft.
+const float kAmp[4] = float[4](0.052, 0.036, 0.022, 0.012);
+const float kFreq[4] = float[4](0.50, 0.86, 1.55, 2.70);
+const float kSpeed[4] = float[4](1.05, 1.45, 2.05, 2.60);
+
+void main() {
+    vec2 p = aXZ + uOrigin;
+    float dist = length(p - uCamPos.xz);
+    float k = 1.0 - smoothstep(uWaveReach * 0.55, uWaveReach, dist);
+    float h = -0.015;
+    vec2 grad = vec2(0.0);
+    for (int i = 0; i < 4; ++i) {
+        float ph = dot(p, kDir[i]) * kFreq[i] + uTime * kSpeed[i];
+        h += kAmp[i] * sin(ph);
+        grad += kAmp[i] * kFreq[i] * cos(ph) * kDir[i];
+    }
+    float crestH = h;
+    h *= k;
+    grad *= k;
+    // Steepened a little so that the facets catch the light.
+    vec3 n = normalize(vec3(-grad.x * 2.5, 1.0, -grad.y * 2.5));
+    vWorld = vec3(p.x, h, p.y);
+    gl_Position = uViewProj * vec4(vWorld, 1.0);
+
+    vec3 v = normalize(uCamPos - vWorld);
+    float fres = pow(1.0 - max(dot(n, v), 0.0), 4.0);
+    float diff = max(dot(n, uLightDir), 0.0);
+    vec3 c0 = mix(uSeaDeep, uSeaHorizon, clamp(0.15 + fres * 0.95, 0.0, 1.0));
+    vec3 base = c0 * 0.72 + uAmbSky * 0.06;
+    vec3 r = reflect(-uLightDir, n);
+    float rv = max(dot(r, v), 0.0);
+    float spec = pow(rv, 90.0) * 1.4;
+    if (uSparkle != 0) spec += pow(rv, 400.0) * 3.0;
+    vec3 lit = c0 * 0.28 + uSeaDeep * uLightColor * diff * 0.35 + uLightColor * spec * (uSunDisc * 0.8 + 0.2);
+    float crest = smoothstep(0.055, 0.105, crestH) * k;
+    vec3 foam = uFoam * (uAmbSky + uLightColor * 0.6);
+    base = mix(base, foam, crest * 0.45);
+    lit *= 1.0 - crest * 0.45;
+    base += pointLights(vWorld, n) * 0.25;
+    // Far away the sea takes the horizon colour the day gives it.
+    float far = smoothstep(40.0, 320.0, length(vWorld - uCamPos)) * 0.85;
+    vBase = mix(base, uSeaHorizon, far);
+    vLit = lit * (1.0 - far);
+    vFog = exp(-pow(uFogDensity * dist, 2.0));
+    vEdge = smoothstep(uFarClip * 0.55, uFarClip * 0.98, length(vWorld - uCamPos));
+}
+)GLSL";
+
+inline const char* kSeaFS = R"GLSL(#version 330 core
+in vec3 vWorld;
+flat in vec3 vBase;
+flat in vec3 vLit;
+in float vFog;
+in float vEdge;
 out vec4 fragColor;
 %COMMON%
 void main() {
-    vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
-    if (n.y < 0.0) n = -n;
-    vec3 v = normalize(uCamPos - vWorld);
-    float ndv = max(dot(n, v), 0.0);
-    float fres = pow(1.0 - ndv, 4.0);
-    float sh = sunShadow(vWorld, vec3(0.0, 1.0, 0.0));
-    float diff = max(dot(n, uLightDir), 0.0);
-    vec3 c = mix(uSeaDeep, uSeaHorizon, clamp(0.15 + fres * 0.95, 0.0, 1.0));
-    c *= 0.72 + 0.28 * sh;
-    c += uSeaDeep * uLightColor * diff * 0.35 * sh + uAmbSky * 0.06;
-    vec3 r = reflect(-uLightDir, n);
-    float spec = pow(max(dot(r, v), 0.0), 90.0) * 1.4;
-    if (uSparkle != 0) spec += pow(max(dot(r, v), 0.0), 400.0) * 3.0;
-    c += uLightColor * spec * sh * (uSunDisc * 0.8 + 0.2);
-    float crest = smoothstep(0.055, 0.105, vHeight);
-    c = mix(c, uFoam * (uAmbSky + uLightColor * 0.6), crest * 0.45);
-    c += pointLights(vWorld, n) * 0.25;
-    // Far away the sea takes the horizon colour the day gives it.
-    float dist = length(vWorld - uCamPos);
-    c = mix(c, uSeaHorizon, smoothstep(40.0, 320.0, dist) * 0.85);
-    fragColor = vec4(applyFog(c, vWorld), 1.0);
+    vec3 c = vBase + vLit * sunShadow(vWorld, vec3(0.0, 1.0, 0.0));
+    c = mix(uFogColor, c, vFog);
+    fragColor = vec4(mix(c, mix(uFogColor, uFarColor, vFog), vEdge), 1.0);
 }
 )GLSL";
 
