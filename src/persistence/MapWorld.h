@@ -50,7 +50,10 @@ std::vector<ItemType> quickBar();
 void setQuickBar(const std::vector<ItemType>& kinds);
 void resetQuickBar();
 
-// Device blocks through each device's own writeTo / readFrom.
+// Device blocks through each device's own writeTo / readFrom, on the blocks of MapData.h:
+//   Chest::writeTo(std::vector<MapStack>&) const, Chest::readFrom(const std::vector<MapStack>&)
+//   WaterPurifier, Cooker, SeedBox, PalmBox: writeTo(XBlock&) const, readFrom(const XBlock&)
+// (PurifierBlock, CookerBlock, SeedBoxBlock, PalmBoxBlock), each in devices/<Class>.h.
 void writeDeviceState(GameObject* go, ItemType kind, MapObject& rec);
 void readChestState(GameObject* go, const MapObject& rec);
 void readDeviceState(GameObject* go, ItemType kind, const MapObject& rec);
