@@ -27,6 +27,10 @@ constexpr float kSwimPlaneTop = -1.2f;
 constexpr float kSwimPlaneThickness = 0.5f;
 constexpr int kSwimPlaneLayer = 3;  // its own layer: no look ray, float or in-water ray hits it
 
+// The body's own layer: the rays the player looks along through all ordinary layers (placing)
+// start at the camera, which hangs behind the body when looking down, and must not find it.
+constexpr int kBodyLayer = PlayerMovement::kBodyLayer;
+
 // The world's pull on the player. A little softer than the real one so that a jump (13 up on
 // top of one constant pull) lifts a swimmer about 1.2, enough to climb back onto the raft's
 // edge, and a jump on deck clears a balustrade but not the next storey.
@@ -66,6 +70,7 @@ PlayerMovement* buildPlayerBody(Engine& engine, const LaunchOptions& options) {
 
     GameObject* body = s.createObject("Player");
     body->tag = "Player";
+    body->setLayer(kBodyLayer);
     // Asleep until a map is played (enablePlayerMovement).
     body->setActive(false);
     body->transform().setPosition({0, 2, 0});

@@ -19,6 +19,8 @@ public:
     // Set when the component is made: the body sits inactive until a map is played, and the
     // player system must still be able to wake it.
     static PlayerMovement* Singleton;
+    // The body's layer, which the player's own look rays leave out.
+    static constexpr int kBodyLayer = 2;
 
     // ---- scene data ----
     Ref<CharacterController> ch;
