@@ -96,6 +96,12 @@ TEST_F(MapSystemTest, LoadingAMapByNameRestoresItAndAnotherMapsFileIsUntouched) 
     std::string out, err;
     EXPECT_EQ(runStatus("load-map third\n", out, err), 2);
     EXPECT_EQ(*MapSystem::curMapID, "first");
+    // Without a file the map system stays on the map in play, whose saves keep their own name.
+    ms().API_LoadMap("third");
+    EXPECT_EQ(*MapSystem::curMapID, "first");
+    EXPECT_TRUE(MapSystem::bMapReady);
+    ms().autoSaveGame();
+    EXPECT_FALSE(files::exists(path("third.sav")));
 }
 
 TEST_F(MapSystemTest, AMapWithoutAHookGetsOneOnLoading) {
