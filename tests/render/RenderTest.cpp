@@ -304,3 +304,106 @@ TEST_F(RenderFixture, QualityLevelsLookDifferentAndTheHighOnesCastSunShadows) {
     }
     EXPECT_EQ(level[0].width, 320);
 }
+
+TEST_F(RenderFixture, ViewModelsLinesAndTranslucentCopiesDrawOverTheWorld) {
+    cam_->transform()->setPositionAndRotation({0, 0, 0}, Quat(1, 0, 0, 0));
+    cam_->drawEnvironment = false;
+    cam_->clearColor = Vec4(0, 0, 0, 1);
+    MeshBuilder b;
+    b.box({0, 0, 0}, {1, 1, 1}, Vec4(1));
+    auto cube = b.build();
+    addMesh("wall", cube, {material(Vec4(1), true)}, {0, 0, 2}, Quat(1, 0, 0, 0), Vec3(8, 8, 0.2f));
+    // The hand sits behind the wall here, yet is drawn over it.
+    MeshRenderer* hand =
+        addMesh("hand", cube, {material(Vec4(1, 0, 0, 1), true)}, {0, 0, 2.5f}, Quat(1, 0, 0, 0), Vec3(0.3f));
+    hand->viewModel = true;
+    auto ghost = material(Vec4(0, 0, 1, 0.5f), true);
+    ghost->transparent = true;
+    addMesh("preview", cube, {ghost}, {-0.6f, 0, 1.5f}, Quat(1, 0, 0, 0), Vec3(0.3f));
+    GameObject* lo = engine_->scene.createObject("rope");
+    auto* line = lo->addComponent<LineRenderer>();
+    line->positions = {{-1, 0.35f, 1.5f}, {1, 0.35f, 1.5f}};
+    line->width = 0.06f;
+    line->color = Vec4(0, 1, 0, 1);
+
+    const Image img = shot();
+    auto at = [&](const Vec3& w) {
+        const Vec3 p = cam_->worldToScreenPoint(w, 320, 180);
+        return px(img, static_cast<int>(p.x), 179 - static_cast<int>(p.y));
+    };
+    const uint8_t* c = at({0, 0, 2.5f});
+    EXPECT_GT(c[0], 200);
+    EXPECT_LT(c[1], 40);
+    const uint8_t* g = at({-0.6f, 0, 1.5f});
+    EXPECT_GT(g[2], 200);                  // the blue copy...
+    EXPECT_TRUE(g[0] > 90 && g[0] < 170);  // ...half see-through over the white wall
+    const uint8_t* l = at({0.5f, 0.35f, 1.5f});
+    EXPECT_GT(l[1], l[0] + 40);
+    EXPECT_GT(l[1], l[2] + 40);
+    const uint8_t* w = at({1.5f, -0.8f, 2});
+    EXPECT_GT(w[0] + w[1] + w[2], 700);
+}
+
+TEST_F(RenderFixture, SkyFollowsTheHourAndFogSwallowsTheDistance) {
+    auto sky = std::make_unique<FixedSky>();
+    FixedSky* clock = sky.get();
+    engine_->sky = std::move(sky);
+    buildWorld(*engine_);
+    cam_->transform()->setPositionAndRotation({0, 1.6f, 0}, math::euler(-20, 0, 0));
+    RenderSettings& rs = engine_->render;
+    auto skyAt = [&](float hour, const Vec3& sunDir, float daylight, const Vec4& ambient,
+                     const Vec4& horizon) {
+        clock->h = hour;
+        rs.sunDirection = sunDir;
+        rs.sunIntensity = daylight;
+        rs.ambientColor = ambient;
+        rs.horizonColor = horizon;
+        return shot();
+    };
+    const Image noon = skyAt(12, {0, -1, 0}, 1, palette::rgb(0x8c9fb0), palette::MidDayWaterCol);
+    const Image night =
+        skyAt(0, glm::normalize(Vec3(0.2f, 1, 0.1f)), 0, palette::rgb(0x10182a), palette::NightWaterCol);
+    const Image dusk = skyAt(18.4f, glm::normalize(Vec3(1, -0.02f, 0.3f)), 0.8f, palette::rgb(0x5c6470),
+                             palette::MidDayWaterCol);
+    auto topMean = [&](const Image& img, int ch) {
+        double s = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < img.width; ++x)
+                s += px(img, x, y)[ch];
+        return s / (40.0 * img.width);
+    };
+    EXPECT_GT(topMean(noon, 2), 3 * topMean(night, 2));
+    EXPECT_GT(topMean(noon, 2), topMean(noon, 0));  // a blue noon sky
+    EXPECT_GT(topMean(dusk, 0), topMean(noon, 0));  // a redder dusk
+    int stars = 0;
+    for (int y = 1; y < 60; ++y)
+        for (int x = 1; x < night.width - 1; ++x) {
+            const int v = px(night, x, y)[0], left = px(night, x - 1, y)[0], up = px(night, x, y - 1)[0];
+            if (v > 90 && v > left + 40 && v > up + 40) ++stars;
+        }
+    EXPECT_GE(stars, 5) << "no stars at night";
+    int noonStars = 0;
+    for (int y = 1; y < 60; ++y)
+        for (int x = 1; x < noon.width - 1; ++x)
+            if (px(noon, x, y)[0] > px(noon, x - 1, y)[0] + 40) ++noonStars;
+    EXPECT_EQ(noonStars, 0);
+
+    // A dark crate forty metres out: plain to see in clear air, mostly fog in heavy fog.
+    MeshBuilder b;
+    b.box({0, 0, 0}, {6, 6, 6}, Vec4(0.05f, 0.05f, 0.05f, 1));
+    addMesh("crate", b.build(), {material(Vec4(1), true)}, {0, 3, 40});
+    clock->h = 12;
+    rs.sunDirection = {0, -1, 0};
+    rs.sunIntensity = 1;
+    rs.fogColor = Vec4(0.8f, 0.8f, 0.8f, 1);
+    rs.fogDensity = 0.f;
+    cam_->transform()->setRotation(Quat(1, 0, 0, 0));
+    const Image clear = shot();
+    rs.fogDensity = 0.5f;
+    const Image foggy = shot();
+    const Vec3 p = cam_->worldToScreenPoint({0, 3, 37}, 320, 180);
+    const uint8_t* a = px(clear, static_cast<int>(p.x), 179 - static_cast<int>(p.y));
+    const uint8_t* f = px(foggy, static_cast<int>(p.x), 179 - static_cast<int>(p.y));
+    EXPECT_LT(a[0], 40);
+    EXPECT_GT(f[0], 120);  // mostly fog: heavy fog leaves some thirty metres to see
+}
