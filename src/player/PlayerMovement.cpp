@@ -207,7 +207,7 @@ void PlayerMovement::touchSplitScreen() {
 }
 
 Vec2 PlayerMovement::controlsStep() {
-    const int mode = engine().prefs.getInt("controlling_mode");
+    const int mode = UIGamePlayMain::GetControllingMode();
     const float sdt = gameTime().smoothDeltaTime;
     Vec2 m(0);
     if (mode == 1 || mode == 2) {
@@ -390,6 +390,11 @@ void PlayerMovement::Update() {
 
     // 12.
     jump = false;
+}
+
+void PlayerMovement::OnDisable() {
+    // Nobody to steer: the pointer is free.
+    KeyboardController::pointerLockWanted = false;
 }
 
 void PlayerMovement::LateUpdate() {

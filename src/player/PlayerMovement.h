@@ -73,6 +73,7 @@ public:
     void Start() override;
     void Update() override;
     void LateUpdate() override;
+    void OnDisable() override;
     void OnTriggerEnter(Collider* other) override;
     void OnTriggerExit(Collider* other) override;
     void OnControllerColliderHit(const ControllerHit& hit) override;
