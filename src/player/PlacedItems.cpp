@@ -8,6 +8,7 @@
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
 #include "player/PlacedItem.h"
+#include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
 #include "ui/UIGamePlayMain.h"
 
@@ -88,9 +89,19 @@ void PlayerSystem::updatePlacing() {
     }
     Camera* cam = engine().mainCamera.get();
     if (!cam) return;
-    RaycastHit hit;
-    if (!engine().physics.raycast(GetCenterRay(), hit, maxSpawnDist)) return;
-    if (!hit.gameObject || hit.gameObject->tag != "BuildableGround") return;
+    // The first thing the aim meets, looking past the player's own body (the camera sits inside
+    // or just behind it, and the body must never be mistaken for what is aimed at).
+    const Ray ray = GetCenterRay();
+    const GameObject* body = pm ? pm->gameObject() : nullptr;
+    const RaycastHit* first = nullptr;
+    const std::vector<RaycastHit> hits = engine().physics.raycastAll(ray.origin, ray.direction, maxSpawnDist);
+    for (const RaycastHit& h : hits) {
+        if (body && h.gameObject && h.gameObject->transform().root() == &body->transform()) continue;
+        first = &h;
+        break;
+    }
+    if (!first || !first->gameObject || first->gameObject->tag != "BuildableGround") return;
+    const RaycastHit& hit = *first;
     if (math::distance(cam->transform()->position(), hit.point) <= maxSpawnDist) {
         placePos = hit.point;
         if (preview) {

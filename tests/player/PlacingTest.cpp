@@ -184,3 +184,35 @@ TEST_F(PlacedSaveTest, APlacedTableIsSavedAndLoadedBackIntoTheRegistry) {
 }
 
 }  // namespace
+
+namespace {
+
+class PlacingScriptTest : public GameFixture {};
+
+TEST_F(PlacingScriptTest, ThePlayerPlacesATableOnTheDeckInFrontOfThem) {
+    if (!eng().templates.find("pfb_table", true)) {
+        GameObject* t = eng().templates.createObject("pfb_table");
+        t->setLayer(PlayerSystem::kDeviceLayer);
+        t->addComponent<BoxCollider>()->size = Vec3(0.5f);
+    }
+    // Standing on the start raft, looking down at the deck ahead: the body itself must not be
+    // what the aim finds.
+    run("new-map Tables\nframes 30\ngive Table 1\nhold Table\nteleport 0.2 1 0\naim 0 -70\nframes 60\n");
+    ASSERT_TRUE(PlayerSystem::Singleton->isPlacingItemOnMap());
+    run("use-down\nframes 1\nuse-up\nframes 1\n");
+    ASSERT_EQ(PlayerSystem::Singleton->createdObjects.size(), 1u);
+    // Where the centre of the view meets the deck, within reach.
+    const Vec3 p = PlayerSystem::Singleton->createdObjects[0]->transform().position();
+    const Ray aim = PlayerSystem::Singleton->GetCenterRay();
+    const float along = glm::dot(p - aim.origin, aim.direction);
+    EXPECT_GT(along, 0.5f);
+    EXPECT_LE(along, 2.f);
+    // The table goes where the preview stood in the frame before the press; the view may have
+    // settled a little since.
+    EXPECT_LT(math::distance(aim.at(along), p), 0.15f);
+    EXPECT_GT(p.y, 0.f);
+    EXPECT_LT(p.y, 0.5f);
+    EXPECT_EQ(dump().at("player").at("activeItem").asString(), "None");
+}
+
+}  // namespace
