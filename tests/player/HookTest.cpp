@@ -144,6 +144,29 @@ TEST_F(HookTest, AnItemRemovedFromTheHookIsNotPickedUp) {
     EXPECT_EQ(count(ItemType::Plank), planks);
 }
 
+TEST_F(HookTest, HoldingThroughThePullThrowsAgainWithTheWholeHold) {
+    useFor(0);
+    ASSERT_TRUE(until(HookState::AtTarget));
+    // The press that starts the pull stays down until the hook is home, and longer than a second.
+    run("use-down\nframes 1\n");
+    ASSERT_EQ(ps().hookState, HookState::ReturningToHand);
+    ASSERT_TRUE(until(HookState::InHand));
+    run("frames 60\nuse-up\nframes 1\n");
+    EXPECT_EQ(ps().hookState, HookState::FlyingToTarget);
+    EXPECT_FLOAT_EQ(ps().holdFrac, 1.f);
+    EXPECT_NEAR(hr().hookFlyTime, -1.1f + 1.f / 60.f, 1e-4f);
+}
+
+TEST_F(HookTest, DebrisDriftingIntoTheSwimmerIsTakenAboard) {
+    run("teleport 20 0 20\nframes 60\n");
+    const Vec3 body = PlayerMovement::Singleton->transform()->position();
+    const int planks = count(ItemType::Plank);
+    Ref<Item> it(spawnPlank({body.x, 0.f, body.z + 0.3f}));
+    frames(2);
+    EXPECT_FALSE(it);
+    EXPECT_EQ(count(ItemType::Plank), planks + 1);
+}
+
 class FishingTest : public HookTest {
 protected:
     void SetUp() override {
