@@ -121,6 +121,7 @@ int32_t BuildGridIndex::chunkCoord(int32_t v) {
 void BuildGridIndex::add(Buildable* b) {
     if (!validType(b->type)) return;
     slots_.add({b->gridX, b->gridY, b->gridZ}, {b, b->type, b->rotIndex});
+    byKind_[static_cast<size_t>(b->type)].add({b->gridX, b->gridY, b->gridZ}, {b, b->type, b->rotIndex});
     TypeIndex& ti = types_[static_cast<size_t>(b->type)];
     ti.bySeq[b->buildSeq] = b;
     LevelChunks& lc = ti.levels[b->gridY];
@@ -138,6 +139,7 @@ void BuildGridIndex::remove(Buildable* b) {
     if (s == ti.bySeq.end() || s->second != b) return;
     ti.bySeq.erase(s);
     slots_.remove({b->gridX, b->gridY, b->gridZ}, b);
+    byKind_[static_cast<size_t>(b->type)].remove({b->gridX, b->gridY, b->gridZ}, b);
     if (auto lv = ti.levels.find(b->gridY); lv != ti.levels.end()) {
         LevelChunks& lc = lv->second;
         if (auto w = lc.where.find({chunkCoord(b->gridX), 0, chunkCoord(b->gridZ)}); w != lc.where.end()) {
@@ -165,6 +167,8 @@ void BuildGridIndex::remove(Buildable* b) {
 
 void BuildGridIndex::clear() {
     slots_.clear();
+    for (auto& k : byKind_)
+        k.clear();
     for (auto& t : types_) {
         t.bySeq.clear();
         t.levels.clear();

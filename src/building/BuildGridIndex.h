@@ -98,6 +98,12 @@ public:
     bool any(int32_t x, int32_t y, int32_t z, F f) const {
         return slots_.any({x, y, z}, f);
     }
+    // The same over the elements of one kind only; rare kinds (stairs, ladders) keep small tables,
+    // so rules that look for them in many slots stay cheap on a large raft.
+    template <class F>
+    bool anyOfKind(BuildableType t, int32_t x, int32_t y, int32_t z, F f) const {
+        return validType(t) && byKind_[static_cast<size_t>(t)].any({x, y, z}, f);
+    }
     bool emptyAt(int32_t x, int32_t y, int32_t z) const { return slots_.empty({x, y, z}); }
     // Elements in one slot, in no particular order.
     std::vector<Buildable*> at(int32_t x, int32_t y, int32_t z) const;
@@ -137,6 +143,7 @@ private:
                             float& bestD, uint64_t& bestSeq);
 
     SlotTable slots_;
+    std::array<SlotTable, kBuildableTypeCount> byKind_;
     std::array<TypeIndex, kBuildableTypeCount> types_;
     size_t size_ = 0;
 };

@@ -187,15 +187,15 @@ bool BuildSystem::anyAt(int32_t x, int32_t y, int32_t z, Pred pred) const {
 }
 
 bool BuildSystem::isTileAtSlot(int32_t x, int32_t y, int32_t z) const {
-    return anyAt(x, y, z, [](const SlotItem& b) { return b.type == BuildableType::Floor; });
+    return isBuildableOfTypeAt_anyrot(BuildableType::Floor, x, y, z);
 }
 
 bool BuildSystem::isTypeAtSlot(int32_t x, int32_t y, int32_t z, BuildableType type, int32_t rot) const {
-    return anyAt(x, y, z, [&](const SlotItem& b) { return b.type == type && b.rot == rot; });
+    return index_.anyOfKind(type, x, y, z, [&](const SlotItem& b) { return b.rot == rot; });
 }
 
 bool BuildSystem::isBuildableOfTypeAt_anyrot(BuildableType type, int32_t x, int32_t y, int32_t z) const {
-    return anyAt(x, y, z, [&](const SlotItem& b) { return b.type == type; });
+    return index_.anyOfKind(type, x, y, z, [](const SlotItem&) { return true; });
 }
 
 bool BuildSystem::isWallAtSlot(int32_t x, int32_t y, int32_t z) const {

@@ -77,11 +77,14 @@ void PlayerSystem::setupCreatingObject(GameObject* tmpl) {
     enableBoxColliders(copy, false);
     // Chest.forceButtonHide / BedScript.forceButtonHide here once chests and beds are in the game.
     creatingObject.reset(copy);
+    creatingObjectAimed_ = false;
 }
 
 void PlayerSystem::updatePlacing() {
     GameObject* preview = creatingObject.get();
-    if (calcCamDistToSpawnPos() > maxSpawnDist) {
+    // A fresh preview stands wherever its template put it (or the last placing point) until the
+    // aim first finds raft floor: it is not shown or placed there.
+    if (calcCamDistToSpawnPos() > maxSpawnDist || !creatingObjectAimed_) {
         if (preview) preview->setActive(false);
     } else if (preview && preview->activeSelf() && checkDoubleTap()) {
         placeSelectedItemOnMap();
@@ -104,6 +107,7 @@ void PlayerSystem::updatePlacing() {
     const RaycastHit& hit = *first;
     if (math::distance(cam->transform()->position(), hit.point) <= maxSpawnDist) {
         placePos = hit.point;
+        creatingObjectAimed_ = true;
         if (preview) {
             preview->setActive(true);
             preview->transform().setPosition(placePos);

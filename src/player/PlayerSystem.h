@@ -150,4 +150,6 @@ private:
     void keepOrEmptyHand(ItemType it);
     void SetupViewMesh(GameObject* model);
     HookAndRod* hookAndRod() const;
+    // The preview has been put on the raft floor by the aim since it was made.
+    bool creatingObjectAimed_ = false;
 };

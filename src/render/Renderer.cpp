@@ -593,7 +593,7 @@ void Renderer::drawWorld(Frame& f, bool viewModels) {
         std::sort(transparent.begin(), transparent.end(),
                   [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
         glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         for (auto& d : transparent)
             drawMaterialItem(d, f);
@@ -660,7 +660,7 @@ void Renderer::drawLines(const Frame& f) {
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     line_.use();
     setCommonUniforms(line_, f);
     line_.set("uViewProj", f.viewProj);
@@ -738,7 +738,7 @@ void Renderer::render(const Camera& cam, int w, int h, GLuint fbo, bool useRende
         glEnable(GL_CULL_FACE);
         glFrontFace(GL_CW);
         glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         world_.use();
         setCommonUniforms(world_, f);

@@ -1,12 +1,30 @@
 #include "render/StaticBatch.h"
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 #include "engine/GameObject.h"
 
 namespace {
+
+// A vertex compared bit for bit: only exact copies are folded.
+struct VertexKey {
+    Vertex v;
+    bool operator==(const VertexKey& o) const { return std::memcmp(&v, &o.v, sizeof(Vertex)) == 0; }
+};
+struct VertexKeyHash {
+    size_t operator()(const VertexKey& k) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(&k.v);
+        size_t h = 1469598103934665603ull;
+        for (size_t i = 0; i < sizeof(Vertex); ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+        return h;
+    }
+};
+static_assert(sizeof(Vertex) == 10 * sizeof(float), "Vertex must have no padding to be compared bytewise");
 
 const Material& defaultMaterial() {
     static const Material m;
@@ -77,22 +95,28 @@ void buildStaticBatches(const std::vector<StaticPart>& parts, StaticBatchSet& se
         StaticBatch& b = set.batches[it->second];
         const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(p.world)));
         const Mesh::Submesh sm = p.mesh->submesh(p.submesh);
-        // Vertices are copied per part in the order the indices first use them.
+        // Vertices are copied per part in the order the indices first use them. Flat-shaded meshes
+        // repeat a vertex for each triangle of a face; the copies are folded into one, which spares
+        // the vertex stage (the bottleneck of a software renderer on a large raft) a third of its work.
         std::vector<int64_t> remap(p.mesh->vertices.size(), -1);
+        std::unordered_map<VertexKey, uint32_t, VertexKeyHash> same;
         for (uint32_t i = sm.firstIndex; i < sm.firstIndex + sm.indexCount && i < p.mesh->indices.size();
              ++i) {
             const uint32_t src = p.mesh->indices[i];
             if (src >= p.mesh->vertices.size()) continue;
             if (remap[src] < 0) {
                 const Vertex& v = p.mesh->vertices[src];
-                Vertex w;
-                w.position = Vec3(p.world * Vec4(v.position, 1));
-                w.normal = math::normalizeSafe(nm * v.normal);
-                w.color = v.color * m.color;
-                remap[src] = static_cast<int64_t>(b.vertices.size());
-                b.vertices.push_back(w);
-                b.boundsMin = glm::min(b.boundsMin, w.position);
-                b.boundsMax = glm::max(b.boundsMax, w.position);
+                auto [it, fresh] = same.emplace(VertexKey{v}, static_cast<uint32_t>(b.vertices.size()));
+                if (fresh) {
+                    Vertex w;
+                    w.position = Vec3(p.world * Vec4(v.position, 1));
+                    w.normal = math::normalizeSafe(nm * v.normal);
+                    w.color = v.color * m.color;
+                    b.vertices.push_back(w);
+                    b.boundsMin = glm::min(b.boundsMin, w.position);
+                    b.boundsMax = glm::max(b.boundsMax, w.position);
+                }
+                remap[src] = it->second;
             }
             b.indices.push_back(static_cast<uint32_t>(remap[src]));
         }

@@ -65,6 +65,13 @@ TEST_F(PlacingTest, APlacedTableJoinsTheRegistryAndEmptiesTheHandEvenWithMoreLef
 TEST_F(PlacingTest, ThePreviewShowsOnlyOverRaftFloorWithinReach) {
     inv().addItem(ItemType::Table, 1, true);
     ps().setActiveItem(ItemType::Table, false);
+    // Near where the last preview stood but not aiming at the floor: a new preview is neither
+    // shown nor placed there.
+    ps().placePos = above_ + Vec3(0, -1.f, 0);
+    pose(above_, 0.f);
+    press();
+    EXPECT_FALSE(ps().creatingObject->activeSelf());
+    EXPECT_TRUE(ps().createdObjects.empty());
     aimAtFloor();
     GameObject* preview = ps().creatingObject.get();
     const Vec3 placed = ps().getCreatingObjectPos();
