@@ -2,13 +2,13 @@
 
 #include "content/BuildContent.h"
 #include "content/CoreContent.h"
-#include "content/ScreensContent.h"
 #include "content/EnvironmentContent.h"
 #include "content/HookContent.h"
 #include "content/ItemContent.h"
 #include "content/MapContent.h"
 #include "content/MovementContent.h"
 #include "content/PlayerContent.h"
+#include "content/ScreensContent.h"
 #include "content/SoundContent.h"
 #include "content/WorldContent.h"
 #include "core/CoreGameplay.h"
@@ -42,24 +42,24 @@ void buildGameScene(Engine& engine, const LaunchOptions& options) {
     //    Rules: InventorySystem before BuildSystem (the build preview asks the inventory for
     //    its tint); BuildSystem before ItemSystem (debris spawns inside the raft's bounds).
     Transform* systems = createSystemsContainer(engine);
-    addCoreSystems(engine, systems);  // MainSystem, DataSystem, ScoreSystem
-    addInventorySystems(engine, systems);  // InventorySystem, CraftSystem
-    addBuildSystem(engine, systems);  // BuildSystem (and the raft element templates)
-    addItemSystem(engine, systems);  // ItemSystem
-    addPlayerSystems(engine, systems);  // PlayerLifeFunctionsSystem, PlayerSystem
-    buildHookAndRod(engine, systems);  // HookAndRod on the PlayerSystem object, the fishing float
-    addMapSystem(engine, systems);  // MapSystem (and the map pictures keeper)
-    buildSoundSystem(engine, systems);  // SoundSystem
+    addCoreSystems(engine, systems);         // MainSystem, DataSystem, ScoreSystem
+    addInventorySystems(engine, systems);    // InventorySystem, CraftSystem
+    addBuildSystem(engine, systems);         // BuildSystem (and the raft element templates)
+    addItemSystem(engine, systems);          // ItemSystem
+    addPlayerSystems(engine, systems);       // PlayerLifeFunctionsSystem, PlayerSystem
+    buildHookAndRod(engine, systems);        // HookAndRod on the PlayerSystem object, the fishing float
+    addMapSystem(engine, systems);           // MapSystem (and the map pictures keeper)
+    buildSoundSystem(engine, systems);       // SoundSystem
     addEnvironmentSystems(engine, systems);  // WeatherSystem
 
     // 6. The world: sea, sky, environment objects.
-    buildWorld(engine);  // WaterPlane, WaterProDaytime (the water quality variants)
-    buildEnvironment(engine);  // Daytime (sky and water by hour), AutoQualityChooser
+    buildWorld(engine);                // WaterPlane, WaterProDaytime (the water quality variants)
+    buildEnvironment(engine);          // Daytime (sky and water by hour), AutoQualityChooser
     buildPlayerBody(engine, options);  // Player (mover, movement), GroundCollisionPlane, Controls
 
     // 7. The director comes last: waking it runs the start-up over everything above.
     CoreGameplay* director = createDirector(engine, systems);
-    setupMapDirector(engine, director);  // built-in map key, image streamer, built-in maps window
+    setupMapDirector(engine, director);            // built-in map key, image streamer, built-in maps window
     setupGamePlayScreens(engine, gamePlayScreen);  // shop, daily rewards, option lists, water setups
     director->UIControllers.emplace_back(gamePlayScreen);
     //    UIInventory

@@ -10,6 +10,7 @@ void registerAllScriptCommands(ScriptRegistry& r) {
     registerItemCommands(r);
     registerBuildCommands(r);
     registerMapCommands(r);
+    registerPlayerCommands(r);
     registerScreenCommands(r);
 }
 
@@ -21,5 +22,6 @@ void registerAllDumpSections(DumpRegistry& r) {
     registerBuildDump(r);
     registerMapDump(r);
     registerSoundDump(r);
+    registerPlayerDump(r);
     registerScreenDump(r);
 }

@@ -18,6 +18,8 @@ void registerBuildDump(DumpRegistry& r);
 void registerMapCommands(ScriptRegistry& r);
 void registerMapDump(DumpRegistry& r);
 void registerSoundDump(DumpRegistry& r);
+void registerPlayerCommands(ScriptRegistry& r);
+void registerPlayerDump(DumpRegistry& r);
 void registerScreenCommands(ScriptRegistry& r);
 void registerScreenDump(DumpRegistry& r);
 

@@ -194,6 +194,8 @@ bool beginPanel(const char* id, ImVec2 posUnits, ImVec2 sizeUnits, float alpha, 
     if (gPanelDepth < 16) gPanelAlpha[gPanelDepth] = a;
     ++gPanelDepth;
     ImGuiWindow* w = ImGui::GetCurrentWindow();
+    // Panels stack in the order they are drawn each frame, whatever was clicked last.
+    ImGui::BringWindowToDisplayFront(w);
     drawPanelRect(w->DrawList, w->Pos, ImVec2(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y), a);
     return open;
 }

@@ -22,6 +22,7 @@
 #include "shell/GameSession.h"
 #include "shell/Script.h"
 #include "view/DesktopInput.h"
+#include "view/GameUI.h"
 
 // Leak checking (in sanitizer builds) is for our own code: the display, GL driver and font
 // libraries keep a few allocations for the life of the process, on purpose.
@@ -206,7 +207,8 @@ bool WindowApp::startImGui(std::string& err) {
     ImGui::CreateContext();
     imguiContext_ = true;
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;  // the game keeps no window layout files
+    io.IniFilename = nullptr;               // the game keeps no window layout files
+    if (!gameui::init(&err)) return false;  // the screens' font and controller navigation
     ImFontConfig cfg;
     cfg.FontNo = font->index;
     cfg.OversampleH = 1;
@@ -275,27 +277,23 @@ void WindowApp::handleEvents() {
 }
 
 void WindowApp::buildUi() {
+    gameui::beforeFrame(session_->engine(), drawW_, drawH_);  // fonts at the interface scale, keys
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    // The title over the sea until the game's own screens take over.
-    ImGui::SetNextWindowPos(ImVec2(28, 22));
-    ImGui::SetNextWindowBgAlpha(0.f);
-    ImGui::Begin("##title", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
-                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
-    if (titleFont_) ImGui::PushFont(titleFont_);
-    const ImVec2 p = ImGui::GetCursorScreenPos();
-    ImGui::GetWindowDrawList()->AddText(ImVec2(p.x + 2, p.y + 3), IM_COL32(10, 30, 45, 150), kTitle);
-    ImGui::TextColored(ImVec4(1.f, 0.97f, 0.9f, 1.f), "%s", kTitle);
-    if (titleFont_) ImGui::PopFont();
+    gameui::draw(session_->engine());  // the game's screens (title, menus, HUD, windows)
     if (opt_.dev) {
+        ImGui::SetNextWindowPos(ImVec2(8, static_cast<float>(drawH_) - 34.f));
+        ImGui::SetNextWindowBgAlpha(0.35f);
+        ImGui::Begin("##dev", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
+                         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
         const Renderer::Stats& s = renderer_->stats();
         ImGui::Text("%.0f fps  %d + %d draw calls  %d triangles  quality %d", fps_, s.drawCalls, uiDrawCalls_,
                     s.triangles, session_->engine().render.qualityLevel);
+        ImGui::End();
     }
-    ImGui::End();
     ImGui::Render();
 }
 
@@ -489,6 +487,7 @@ void WindowApp::shutdown() {
     renderer_.reset();
     session_.reset();
     if (imguiUp_) {
+        gameui::shutdown();
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
         imguiUp_ = false;

@@ -330,7 +330,8 @@ TEST_F(PlayerScriptTest, AMugFillsOverTheRaftEdgeButNotOverTheDeck) {
 }
 
 TEST_F(PlayerScriptTest, TheHammerBuildsTheAimedFloorAtTheEndOfItsSwing) {
-    run("new-map Hammer\nframes 30\ngive Plank 20\ngive Rope 10\ngive Hammer 1\nhold Hammer\nteleport 0 1 -0.2\naim 180 "
+    run("new-map Hammer\nframes 30\ngive Plank 20\ngive Rope 10\ngive Hammer 1\nhold Hammer\nteleport 0 1 "
+        "-0.2\naim 180 "
         "-45\n"
         "frames 10\n");
     const int before = static_cast<int>(dump().at("raft").at("count").asNumber());

@@ -90,13 +90,13 @@ TEST(WindowSmoke, ScriptedScreenshotShowsSkySeaAndTitle) {
     EXPECT_GT(sky.b, sky.r);
     EXPECT_GT(sea.b, sea.r);
     EXPECT_GT(std::abs(sky.r - sea.r) + std::abs(sky.g - sea.g) + std::abs(sky.b - sea.b), 20.0);
-    // The title overlay: bright text in the top-left corner.
+    // The title over the main menu: bright text across the top middle.
     int bright = 0;
-    for (int y = 20; y < 90; ++y)
-        for (int x = 30; x < 360; ++x) {
+    for (int y = 30; y < 95; ++y)
+        for (int x = 400; x < 880; ++x) {
             const unsigned char* p =
                 px + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
-            if (p[0] > 235 && p[1] > 225 && p[2] > 200) ++bright;
+            if (p[0] > 215 && p[1] > 210 && p[2] > 190) ++bright;
         }
     EXPECT_GT(bright, 300) << "no title drawn";
     stbi_image_free(px);

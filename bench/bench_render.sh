@@ -1,0 +1,34 @@
+#!/bin/sh
+# Frames per second and draw calls of the windowed game at 1280x720 on Mesa's software renderer,
+# for a 50-element and a 1,000-element raft, on two threads and on all cores, at each quality level.
+# Usage: bench/bench_render.sh [BUILD_DIR]   (a Release build without sanitizers gives real figures)
+set -eu
+build=${1:-build}
+game=$build/src/app/driftwood
+[ -x "$game" ] || { echo "no $game; build the driftwood target first" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+raft() {  # raft N FILE: N floor tiles in a square in front of the camera
+    n=$1
+    side=$(awk -v n="$n" 'BEGIN { s = int(sqrt(n)); if (s * s < n) s++; print s }')
+    {
+        echo "frames 5"
+        awk -v n="$n" -v s="$side" 'BEGIN { k = 0; for (x = -int(s / 2); k < n; x++) for (z = 0; z < s && k < n; z++) { print "build-at Floor " x " 0 " z " 0"; k++ } }'
+        echo "frames 30"
+        for q in 0 1 2 3 4 5; do
+            echo "render-quality $q"
+            echo "measure-render 120"
+        done
+    } > "$2"
+}
+
+for n in 50 1000; do
+    raft "$n" "$work/raft$n.txt"
+    for threads in 2 all; do
+        if [ "$threads" = all ]; then unset LP_NUM_THREADS; else export LP_NUM_THREADS=$threads; fi
+        echo "# raft $n, threads $threads"
+        LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x720x24" \
+            "$game" --data-dir "$work/data-$n-$threads" --script "$work/raft$n.txt"
+    done
+done

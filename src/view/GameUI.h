@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+
+class Engine;
+
+// The game's screens in the window: each frame the view reads the screen models (ui/) and draws
+// them with ImGui in the shared look (Theme.h), calling the models' handlers on input. The window
+// calls beforeFrame before ImGui's new frame (the font atlas follows the interface scale) and draw
+// inside the frame.
+namespace gameui {
+
+// Finds the Chinese font (fontconfig) and remembers it; false with a message when there is none.
+bool init(std::string* error = nullptr);
+// Before ImGui::NewFrame: sets the canvas for the screen size and the player's interface scale,
+// rebuilds the font atlas when the pixel sizes changed, reads the game keys and the controller.
+void beforeFrame(Engine& engine, int screenW, int screenH);
+// Inside the ImGui frame: every screen, in drawing order.
+void draw(Engine& engine);
+// Frees the textures of map pictures (while the GL context still lives).
+void shutdown();
+
+}  // namespace gameui
+
+// The inventory, quick bar, crafting, build-requirements, chest and item-shop screens
+// (view/InventoryView.cpp). GameUI calls it after the HUD and before the game's windows.
+void drawInventoryScreens(Engine& engine);

@@ -1,0 +1,163 @@
+// The heads-up display: the three stat bars (pulsing red when low), the gold counter, the hold
+// circle and item lines, and the on-screen controls for touch and mouse.
+#include <imgui.h>
+
+#include <cmath>
+
+#include "engine/Engine.h"
+#include "view/GameUIParts.h"
+
+namespace gameui {
+
+namespace {
+
+using theme::FontSize;
+
+ImU32 lerpCol(ImU32 a, ImU32 b, float t) {
+    const ImVec4 x = theme::colv(a), y = theme::colv(b);
+    return ImGui::ColorConvertFloat4ToU32(
+        ImVec4(x.x + (y.x - x.x) * t, x.y + (y.y - x.y) * t, x.z + (y.z - x.z) * t, x.w + (y.w - x.w) * t));
+}
+
+void statBar(ImDrawList* dl, ImVec2 posUnits, float frac, bool low, ImU32 color, const char* label, float t) {
+    const ImVec2 p = theme::px(posUnits);
+    const ImVec2 size = theme::px(ImVec2(190.f, 24.f));
+    const float r = theme::px(12.f);
+    const float pulse = low ? 0.5f + 0.5f * std::sin(t * 7.f) : 0.f;
+    const ImVec2 bg0(p.x - theme::px(6.f), p.y - theme::px(5.f));
+    const ImVec2 bg1(p.x + size.x + theme::px(6.f), p.y + size.y + theme::px(5.f));
+    theme::drawPanelRect(dl, bg0, bg1, 0.9f);
+    if (low)
+        dl->AddRect(bg0, bg1, lerpCol(theme::Danger, IM_COL32(255, 255, 255, 255), pulse * 0.4f), r + 3.f, 0,
+                    theme::px(2.f + 2.f * pulse));
+    dl->AddRectFilled(p, ImVec2(p.x + size.x, p.y + size.y), theme::col(0.f, 0.f, 0.f, 0.35f), r);
+    const float f = std::clamp(frac, 0.f, 1.f);
+    if (f > 0.f) {
+        const ImU32 c = low ? lerpCol(color, theme::Danger, pulse) : color;
+        dl->AddRectFilled(p, ImVec2(p.x + std::max(size.x * f, r * 2.f), p.y + size.y), c, r);
+        // A highlight along the top makes the bar read as glass.
+        dl->AddRectFilled(ImVec2(p.x + r * 0.5f, p.y + theme::px(3.f)),
+                          ImVec2(p.x + std::max(size.x * f - r * 0.5f, r), p.y + size.y * 0.4f),
+                          theme::col(1.f, 1.f, 1.f, 0.18f), r * 0.5f);
+    }
+    ImFont* font = theme::font(FontSize::Small);
+    const float fs = theme::px(theme::fontUnits(FontSize::Small));
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s  %d%%", label, static_cast<int>(std::lround(f * 100.f)));
+    theme::shadowText(dl, ImVec2(p.x + theme::px(12.f), p.y + (size.y - fs) * 0.5f), theme::Text, buf, font,
+                      fs);
+}
+
+void holdCircle(ImDrawList* dl, float frac) {
+    if (frac <= 0.001f) return;
+    const ImVec2 c = theme::px(ImVec2(theme::canvasSize().x * 0.5f, theme::canvasSize().y * 0.5f));
+    const float r = theme::px(26.f);
+    dl->AddCircle(c, r, theme::col(0.f, 0.f, 0.f, 0.35f), 48, theme::px(7.f));
+    const float a0 = -1.5707963f, a1 = a0 + 6.2831853f * std::clamp(frac, 0.f, 1.f);
+    dl->PathArcTo(c, r, a0, a1, 48);
+    dl->PathStroke(theme::Gold, 0, theme::px(5.f));
+}
+
+}  // namespace
+
+void drawHud(Engine& e, UIGamePlayMain& ui) {
+    const ImVec2 c = theme::canvasSize();
+    const float t = static_cast<float>(e.time.realtimeSinceStartup);
+    ImDrawList* bg = ImGui::GetBackgroundDrawList();
+
+    // Stats, top left.
+    if (ui.gameStared) {
+        statBar(bg, ImVec2(22.f, 20.f), ui.FillHeart.fillAmount, ui.lowHealth, theme::Health, "生命", t);
+        statBar(bg, ImVec2(22.f, 58.f), ui.FillFood.fillAmount, ui.lowFood, theme::Food, "食物", t);
+        statBar(bg, ImVec2(22.f, 96.f), ui.FillDrink.fillAmount, ui.lowDrink, theme::Drink, "水", t);
+    }
+
+    // The centre: crosshair dot and the hold circle.
+    const ImVec2 mid = theme::px(ImVec2(c.x * 0.5f, c.y * 0.5f));
+    bg->AddCircleFilled(mid, theme::px(2.5f), theme::col(1.f, 1.f, 1.f, 0.7f));
+    holdCircle(bg, ui.FracCircle.fillAmount);
+
+    // Item lines above the quick bar.
+    ImFont* body = theme::font(FontSize::Body);
+    const float bs = theme::px(theme::fontUnits(FontSize::Body));
+    auto centred = [&](const std::string& s, float yUnits, ImU32 col) {
+        if (s.empty() || !body) return;
+        const ImVec2 ts = body->CalcTextSizeA(bs, 1e9f, 0.f, s.c_str());
+        theme::shadowText(bg, ImVec2(mid.x - ts.x * 0.5f, theme::px(yUnits)), col, s.c_str(), body, bs);
+    };
+    centred(ui.CurrentItemText.text, c.y - 150.f, theme::Gold);
+    centred(ui.InventoryText.text, c.y - 126.f, theme::Text);
+
+    // Gold and the shop buttons, top right.
+    if (theme::beginPanel("##gold", ImVec2(c.x - 262.f, 14.f), ImVec2(248.f, 118.f))) {
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        const ImVec2 p = ImGui::GetCursorScreenPos();
+        theme::drawCoin(dl, ImVec2(p.x + theme::px(14.f), p.y + theme::px(15.f)), theme::px(13.f));
+        ImGui::SetCursorScreenPos(ImVec2(p.x + theme::px(36.f), p.y));
+        theme::pushFont(FontSize::Large);
+        ImGui::TextColored(theme::colv(theme::Gold), "%s", ui.GoldAmountLabel.text.c_str());
+        theme::popFont();
+        if (theme::bigButton("商店", ImVec2(100.f, 40.f), theme::ButtonKind::Gold)) ui.OpenGoldPurchables();
+        ImGui::SameLine();
+        if (theme::bigButton("菜单", ImVec2(0.f, 40.f))) pressMenu(ButtonType::Pause);
+    }
+    theme::endPanel();
+
+    // On-screen controls, bottom right (touch and mouse): use and jump, and the build buttons.
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
+                                   ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav;
+    const ImVec2 area0 = theme::px(ImVec2(c.x - 330.f, c.y - 250.f));
+    ImGui::SetNextWindowPos(area0);
+    ImGui::SetNextWindowSize(theme::px(ImVec2(330.f, 250.f)));
+    ImGui::Begin("##controls_hud", nullptr, flags);
+    if (ui.UseBtn.active) {
+        const theme::HoldState use =
+            theme::roundButton("##use", ImVec2(c.x - 82.f, c.y - 84.f), 52.f, "使用");
+        if (use.pressed) ui.Clicked_UseItemDown();
+        if (use.released) ui.Clicked_UseItemUp();
+    }
+    const theme::HoldState jump = theme::roundButton("##jump", ImVec2(c.x - 190.f, c.y - 58.f), 34.f, "跳");
+    if (jump.pressed) ui.OnJumpBtnDown();
+    if (jump.released) ui.OnJumpBtnUp();
+    if (ui.NextRotBtn.active || ui.ItemEditingRotButton.active) {
+        const theme::HoldState rot =
+            theme::roundButton("##rot", ImVec2(c.x - 170.f, c.y - 150.f), 30.f, "旋转");
+        if (rot.pressed) ui.Clicked_RotateItemDown();
+        if (rot.released) ui.Clicked_RotateItemUp();
+    }
+    if (ui.NextItemBtn.active &&
+        theme::roundButton("##next", ImVec2(c.x - 60.f, c.y - 190.f), 26.f, ">").pressed)
+        ui.Clicked_SetBuildingElement();
+    if (ui.BtnBackBuildable.active &&
+        theme::roundButton("##prev", ImVec2(c.x - 118.f, c.y - 200.f), 26.f, "<").pressed)
+        ui.Clicked_SetBuildingElementPrev();
+    ImGui::End();
+
+    // The chosen touch scheme's movement controls, bottom left.
+    if (ui.JoystickSystem.active || ui.ArrayControlSystem.active) {
+        ImDrawList* dl = ImGui::GetBackgroundDrawList();
+        const ImVec2 jc = theme::px(ImVec2(110.f, c.y - 110.f));
+        if (ui.JoystickSystem.active) {
+            dl->AddCircleFilled(jc, theme::px(70.f), theme::col(0.02f, 0.1f, 0.16f, 0.35f), 48);
+            dl->AddCircle(jc, theme::px(70.f), theme::col(1.f, 1.f, 1.f, 0.35f), 48, theme::px(2.f));
+            dl->AddCircleFilled(jc, theme::px(28.f), theme::col(1.f, 1.f, 1.f, 0.35f), 32);
+        } else {
+            const float s = theme::px(30.f), o = theme::px(48.f);
+            const ImVec2 dirs[4] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+            for (const ImVec2& d : dirs) {
+                const ImVec2 q(jc.x + d.x * o, jc.y + d.y * o);
+                dl->AddRectFilled(ImVec2(q.x - s * 0.7f, q.y - s * 0.7f),
+                                  ImVec2(q.x + s * 0.7f, q.y + s * 0.7f),
+                                  theme::col(0.02f, 0.1f, 0.16f, 0.45f), theme::px(8.f));
+                dl->AddTriangleFilled(
+                    ImVec2(q.x + d.x * s * 0.45f, q.y + d.y * s * 0.45f),
+                    ImVec2(q.x - d.y * s * 0.35f - d.x * s * 0.2f, q.y + d.x * s * 0.35f - d.y * s * 0.2f),
+                    ImVec2(q.x + d.y * s * 0.35f - d.x * s * 0.2f, q.y - d.x * s * 0.35f - d.y * s * 0.2f),
+                    theme::col(1.f, 1.f, 1.f, 0.6f));
+            }
+        }
+    }
+}
+
+}  // namespace gameui
