@@ -41,18 +41,6 @@ void addHandCommands(ScriptRegistry& r) {
                ps->setActiveItem(*t, true);
                return "";
            }});
-    r.add({"revoke-death", 1, 1, "yes|no", [](ScriptContext&, const Args& a) -> std::string {
-               UIGamePlayMain* ui = UIGamePlayMain::Singleton;
-               if (!ui) return "revoke-death: there is no game screen";
-               if (!ui->RevokeDeathWindow.active) return "revoke-death: the revoke window is not open";
-               if (a[0] == "yes")
-                   ui->OnRevokeDeath_Response_Yes();
-               else if (a[0] == "no")
-                   ui->OnRevokeDeath_Response_No();
-               else
-                   return "revoke-death needs yes or no";
-               return "";
-           }});
 }
 
 void fillHandDump(Json& root) {

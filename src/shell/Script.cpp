@@ -2,12 +2,19 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "shell/GameSession.h"
 
 void ScriptRegistry::add(ScriptCommand c) {
     std::string n = c.name;
+    // Two areas claiming one command would silently shadow each other: fail loudly at start-up.
+    if (commands_.count(n)) {
+        std::fprintf(stderr, "script command '%s' is registered twice\n", n.c_str());
+        std::abort();
+    }
     commands_[n] = std::move(c);
 }
 
