@@ -3,6 +3,7 @@
 #include "building/BuildSystem.h"
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
+#include "devices/MyButton3D.h"
 #include "engine/Engine.h"
 #include "items/InventorySystem.h"
 #include "player/PlayerMovement.h"
@@ -252,18 +253,22 @@ GameObject* UIGamePlayMain::copyLabelTemplate(GameObject* tmpl) {
     return scene().instantiate(*tmpl, tmpl->transform().parent());
 }
 
+namespace {
+MyButton3D* labelOf(GameObject* copy, bool hintOnly) {
+    if (!copy) return nullptr;
+    MyButton3D* b = copy->getComponent<MyButton3D>();
+    if (!b) b = copy->addComponent<MyButton3D>();
+    b->bIsHintOnly = hintOnly;
+    return b;
+}
+}  // namespace
+
 MyButton3D* UIGamePlayMain::createButton3D() {
-    GameObject* copy = copyLabelTemplate(PrefabButton3D.get());
-    (void)copy;
-    // MyButton3D (device labels): bIsHintOnly = false on the copy's MyButton3D, returned here.
-    return nullptr;
+    return labelOf(copyLabelTemplate(PrefabButton3D.get()), false);
 }
 
 MyButton3D* UIGamePlayMain::createHint3D() {
-    GameObject* copy = copyLabelTemplate(PrefabHint3D.get());
-    (void)copy;
-    // MyButton3D (device labels): bIsHintOnly = true on the copy's MyButton3D, returned here.
-    return nullptr;
+    return labelOf(copyLabelTemplate(PrefabHint3D.get()), true);
 }
 
 float UIGamePlayMain::GetCanvasScalerScreenScale() const {

@@ -1,0 +1,64 @@
+#include "devices/DeviceButtons.h"
+
+#include "devices/MyButton3D.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "ui/UIGamePlayMain.h"
+
+namespace devicebuttons {
+
+void setupButton(Ref<MyButton3D>& but, GameObject* device, float upOffset, const std::string& s,
+                 bool isHintOnly, OtherMode other) {
+    if (other == OtherMode::Replace && but && but->bIsHintOnly != isHintOnly) destroyButton(but);
+    if (!but) {
+        UIGamePlayMain* ui = UIGamePlayMain::Singleton;
+        if (!ui) return;
+        but.reset(isHintOnly ? ui->createHint3D() : ui->createButton3D());
+        if (!but) return;
+    }
+    MyButton3D* b = but.get();
+    if (device) b->SetButton3DPos(device->transform().position() + math::Up * upOffset);
+    b->SetOwner(device);
+    b->SetButton3DText(s);
+    b->gameObject()->setActive(true);
+    // Placed at once, so a label made this frame is where it belongs before anyone draws it.
+    b->updatePlacement();
+}
+
+void destroyButton(Ref<MyButton3D>& but) {
+    if (MyButton3D* b = but.get()) Destroy(b->gameObject());
+    but.reset();
+}
+
+void repinButton(Ref<MyButton3D>& but, GameObject* device, float upOffset) {
+    if (MyButton3D* b = but.get(); b && device)
+        b->SetButton3DPos(device->transform().position() + math::Up * upOffset);
+}
+
+}  // namespace devicebuttons
+
+void FixedCaptionButton::setupButton(const std::string& s) {
+    if (bNoButton) {
+        destroyButton();
+        return;
+    }
+    devicebuttons::setupButton(but, labelDevice(), kMadeOffset, s, false, devicebuttons::OtherMode::Reuse);
+}
+
+void FixedCaptionButton::destroyButton() {
+    devicebuttons::destroyButton(but);
+}
+
+void FixedCaptionButton::forceButtonHide() {
+    bNoButton = true;
+    destroyButton();
+}
+
+void FixedCaptionButton::forceButtonShow() {
+    bNoButton = false;
+    recreateButton();
+}
+
+void FixedCaptionButton::repinButton() {
+    devicebuttons::repinButton(but, labelDevice(), kShownOffset);
+}
