@@ -69,9 +69,10 @@ void setupGamePlayScreens(Engine& engine, UIGamePlayMain* screen) {
                                      "物品商店",     "黄金",       "治疗", "水",    "食物", "建造",
                                      "钩子",         "物品捕捉网", "土豆", "棕榈树"};
 
-    // Half as fast to three times as fast as the default look speed.
-    ui.SensivitySlider.minValue = 0.5f;
-    ui.SensivitySlider.maxValue = 3.f;
+    // The stored sensitivity is the slider's own 0..1 (0.35 on a first run); the look speed
+    // follows it from slow to about three times the first-run speed.
+    ui.SensivitySlider.minValue = 0.f;
+    ui.SensivitySlider.maxValue = 1.f;
     ui.SliderGUISCale.minValue = 0.f;
     ui.SliderGUISCale.maxValue = 1.f;
     ui.DrawDistSlider.minValue = 0.f;

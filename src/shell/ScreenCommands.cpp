@@ -5,6 +5,7 @@
 
 #include "core/CoreGameplay.h"
 #include "engine/Engine.h"
+#include "player/PlayerLifeFunctionsSystem.h"
 #include "shell/Dump.h"
 #include "shell/GameSession.h"
 #include "shell/Script.h"
@@ -214,8 +215,26 @@ void registerScreenCommands(ScriptRegistry& r) {
                int i = 0;
                std::string e;
                if (!argInt(a[0], i, e)) return "help-topic needs a list index";
-               ui->ShowHelpTopicsWindow();
+               // Through the menu's help button unless the window is already up.
+               if (!ui->WindowHelpTopics.active) {
+                   DefaultButtonHandler h;
+                   h.BtnType = ButtonType::HelpTopics;
+                   h.OnClicked();
+                   ui->ShowHelpTopicsWindow();
+               }
                ui->OnHelpTopicChanged(i);
+               return "";
+           }});
+    r.add({"shark-bite", 0, 1, "[COUNT]", [](ScriptContext&, const Args& a) -> std::string {
+               PlayerLifeFunctionsSystem* life = PlayerLifeFunctionsSystem::Singleton;
+               if (!life) return "shark-bite: there is no player";
+               int n = 1;
+               std::string e;
+               if (!a.empty() && (!argInt(a[0], n, e) || n < 1 || n > 100))
+                   return "shark-bite needs a count from 1 to 100";
+               // As the shark's bite: the damage flash, the hurt sound, and death at zero health.
+               for (int i = 0; i < n; ++i)
+                   life->onSharkDamage();
                return "";
            }});
     r.add({"window", 2, 2, "controls|credits|steering show|hide",

@@ -10,6 +10,7 @@
 #include "player/KeyboardController.h"
 #include "player/TouchInput.h"
 #include "ui/UIGamePlayMain.h"
+#include "view/GameUI.h"
 
 namespace {
 
@@ -243,19 +244,32 @@ void DesktopInput::handle(const SDL_Event& ev, SDL_Window* window, Engine& e) {
             const int id = static_cast<int>(ev.tfinger.fingerId);
             UIGamePlayMain* ui = screen();
             if (ev.type == SDL_FINGERDOWN) {
-                if (io.WantCaptureMouse) break;  // on a button of the interface
+                // A finger on a button or window is the interface's. The split-screen scheme
+                // reads every finger it sees as moving or looking, so it does not see these; the
+                // joystick and the arrows are drawn controls and follow their fingers themselves.
+                const bool onInterface = gameui::overInterface(ev.tfinger.x * static_cast<float>(w),
+                                                               ev.tfinger.y * static_cast<float>(h));
+                if (onInterface) {
+                    interfaceFingers_.insert(id);
+                    if (UIGamePlayMain::GetControllingMode() == 0) break;
+                } else {
+                    interfaceFingers_.erase(id);
+                }
                 TouchInput::fingerDown(id, p);
-                if (ui) ui->OnPointerDownSafe(true);
+                if (ui && !onInterface) ui->OnPointerDownSafe(true);
             } else if (ev.type == SDL_FINGERMOTION) {
                 TouchInput::fingerMove(id, p);
-                if (ui)
+                if (ui && !interfaceFingers_.count(id))
                     ui->OnDragOnTapDetector(
                         {ev.tfinger.dx * static_cast<float>(w), -ev.tfinger.dy * static_cast<float>(h)});
             } else {
                 TouchInput::fingerUp(id, p);
-                const bool anyLeft =
-                    std::any_of(TouchInput::touches.begin(), TouchInput::touches.end(), [](const Touch& t) {
-                        return t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;
+                interfaceFingers_.erase(id);
+                // The tap detector lets go when no finger of the play area is left.
+                const bool anyLeft = std::any_of(
+                    TouchInput::touches.begin(), TouchInput::touches.end(), [this](const Touch& t) {
+                        return t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled &&
+                               !interfaceFingers_.count(t.fingerId);
                     });
                 if (ui && !anyLeft) ui->OnPointerUpSafe(true);
             }

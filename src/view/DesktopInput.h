@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <set>
 
 union SDL_Event;
 struct SDL_Window;
@@ -40,4 +41,6 @@ private:
     std::map<int32_t, void*> joysticks_;
     float moveX_ = 0, moveY_ = 0, lookX_ = 0, lookY_ = 0;
     uint8_t hat_ = 0;
+    // Fingers that came down on the interface: they press its controls, they do not look around.
+    std::set<int> interfaceFingers_;
 };

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <SDL.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <map>
@@ -124,13 +125,18 @@ void draw(Engine& e) {
     UIGamePlayMain* ui = UIGamePlayMain::Singleton;
     if (!ui) return;
     readKeys(*ui);
-    drawMessages(e, *ui);  // the damage flash lies under everything
+    // Back to front: each layer's windows are raised as they are drawn, so this order is also
+    // the order in which they cover each other and take clicks.
+    drawDamageFlash(e, *ui);  // under everything
     if (ui->Hud.active) drawHud(e, *ui);
 #ifdef DW_HAS_INVENTORY_VIEW
     drawInventoryScreens(e);
 #endif
-    drawGameWindows(e, *ui);
     drawMenus(e, *ui);
+    // Shop, daily reward, sleeping and the revoke offer open over the menus too.
+    drawGameWindows(e, *ui);
+    drawLoadingScreen(e, *ui);
+    drawMessages(e, *ui);  // the notification and the warning line: always readable
     collectTextures();
 }
 
@@ -138,6 +144,16 @@ void shutdown() {
     freeTextures();
     if (gPad) SDL_GameControllerClose(gPad);
     gPad = nullptr;
+}
+
+bool overInterface(float x, float y) {
+    if (!ImGui::GetCurrentContext()) return false;
+    for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+        if (!w->WasActive || w->Hidden || w->ParentWindow || (w->Flags & ImGuiWindowFlags_NoInputs)) continue;
+        if (x >= w->Pos.x && x < w->Pos.x + w->Size.x && y >= w->Pos.y && y < w->Pos.y + w->Size.y)
+            return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -163,6 +179,7 @@ void dimScreen(const char* id, float alpha) {
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoNav |
                      ImGuiWindowFlags_NoFocusOnAppearing);
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(0, 0), size, theme::col(0.01f, 0.04f, 0.08f, alpha));
     ImGui::End();
     ImGui::PopStyleVar();

@@ -18,6 +18,9 @@ void beforeFrame(Engine& engine, int screenW, int screenH);
 void draw(Engine& engine);
 // Frees the textures of map pictures (while the GL context still lives).
 void shutdown();
+// Whether a point (pixels from the top-left) lies on a control or window of the screens as they
+// were last drawn: a touch there is the interface's, not the world's.
+bool overInterface(float x, float y);
 
 }  // namespace gameui
 

@@ -1,6 +1,6 @@
 #pragma once
 // Shared between the files that draw the game screen (GameUI.cpp, HudView.cpp, MenuView.cpp,
-// WindowsView.cpp). Not for other screens.
+// WindowsView.cpp) and the inventory screens drawn between its layers.
 #include <imgui.h>
 
 #include <string>
@@ -15,6 +15,9 @@ namespace gameui {
 void drawHud(Engine& e, UIGamePlayMain& ui);
 void drawMenus(Engine& e, UIGamePlayMain& ui);
 void drawGameWindows(Engine& e, UIGamePlayMain& ui);
+void drawLoadingScreen(Engine& e, UIGamePlayMain& ui);
+// The damage flash (behind every window) and the messages (in front of all of them).
+void drawDamageFlash(Engine& e, UIGamePlayMain& ui);
 void drawMessages(Engine& e, UIGamePlayMain& ui);
 
 // An ImGui texture for a picture (uploaded once, freed when no screen shows it for a while).

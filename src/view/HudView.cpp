@@ -5,6 +5,10 @@
 #include <cmath>
 
 #include "engine/Engine.h"
+#include "player/ArrayController.h"
+#include "player/PlayerMovement.h"
+#include "player/RaftJoystick.h"
+#include "player/TouchInput.h"
 #include "view/GameUIParts.h"
 
 namespace gameui {
@@ -58,6 +62,130 @@ void holdCircle(ImDrawList* dl, float frac) {
     dl->PathStroke(theme::Gold, 0, theme::px(5.f));
 }
 
+// Screen pixels from the top-left (the interface) to pixels from the bottom-left (touches).
+Vec2 bottomLeft(ImVec2 p) {
+    return Vec2(p.x, ImGui::GetIO().DisplaySize.y - p.y);
+}
+ImVec2 topLeft(const Vec2& p) {
+    return ImVec2(p.x, ImGui::GetIO().DisplaySize.y - p.y);
+}
+
+bool inside(const Vec2& p, ImVec2 min, ImVec2 max) {
+    const ImVec2 q = topLeft(p);
+    return q.x >= min.x && q.x <= max.x && q.y >= min.y && q.y <= max.y;
+}
+
+// A window that takes the touches on a control, so they do not reach the world.
+void controlArea(const char* id, ImVec2 min, ImVec2 max) {
+    ImGui::SetNextWindowPos(min);
+    ImGui::SetNextWindowSize(ImVec2(max.x - min.x, max.y - min.y));
+    ImGui::Begin(id, nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoNav |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing);
+    ImGui::End();
+}
+
+// The finger that holds the joystick, -1 when none does.
+int gJoystickFinger = -1;
+
+void joystick(ImVec2 c) {
+    RaftJoystick* js = RaftJoystick::Singleton;
+    if (!js) return;
+    const ImVec2 centre = theme::px(ImVec2(110.f, c.y - 110.f));
+    const float r = theme::px(72.f);
+    const ImVec2 min(centre.x - r, centre.y - r), max(centre.x + r, centre.y + r);
+    controlArea("##joystick", min, max);
+    // The background's rectangle, as the joystick converts touches.
+    js->bgPivotScreen = bottomLeft(centre);
+    js->bgSize = Vec2(r * 2.f, r * 2.f);
+    const Touch* held = nullptr;
+    for (const Touch& t : TouchInput::touches) {
+        if (gJoystickFinger < 0 && t.phase == TouchPhase::Began && inside(t.position, min, max))
+            gJoystickFinger = t.fingerId;
+        if (t.fingerId == gJoystickFinger) held = &t;
+    }
+    if (held && (held->phase == TouchPhase::Ended || held->phase == TouchPhase::Canceled)) {
+        js->OnPointerUp();
+        gJoystickFinger = -1;
+    } else if (held) {
+        js->OnDrag(held->position);
+    } else {
+        gJoystickFinger = -1;
+    }
+    ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    dl->AddCircleFilled(centre, r, theme::col(0.02f, 0.1f, 0.16f, 0.35f), 48);
+    dl->AddCircle(centre, r, theme::col(1.f, 1.f, 1.f, held ? 0.6f : 0.35f), 48, theme::px(2.f));
+    const ImVec2 knob(centre.x + js->knobAnchoredPosition.x, centre.y - js->knobAnchoredPosition.y);
+    dl->AddCircleFilled(knob, r * 0.4f, theme::col(1.f, 1.f, 1.f, held ? 0.55f : 0.35f), 32);
+    dl->AddCircle(knob, r * 0.4f, theme::PanelRim, 32, theme::px(2.f));
+}
+
+// Which finger holds each arrow (up, down, left, right), -1 for none.
+int gArrowFinger[4] = {-1, -1, -1, -1};
+
+void arrows(ImVec2 c) {
+    ArrayController* ac = ArrayController::Singleton;
+    if (!ac) return;
+    const ImVec2 centre = theme::px(ImVec2(120.f, c.y - 120.f));
+    const float o = theme::px(54.f), s = theme::px(25.f);
+    const ImVec2 dirs[4] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+    void (ArrayController::*const down[4])() = {
+        &ArrayController::Array_Up_Down, &ArrayController::Array_Bottom_Down,
+        &ArrayController::Array_Left_Down, &ArrayController::Array_Right_Down};
+    void (ArrayController::*const up[4])() = {
+        &ArrayController::Array_Up_Up, &ArrayController::Array_Bottom_Up, &ArrayController::Array_Left_Up,
+        &ArrayController::Array_Right_Up};
+    controlArea("##arrows", ImVec2(centre.x - o - s, centre.y - o - s),
+                ImVec2(centre.x + o + s, centre.y + o + s));
+    ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    for (int i = 0; i < 4; ++i) {
+        const ImVec2& d = dirs[i];
+        const ImVec2 q(centre.x + d.x * o, centre.y + d.y * o);
+        const ImVec2 min(q.x - s, q.y - s), max(q.x + s, q.y + s);
+        // A press lasts while its finger is down; sliding off does not let go.
+        bool stillHeld = false;
+        for (const Touch& t : TouchInput::touches) {
+            const bool ends = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+            if (gArrowFinger[i] < 0 && t.phase == TouchPhase::Began && inside(t.position, min, max)) {
+                gArrowFinger[i] = t.fingerId;
+                (ac->*down[i])();
+            }
+            if (t.fingerId == gArrowFinger[i] && !ends) stillHeld = true;
+        }
+        if (gArrowFinger[i] >= 0 && !stillHeld) {
+            gArrowFinger[i] = -1;
+            (ac->*up[i])();
+        }
+        const bool held = gArrowFinger[i] >= 0;
+        dl->AddRectFilled(min, max, theme::col(0.02f, 0.1f, 0.16f, held ? 0.7f : 0.45f), theme::px(8.f));
+        dl->AddRect(min, max, theme::col(1.f, 1.f, 1.f, held ? 0.6f : 0.3f), theme::px(8.f), 0,
+                    theme::px(2.f));
+        const float a = s * 0.55f;
+        dl->AddTriangleFilled(
+            ImVec2(q.x + d.x * a, q.y + d.y * a),
+            ImVec2(q.x - d.y * a * 0.8f - d.x * a * 0.5f, q.y + d.x * a * 0.8f - d.y * a * 0.5f),
+            ImVec2(q.x + d.y * a * 0.8f - d.x * a * 0.5f, q.y - d.x * a * 0.8f - d.y * a * 0.5f),
+            theme::col(1.f, 1.f, 1.f, held ? 0.9f : 0.6f));
+    }
+}
+
+// The split-screen scheme's floating pad: the ring where the finger came down and the knob that
+// follows it (full input 100 pixels out, as the movement counts).
+void movePad() {
+    const PlayerMovement* pm = PlayerMovement::Singleton;
+    if (!pm || !pm->moveOutline.active) return;
+    ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    const ImVec2 ring = topLeft(pm->moveOutlinePosition);
+    dl->AddCircleFilled(ring, 100.f, theme::col(0.02f, 0.1f, 0.16f, 0.25f), 48);
+    dl->AddCircle(ring, 100.f, theme::col(1.f, 1.f, 1.f, 0.4f), 48, 3.f);
+    if (pm->movePad.active) {
+        const ImVec2 knob = topLeft(pm->movePadPosition);
+        dl->AddCircleFilled(knob, 38.f, theme::col(1.f, 1.f, 1.f, 0.4f), 32);
+        dl->AddCircle(knob, 38.f, theme::PanelRim, 32, 2.5f);
+    }
+}
+
 }  // namespace
 
 void drawHud(Engine& e, UIGamePlayMain& ui) {
@@ -89,7 +217,7 @@ void drawHud(Engine& e, UIGamePlayMain& ui) {
     centred(ui.InventoryText.text, c.y - 126.f, theme::Text);
 
     // Gold and the shop buttons, top right.
-    if (theme::beginPanel("##gold", ImVec2(c.x - 262.f, 14.f), ImVec2(248.f, 118.f))) {
+    if (theme::beginPanel("##gold", ImVec2(c.x - 262.f, 14.f), ImVec2(248.f, 106.f))) {
         ImDrawList* dl = ImGui::GetWindowDrawList();
         const ImVec2 p = ImGui::GetCursorScreenPos();
         theme::drawCoin(dl, ImVec2(p.x + theme::px(14.f), p.y + theme::px(15.f)), theme::px(13.f));
@@ -104,22 +232,24 @@ void drawHud(Engine& e, UIGamePlayMain& ui) {
     theme::endPanel();
 
     // On-screen controls, bottom right (touch and mouse): use and jump, and the build buttons.
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
-                                   ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav;
-    const ImVec2 area0 = theme::px(ImVec2(c.x - 330.f, c.y - 250.f));
-    ImGui::SetNextWindowPos(area0);
-    ImGui::SetNextWindowSize(theme::px(ImVec2(330.f, 250.f)));
-    ImGui::Begin("##controls_hud", nullptr, flags);
     if (ui.UseBtn.active) {
         const theme::HoldState use =
             theme::roundButton("##use", ImVec2(c.x - 82.f, c.y - 84.f), 52.f, "使用");
         if (use.pressed) ui.Clicked_UseItemDown();
         if (use.released) ui.Clicked_UseItemUp();
     }
-    const theme::HoldState jump = theme::roundButton("##jump", ImVec2(c.x - 190.f, c.y - 58.f), 34.f, "跳");
+    const ImVec2 jumpAt(c.x - 190.f, c.y - 58.f);
+    const float jumpR = 34.f;
+    const theme::HoldState jump = theme::roundButton("##jump", jumpAt, jumpR, "跳");
     if (jump.pressed) ui.OnJumpBtnDown();
     if (jump.released) ui.OnJumpBtnUp();
+    if (PlayerMovement* pm = PlayerMovement::Singleton) {
+        // The split-screen scheme tests its touches against the jump button where it is drawn.
+        const ImVec2 j0 = theme::px(ImVec2(jumpAt.x - jumpR, jumpAt.y + jumpR));
+        const ImVec2 j1 = theme::px(ImVec2(jumpAt.x + jumpR, jumpAt.y - jumpR));
+        pm->jumpButtonMin = bottomLeft(j0);
+        pm->jumpButtonMax = bottomLeft(j1);
+    }
     if (ui.NextRotBtn.active || ui.ItemEditingRotButton.active) {
         const theme::HoldState rot =
             theme::roundButton("##rot", ImVec2(c.x - 170.f, c.y - 150.f), 30.f, "旋转");
@@ -132,32 +262,11 @@ void drawHud(Engine& e, UIGamePlayMain& ui) {
     if (ui.BtnBackBuildable.active &&
         theme::roundButton("##prev", ImVec2(c.x - 118.f, c.y - 200.f), 26.f, "<").pressed)
         ui.Clicked_SetBuildingElementPrev();
-    ImGui::End();
 
-    // The chosen touch scheme's movement controls, bottom left.
-    if (ui.JoystickSystem.active || ui.ArrayControlSystem.active) {
-        ImDrawList* dl = ImGui::GetBackgroundDrawList();
-        const ImVec2 jc = theme::px(ImVec2(110.f, c.y - 110.f));
-        if (ui.JoystickSystem.active) {
-            dl->AddCircleFilled(jc, theme::px(70.f), theme::col(0.02f, 0.1f, 0.16f, 0.35f), 48);
-            dl->AddCircle(jc, theme::px(70.f), theme::col(1.f, 1.f, 1.f, 0.35f), 48, theme::px(2.f));
-            dl->AddCircleFilled(jc, theme::px(28.f), theme::col(1.f, 1.f, 1.f, 0.35f), 32);
-        } else {
-            const float s = theme::px(30.f), o = theme::px(48.f);
-            const ImVec2 dirs[4] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
-            for (const ImVec2& d : dirs) {
-                const ImVec2 q(jc.x + d.x * o, jc.y + d.y * o);
-                dl->AddRectFilled(ImVec2(q.x - s * 0.7f, q.y - s * 0.7f),
-                                  ImVec2(q.x + s * 0.7f, q.y + s * 0.7f),
-                                  theme::col(0.02f, 0.1f, 0.16f, 0.45f), theme::px(8.f));
-                dl->AddTriangleFilled(
-                    ImVec2(q.x + d.x * s * 0.45f, q.y + d.y * s * 0.45f),
-                    ImVec2(q.x - d.y * s * 0.35f - d.x * s * 0.2f, q.y + d.x * s * 0.35f - d.y * s * 0.2f),
-                    ImVec2(q.x + d.y * s * 0.35f - d.x * s * 0.2f, q.y - d.x * s * 0.35f - d.y * s * 0.2f),
-                    theme::col(1.f, 1.f, 1.f, 0.6f));
-            }
-        }
-    }
+    // The chosen scheme's movement controls, bottom left.
+    if (ui.JoystickSystem.active) joystick(c);
+    if (ui.ArrayControlSystem.active) arrows(c);
+    if (!ui.JoystickSystem.active && !ui.ArrayControlSystem.active) movePad();
 }
 
 }  // namespace gameui

@@ -1,6 +1,7 @@
 // The menus over the sea: the main window, new game, the map list with its pictures, options,
 // help, the small windows and the loading screen.
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
@@ -24,9 +25,16 @@ void drawTitle() {
     const float size = theme::px(theme::fontUnits(FontSize::Title));
     const ImVec2 ts = f->CalcTextSizeA(size, 1e9f, 0.f, kTitle);
     const ImVec2 c = theme::canvasSize();
-    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    // A window of its own, so that the windows drawn after it cover it.
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(theme::px(c.x), theme::px(110.f)));
+    ImGui::Begin("##title", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoNav);
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     const ImVec2 pos(theme::px(c.x * 0.5f) - ts.x * 0.5f, theme::px(34.f));
-    theme::shadowText(dl, pos, theme::Text, kTitle, f, size);
+    theme::shadowText(ImGui::GetWindowDrawList(), pos, theme::Text, kTitle, f, size);
+    ImGui::End();
 }
 
 void backButton(UIGamePlayMain& ui) {
@@ -41,7 +49,8 @@ void mainWindow(UIGamePlayMain& ui) {
     if (!ui.WindowMain.active) return;
     int rows = 5 + (ui.ResumeBtn.active ? 1 : 0) + (ui.GameExitButton.active ? 1 : 0) +
                (ui.MultiplayerButton.active ? 1 : 0) + (ui.CredtisBtn.active ? 1 : 0);
-    const float h = 36.f + static_cast<float>(rows) * 58.f;
+    // Padding above and below, 48-unit buttons 10 apart.
+    const float h = 22.f + static_cast<float>(rows) * 58.f;
     const ImVec2 c = theme::canvasSize();
     if (theme::beginPanel("##main", ImVec2((c.x - 340.f) * 0.5f, std::max(110.f, (c.y - h) * 0.5f + 30.f)),
                           ImVec2(340.f, h))) {
@@ -137,6 +146,7 @@ void mapListWindow(UIGamePlayMain& ui) {
 }
 
 bool combo(const char* label, UIDropdown& d, int& chosen) {
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(label);
     ImGui::SameLine(theme::px(150.f));
     ImGui::SetNextItemWidth(-1.f);
@@ -162,6 +172,7 @@ bool combo(const char* label, UIDropdown& d, int& chosen) {
 }
 
 bool slider(const char* label, UISlider& s, float& v, const char* fmt) {
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(label);
     ImGui::SameLine(theme::px(150.f));
     ImGui::SetNextItemWidth(-1.f);
@@ -174,7 +185,7 @@ bool slider(const char* label, UISlider& s, float& v, const char* fmt) {
 
 void optionsWindow(UIGamePlayMain& ui) {
     if (!ui.OptionsWin.active) return;
-    if (theme::beginCenteredPanel("##options", ImVec2(560.f, 480.f))) {
+    if (theme::beginCenteredPanel("##options", ImVec2(560.f, 470.f))) {
         theme::panelTitle("选项");
         int i = 0;
         if (combo("画质", ui.GraphicsQualityDropdown, i)) ui.ChangeGraphicsQuality(i);
@@ -194,6 +205,8 @@ void optionsWindow(UIGamePlayMain& ui) {
             pendingScale = -1.f;
         }
         if (slider("视距", ui.DrawDistSlider, v, "%.2f")) ui.Options_OnDrawDistanceChanged(v);
+        ImGui::Dummy(ImVec2(0.f, theme::px(2.f)));
+        if (theme::bigButton("操作说明", ImVec2(0.f, 44.f))) ui.ShowControlWindow();
     }
     theme::endPanel();
 }
@@ -240,7 +253,8 @@ void smallWindows(UIGamePlayMain& ui) {
         }
         theme::endPanel();
     }
-    if (ui.SteeringInfoScreen.active) {
+    // The first-run hint belongs to play: the menus hide it.
+    if (ui.SteeringInfoScreen.active && ui.Hud.active && !ui.Overlay_Menu.active) {
         const ImVec2 c = theme::canvasSize();
         if (theme::beginPanel("##steering", ImVec2((c.x - 420.f) * 0.5f, c.y - 230.f),
                               ImVec2(420.f, 150.f))) {
@@ -251,7 +265,9 @@ void smallWindows(UIGamePlayMain& ui) {
     }
 }
 
-void loadingScreen(UIGamePlayMain& ui) {
+}  // namespace
+
+void drawLoadingScreen(Engine& /*e*/, UIGamePlayMain& ui) {
     if (!ui.MapLoadingScreen.active) return;
     dimScreen("##loading", 0.85f);
     ImDrawList* dl = ImGui::GetForegroundDrawList();
@@ -262,8 +278,6 @@ void loadingScreen(UIGamePlayMain& ui) {
     const ImVec2 d = ImGui::GetIO().DisplaySize;
     theme::shadowText(dl, ImVec2((d.x - ts.x) * 0.5f, (d.y - ts.y) * 0.5f), theme::Text, text, f, size);
 }
-
-}  // namespace
 
 void drawMenus(Engine& /*e*/, UIGamePlayMain& ui) {
     if (ui.Overlay_Menu.active) {
@@ -278,7 +292,6 @@ void drawMenus(Engine& /*e*/, UIGamePlayMain& ui) {
         backButton(ui);
     }
     smallWindows(ui);
-    loadingScreen(ui);
 }
 
 }  // namespace gameui

@@ -196,7 +196,13 @@ bool beginPanel(const char* id, ImVec2 posUnits, ImVec2 sizeUnits, float alpha, 
     ImGuiWindow* w = ImGui::GetCurrentWindow();
     // Panels stack in the order they are drawn each frame, whatever was clicked last.
     ImGui::BringWindowToDisplayFront(w);
-    drawPanelRect(w->DrawList, w->Pos, ImVec2(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y), a);
+    // The window clips its contents inside the padding; the panel itself (rounded corners, rim,
+    // shadow) is drawn to the full rectangle and a little below it.
+    const ImVec2 max(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y);
+    w->DrawList->PushClipRect(ImVec2(w->Pos.x - px(2.f), w->Pos.y - px(2.f)),
+                              ImVec2(max.x + px(2.f), max.y + px(8.f)), false);
+    drawPanelRect(w->DrawList, w->Pos, max, a);
+    w->DrawList->PopClipRect();
     return open;
 }
 
@@ -273,8 +279,19 @@ HoldState roundButton(const char* id, ImVec2 centerUnits, float radiusUnits, con
     HoldState s;
     const ImVec2 c = px(centerUnits);
     const float r = px(radiusUnits);
+    // A window of its own, no larger than the button: the play area around it stays the world's
+    // (touches there look and move).
+    const float pad = px(4.f);
+    ImGui::SetNextWindowPos(ImVec2(c.x - r - pad, c.y - r - pad));
+    ImGui::SetNextWindowSize(ImVec2((r + pad) * 2.f, (r + pad) * 2.f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::Begin(id, nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoNav |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing);
+    ImGui::PopStyleVar();
     ImGui::SetCursorScreenPos(ImVec2(c.x - r, c.y - r));
-    ImGui::InvisibleButton(id, ImVec2(r * 2.f, r * 2.f));
+    ImGui::InvisibleButton("##button", ImVec2(r * 2.f, r * 2.f));
     s.held = ImGui::IsItemActive();
     s.pressed = ImGui::IsItemActivated();
     s.released = ImGui::IsItemDeactivated();
@@ -290,6 +307,7 @@ HoldState roundButton(const char* id, ImVec2 centerUnits, float radiusUnits, con
         const ImVec2 ts = f->CalcTextSizeA(size, 1e9f, 0.f, label);
         shadowText(dl, ImVec2(c.x - ts.x * 0.5f, c.y - ts.y * 0.5f), Text, label, f, size);
     }
+    ImGui::End();
     return s;
 }
 

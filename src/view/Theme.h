@@ -70,7 +70,8 @@ enum class ButtonKind { Normal, Primary, Gold, Danger };
 // controller focus show as a light rim. Returns true when clicked.
 bool bigButton(const char* label, ImVec2 sizeUnits = {0.f, 0.f}, ButtonKind kind = ButtonKind::Normal,
                bool enabled = true);
-// A round on-screen control button (play controls); reports press and release separately.
+// A round on-screen control button (play controls) in a window of its own, named by id; reports
+// press and release separately.
 struct HoldState {
     bool pressed = false;   // went down this frame
     bool released = false;  // went up this frame

@@ -1,6 +1,7 @@
 // The game's own windows over play (gold shop, daily reward, sleeping, the revoke-death offer) and
 // the messages: the notification box, the large warning line and the damage flash.
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -80,7 +81,7 @@ void goldShop(UIGamePlayMain& ui) {
 
 void dailyReward(UIGamePlayMain& ui) {
     if (!ui.DailyRewardWindow.active) return;
-    dimScreen("##dailydim", 0.35f);
+    dimScreen("##dailydim", 0.5f);
     const ImVec2 c = theme::canvasSize();
     const ImVec2 size(std::min(c.x - 40.f, 720.f), 330.f);
     if (theme::beginCenteredPanel("##daily", size)) {
@@ -190,15 +191,20 @@ void revokeDeath(UIGamePlayMain& ui) {
 }  // namespace
 
 void drawGameWindows(Engine& /*e*/, UIGamePlayMain& ui) {
+    // Death stops everything: its offer is the only window until it is answered.
+    if (ui.RevokeDeathWindow.active) {
+        revokeDeath(ui);
+        return;
+    }
     goldShop(ui);
     dailyReward(ui);
     sleeping(ui);
     revokeDeath(ui);
 }
 
-void drawMessages(Engine& /*e*/, UIGamePlayMain& ui) {
+void drawDamageFlash(Engine& /*e*/, UIGamePlayMain& ui) {
     const ImVec2 d = ImGui::GetIO().DisplaySize;
-    // The damage flash: a white-hot edge that fades (drawn behind every window).
+    // A red edge with a white wash that fades.
     const float flash = ui.FullScreenDamage.visibleAlpha();
     if (flash > 0.001f) {
         ImDrawList* bg = ImGui::GetBackgroundDrawList();
@@ -210,6 +216,10 @@ void drawMessages(Engine& /*e*/, UIGamePlayMain& ui) {
         bg->AddRectFilledMultiColor(ImVec2(d.x - b, 0), d, clear, edge, edge, clear);
         bg->AddRectFilled(ImVec2(0, 0), d, theme::col(1.f, 1.f, 1.f, flash * 0.12f));
     }
+}
+
+void drawMessages(Engine& /*e*/, UIGamePlayMain& ui) {
+    const ImVec2 d = ImGui::GetIO().DisplaySize;
 
     ImDrawList* fg = ImGui::GetForegroundDrawList();
     // The warning line, large and red, under the notification.
@@ -230,13 +240,15 @@ void drawMessages(Engine& /*e*/, UIGamePlayMain& ui) {
     // The notification box, top centre; tapping it lets it go at once.
     const float a = ui.NotificationBox.active ? ui.NotificationBox.image.visibleAlpha() : 0.f;
     const float ta = ui.NotificationText.visibleAlpha();
-    if (a > 0.001f || ta > 0.001f) {
+    // At start-up the empty box fades out like any other; there is nothing in it to show.
+    if ((a > 0.001f || ta > 0.001f) && !ui.NotificationText.text.empty()) {
         ImFont* f = theme::font(FontSize::Body);
         const float fs = theme::px(theme::fontUnits(FontSize::Body));
         const char* text = outsideText(ui.NotificationText.text);
         const ImVec2 ts = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, text) : ImVec2();
         const ImVec2 pad = theme::px(ImVec2(22.f, 14.f));
-        const ImVec2 p0((d.x - ts.x) * 0.5f - pad.x, theme::px(150.f));
+        // Top centre, between the stat bars and the gold: clear of the windows in the middle.
+        const ImVec2 p0((d.x - ts.x) * 0.5f - pad.x, theme::px(14.f));
         const ImVec2 p1(p0.x + ts.x + pad.x * 2.f, p0.y + ts.y + pad.y * 2.f);
         ImGui::SetNextWindowPos(p0);
         ImGui::SetNextWindowSize(ImVec2(p1.x - p0.x, p1.y - p0.y));
@@ -244,8 +256,11 @@ void drawMessages(Engine& /*e*/, UIGamePlayMain& ui) {
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
                          ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoFocusOnAppearing);
+        ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
         ImDrawList* dl = ImGui::GetWindowDrawList();
+        ImGui::PushClipRect(ImVec2(p0.x, p0.y), ImVec2(p1.x, p1.y + theme::px(8.f)), false);
         theme::drawPanelRect(dl, p0, p1, a);
+        ImGui::PopClipRect();
         // Lines centred, as the box's text is laid out.
         float y = p0.y + pad.y;
         const char* line = text;
