@@ -9,6 +9,7 @@
 #include "content/MovementContent.h"
 #include "content/PlayerContent.h"
 #include "content/ScreensContent.h"
+#include "content/SharkContent.h"
 #include "content/SoundContent.h"
 #include "content/WorldContent.h"
 #include "core/CoreGameplay.h"
@@ -56,6 +57,7 @@ void buildGameScene(Engine& engine, const LaunchOptions& options) {
     buildWorld(engine);                // WaterPlane, WaterProDaytime (the water quality variants)
     buildEnvironment(engine);          // Daytime (sky and water by hour), AutoQualityChooser
     buildPlayerBody(engine, options);  // Player (mover, movement), GroundCollisionPlane, Controls
+    buildShark(engine);                // Shark (from pfb_shark): steering, bites, its model and colliders
 
     // 7. The director comes last: waking it runs the start-up over everything above.
     CoreGameplay* director = createDirector(engine, systems);

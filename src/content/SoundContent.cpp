@@ -505,6 +505,19 @@ Buffer makeSharkBite2() {
     return out;
 }
 
+// Teeth in wet planks: a chomp, the wood giving, a shake of the head.
+Buffer makeSharkBiteRaft() {
+    Rng rng(0x5a43);
+    Buffer out = silence(0.75f);
+    addChomp(out, 0.01f, 0.8f, rng);
+    addWoodKnock(out, 0.03f, 140.f, 0.09f, 0.7f, rng);
+    addCrackle(out, 0.08f, 0.35f, 900.f, 0.1f, 0.6f, 2200.f, rng);
+    addWoodKnock(out, 0.32f, 180.f, 0.06f, 0.35f, rng);
+    normalize(out, 0.9f);
+    fadeEdges(out);
+    return out;
+}
+
 // ---- gold ----
 
 void addBell(Buffer& out, float t, float f, float decay, float amp) {
@@ -534,7 +547,8 @@ std::vector<std::shared_ptr<AudioClip>> SoundClips::all() const {
     return {sea,        wind,         walkingWood,  walkingWater,
             landedWood, landedWater,  pickupItem,   changedActiveItem,
             rope,       throwGeneric, hammerHit,    woodDestruction,
-            sharkBite1, sharkBite2,   collectPoint, breath};
+            sharkBite1, sharkBite2,   collectPoint, breath,
+            sharkBiteRaft};
 }
 
 SoundClips synthesizeSoundClips() {
@@ -553,6 +567,7 @@ SoundClips synthesizeSoundClips() {
     c.woodDestruction = makeClip("WoodDestruction", makeWoodDestruction());
     c.sharkBite1 = makeClip("SharkBeat1", makeSharkBite1());
     c.sharkBite2 = makeClip("SharkBeat2", makeSharkBite2());
+    c.sharkBiteRaft = makeClip("SharkBiteRaft", makeSharkBiteRaft());
     c.collectPoint = makeClip("CollectPoint", makeCollectPoint());
     c.breath = makeClip("Breath", makeBreath());
     return c;

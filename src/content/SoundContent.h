@@ -23,6 +23,7 @@ struct SoundClips {
     std::shared_ptr<AudioClip> woodDestruction;
     std::shared_ptr<AudioClip> sharkBite1;
     std::shared_ptr<AudioClip> sharkBite2;
+    std::shared_ptr<AudioClip> sharkBiteRaft;  // teeth in the planks
     std::shared_ptr<AudioClip> collectPoint;
     std::shared_ptr<AudioClip> breath;  // loops
 

@@ -19,10 +19,7 @@
 #include "ui/UIInventory.h"
 #define DW_MAP_HAS_QUICK_BAR 1
 #endif
-#if __has_include("shark/SharkAI.cpp")
 #include "shark/SharkAI.h"
-#define DW_MAP_HAS_SHARK 1
-#endif
 #if __has_include("network/NetworkManager.cpp")
 #include "network/NetworkManager.h"
 #define DW_MAP_HAS_NETWORK 1
@@ -322,9 +319,7 @@ void readDeviceState(GameObject* go, ItemType kind, const MapObject& rec) {
 }
 
 void moveSharkSomewhereElse() {
-#ifdef DW_MAP_HAS_SHARK
     SharkAI::moveSharkSomewhereElse();
-#endif
 }
 
 bool isAutoSaveEnabled() {

@@ -13,6 +13,7 @@
 #include "player/HookAndRod.h"
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerMovement.h"
+#include "shark/SharkAI.h"
 #include "ui/UIGamePlayMain.h"
 
 PlayerSystem* PlayerSystem::Singleton = nullptr;
@@ -301,8 +302,8 @@ void PlayerSystem::doMeleeAttack() {
     GameObject* obj = doMeleeRay();
     if (!obj) return;
     if (obj->layer() == kSharkLayer) {
-        // SharkAI on the object, its parent or its grandparent gets
-        // SharkAI.onPlayerHitShark(activeItem) once the shark is in the game.
+        // The body colliders sit on the shark's children or grandchildren.
+        if (SharkAI* shark = obj->getComponentInParent<SharkAI>()) shark->onPlayerHitShark(activeItem);
         return;
     }
     if (activeItem != ItemType::Axe) return;

@@ -12,6 +12,7 @@ void registerAllScriptCommands(ScriptRegistry& r) {
     registerMapCommands(r);
     registerPlayerCommands(r);
     registerScreenCommands(r);
+    registerSharkCommands(r);
 }
 
 void registerAllDumpSections(DumpRegistry& r) {
@@ -24,4 +25,5 @@ void registerAllDumpSections(DumpRegistry& r) {
     registerSoundDump(r);
     registerPlayerDump(r);
     registerScreenDump(r);
+    registerSharkDump(r);
 }

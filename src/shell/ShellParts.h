@@ -22,6 +22,8 @@ void registerPlayerCommands(ScriptRegistry& r);
 void registerPlayerDump(DumpRegistry& r);
 void registerScreenCommands(ScriptRegistry& r);
 void registerScreenDump(DumpRegistry& r);
+void registerSharkCommands(ScriptRegistry& r);
+void registerSharkDump(DumpRegistry& r);
 
 // -1 when the key is not one of the game's; else 0 int, 1 float, 2 string.
 int knownPrefKind(const std::string& key);

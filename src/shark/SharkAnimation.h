@@ -1,0 +1,40 @@
+#pragma once
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/Ref.h"
+
+class Animator;
+class GameObject;
+
+// Moves the shark model's parts by the animator's flags: "IsSwimming" sweeps the tail and sways
+// the body, "IsAttacking" snaps the jaw and shakes the head as it tears at the raft.
+class SharkAnimation : public ComponentT<SharkAnimation> {
+public:
+    Ref<Animator> animator;
+    Ref<GameObject> body, tail, tailFin, jaw, finLeft, finRight;
+
+    float swimCyclesPerSecond = 1.3f;
+    float tailSwingDeg = 22.f;
+    float bodySwayDeg = 5.f;
+    float finFlapDeg = 8.f;
+    float biteCyclesPerSecond = 2.6f;
+    float jawOpenDeg = 32.f;
+    float shakeDeg = 9.f;
+
+    // How far into the current swim and bite cycles (0..1), for checks.
+    float swimPhase() const { return swimPhase_; }
+    float bitePhase() const { return bitePhase_; }
+    // 0 with the mouth shut .. 1 wide open, eased.
+    float jawOpen() const { return jawOpen_; }
+
+    void remapRefs(const RefRemap& m) override;
+    void Start() override;
+    void LateUpdate() override;
+
+private:
+    struct Rest {
+        Quat body{1, 0, 0, 0}, tail{1, 0, 0, 0}, tailFin{1, 0, 0, 0}, jaw{1, 0, 0, 0}, finL{1, 0, 0, 0},
+            finR{1, 0, 0, 0};
+    } rest_;
+    float swimPhase_ = 0.f, bitePhase_ = 0.f, jawOpen_ = 0.f, attackBlend_ = 0.f;
+};
