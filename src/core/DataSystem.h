@@ -36,12 +36,14 @@ public:
     // Set while a save is being written.
     static bool bIsBusyWriting;
 
-    // Scene data: what the player is told when a map file could be read only in part.
+    // Scene data: what the player is told when a map file could be read only in part, and when
+    // a save could not be written (a full disk, say) so that play does not go on unsaved unseen.
     std::string damagedMapNotification;
+    std::string saveFailedNotification;
 
     // Writes the current world to the file saveName in the data directory (atomically; the
-    // previous file is kept beside it as saveName + ".bak").
-    void save(const std::string& saveName);
+    // previous file is kept beside it as saveName + ".bak"). True when the file was written.
+    bool save(const std::string& saveName);
     // The current world as map file bytes; false (with the log line) when a system is missing.
     bool saveToBytes(const std::string& saveName, std::vector<uint8_t>& out);
     // Reads the file saveName; true when reading stopped early. A file that stops early is kept

@@ -157,26 +157,31 @@ bool DataSystem::saveToBytes(const std::string& saveName, std::vector<uint8_t>& 
     return true;
 }
 
-void DataSystem::save(const std::string& saveName) {
+bool DataSystem::save(const std::string& saveName) {
     if (bIsBusyWriting) {
         debugLog().debug("Save: " + saveName + " not saving because I am already saving");
-        return;
+        return false;
     }
     bIsBusyWriting = true;
     if (!files::isPlainFileName(saveName)) {
         debugLog().debug("save: not saving " + saveName + " because it is not a plain file name");
         bIsBusyWriting = false;
-        return;
+        return false;
     }
+    bool written = false;
     std::vector<uint8_t> bytes;
     if (saveToBytes(saveName, bytes)) {
         const std::string path = engine().paths.data(saveName);
         keepPreviousVersion(path);
         std::string error;
-        if (!files::writeAtomic(path, asText(bytes), &error))
+        written = files::writeAtomic(path, asText(bytes), &error);
+        if (!written) {
             debugLog().error("save: could not write " + saveName + ": " + error);
+            if (!saveFailedNotification.empty()) UIGamePlayMain::API_ShowNotification(saveFailedNotification);
+        }
     }
     bIsBusyWriting = false;
+    return written;
 }
 
 void DataSystem::saveObjectState(MapObject& rec, ItemType t, GameObject* go) {

@@ -54,7 +54,10 @@ std::string MapSystem::currentMapFileName() {
 
 bool MapSystem::isValidMapName(const std::string& id) {
     // The empty name stays allowed: it is the received map's file ".sav".
-    return id.empty() || files::isPlainFileName(id);
+    if (id.empty()) return true;
+    // The longest file a map owns (a numbered damaged copy, written through a hidden temporary)
+    // must still fit a file name, or the map could be played but never saved.
+    return id.size() <= kMaxMapNameBytes && files::isPlainFileName(id);
 }
 
 bool MapSystem::API_CreateMap(const std::string& id) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -50,8 +51,10 @@ public:
 
     // curMapID + ".sav", an absent name counting as the empty text.
     static std::string currentMapFileName();
-    // A name the player may give a map: its file stays a plain file of the data directory.
+    // A name the player may give a map: its file stays a plain file of the data directory, and
+    // every file made from it (backups, temporaries) stays within a file name's 255 bytes.
     static bool isValidMapName(const std::string& id);
+    static constexpr size_t kMaxMapNameBytes = 200;
 
 private:
     void giveHookIfMissing();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "building/BuildSystem.h"
@@ -181,6 +182,20 @@ TEST_F(DataSystemTest, ASaveKeepsThePreviousVersionBesideTheFile) {
     EXPECT_NE(fileBytes("kept.sav"), first);
     // Neither the backup nor the temporary file shows up as a map.
     EXPECT_EQ(ds().getSavesList(), std::vector<std::string>{"kept"});
+}
+
+TEST_F(DataSystemTest, ASaveThatCannotBeWrittenTellsThePlayer) {
+    run("new-map blocked\n");
+    UIGamePlayMain::API_HideNotification();
+    UIGamePlayMain::Singleton->NotificationText.text.clear();
+    EXPECT_TRUE(ds().save("blocked.sav"));
+    EXPECT_TRUE(notification().empty());
+    // A folder where the file should go: the rename over it fails as a full disk would.
+    std::filesystem::create_directory(path("wall.sav"));
+    EXPECT_FALSE(ds().save("wall.sav"));
+    EXPECT_FALSE(ds().saveFailedNotification.empty());
+    EXPECT_EQ(notification(), ds().saveFailedNotification);
+    EXPECT_FALSE(DataSystem::bIsBusyWriting);
 }
 
 TEST_F(DataSystemTest, AFileReadOnlyInPartIsKeptAndThePlayerIsTold) {

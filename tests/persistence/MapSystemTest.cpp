@@ -57,7 +57,9 @@ TEST_F(MapSystemTest, TheScreensRefuseEmptyTakenAndUnsafeNames) {
                                            {"new-map ../escape", true},
                                            {"new-map a/b", true},
                                            {"new-map a\\b", true},
-                                           {"new-map ..", true}}) {
+                                           {"new-map ..", true},
+                                           // a map that could be played but never saved
+                                           {"new-map " + std::string(201, 'a'), true}}) {
         run("give Plank 1\n");
         UIGamePlayMain::API_HideNotification();
         if (UIGamePlayMain::Singleton) UIGamePlayMain::Singleton->NotificationText.text.clear();
@@ -68,6 +70,13 @@ TEST_F(MapSystemTest, TheScreensRefuseEmptyTakenAndUnsafeNames) {
     EXPECT_EQ(fileBytes("taken.sav"), before);
     EXPECT_FALSE(files::exists(data_->path + "/../escape.sav"));
     EXPECT_EQ(ds().getSavesList(), std::vector<std::string>{"taken"});
+
+    // The longest name allowed still saves, backups and all.
+    const std::string longest(MapSystem::kMaxMapNameBytes, 'b');
+    run("new-map " + longest + "\ngive Plank 1\npause\n");
+    EXPECT_EQ(*MapSystem::curMapID, longest);
+    EXPECT_EQ(countIn(decodeFile(longest + ".sav"), ItemType::Plank), 1);
+    EXPECT_TRUE(files::exists(path(longest + ".sav.bak")));
 }
 
 TEST_F(MapSystemTest, TheAutomaticSaveRunsEveryMinuteAndWaitsWhileAMapLoads) {
