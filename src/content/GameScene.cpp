@@ -4,6 +4,7 @@
 #include "content/CoreContent.h"
 #include "content/EnvironmentContent.h"
 #include "content/HookContent.h"
+#include "content/InventoryScreenContent.h"
 #include "content/ItemContent.h"
 #include "content/MapContent.h"
 #include "content/MovementContent.h"
@@ -16,6 +17,7 @@
 #include "engine/Engine.h"
 #include "engine/LaunchOptions.h"
 #include "ui/UIGamePlayMain.h"
+#include "ui/UIInventory.h"
 
 // The scene, as an editor would lay it out. Each area adds its lines in the marked places; the
 // order of the lines is the order the game relies on.
@@ -38,6 +40,7 @@ void buildGameScene(Engine& engine, const LaunchOptions& options) {
     // 4. Screen controllers. The director initialises and notifies them in the order of the
     //    UIControllers list below, before any system.
     UIGamePlayMain* gamePlayScreen = buildGamePlayScreen(engine);
+    UIInventory* inventoryScreen = buildInventoryScreens(engine);  // and the new-item column
 
     // 5. The systems container. Children are initialised and receive input in this order.
     //    Rules: InventorySystem before BuildSystem (the build preview asks the inventory for
@@ -63,7 +66,8 @@ void buildGameScene(Engine& engine, const LaunchOptions& options) {
     CoreGameplay* director = createDirector(engine, systems);
     setupMapDirector(engine, director);            // built-in map key, image streamer, built-in maps window
     setupGamePlayScreens(engine, gamePlayScreen);  // shop, daily rewards, option lists, water setups
+    setupInventoryScreens(engine, inventoryScreen);  // number keys pick quick-bar slots
     director->UIControllers.emplace_back(gamePlayScreen);
-    //    UIInventory
+    director->UIControllers.emplace_back(inventoryScreen);
     startDirector(director);
 }

@@ -9,6 +9,7 @@
 #include "player/PlayerSystem.h"
 #include "score/ScoreSystem.h"
 #include "ui/UIGamePlayMain.h"
+#include "ui/UINewItemQueue.h"
 
 namespace itemlinks {
 
@@ -79,8 +80,8 @@ void checkActiveItem(const InventorySystem& /*inv*/) {
     if (PlayerSystem::Singleton) PlayerSystem::Singleton->removeItemFromHandIfNotPresentInInventory();
 }
 
-void announceNewItem(ItemType /*t*/, int /*count*/) {
-    // The new-item queue (UINewItemQueue.OnNewItem) shows the gain here once the screens have it.
+void announceNewItem(ItemType t, int count) {
+    if (UINewItemQueue::Singleton) UINewItemQueue::Singleton->OnNewItem(t, count);
 }
 
 void playPickupSound() {

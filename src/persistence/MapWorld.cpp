@@ -15,10 +15,8 @@
 #include "player/PlayerSystem.h"
 #define DW_MAP_HAS_PLAYER_SYSTEM 1
 #endif
-#if __has_include("ui/UIInventory.cpp")
 #include "ui/UIInventory.h"
 #define DW_MAP_HAS_QUICK_BAR 1
-#endif
 #include "shark/SharkAI.h"
 #if __has_include("network/NetworkManager.cpp")
 #include "network/NetworkManager.h"

@@ -35,16 +35,6 @@ void registerItemCommands(ScriptRegistry& r) {
                InventorySystem::Singleton->addItem(t, n, false);
                return "";
            }});
-    r.add({"craft", 1, 1, "ITEM", [](ScriptContext&, const std::vector<std::string>& a) -> std::string {
-               ItemType t = ItemType::None;
-               std::string e;
-               if (!argItem(a[0], t, e)) return e;
-               if (!CraftSystem::Singleton) return "craft: there is no crafting system";
-               // What the crafting window's craft button does with the selected recipe; a refusal
-               // is the game's own notification, not a script error.
-               CraftSystem::Singleton->craft_item(t);
-               return "";
-           }});
 }
 
 void registerItemDump(DumpRegistry& r) {

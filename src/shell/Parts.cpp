@@ -12,6 +12,7 @@ void registerAllScriptCommands(ScriptRegistry& r) {
     registerMapCommands(r);
     registerPlayerCommands(r);
     registerScreenCommands(r);
+    registerInventoryCommands(r);
     registerSharkCommands(r);
 }
 
@@ -25,5 +26,6 @@ void registerAllDumpSections(DumpRegistry& r) {
     registerSoundDump(r);
     registerPlayerDump(r);
     registerScreenDump(r);
+    registerInventoryDump(r);  // after the screens: it adds to their ui.windows
     registerSharkDump(r);
 }

@@ -22,6 +22,8 @@ void registerPlayerCommands(ScriptRegistry& r);
 void registerPlayerDump(DumpRegistry& r);
 void registerScreenCommands(ScriptRegistry& r);
 void registerScreenDump(DumpRegistry& r);
+void registerInventoryCommands(ScriptRegistry& r);
+void registerInventoryDump(DumpRegistry& r);
 void registerSharkCommands(ScriptRegistry& r);
 void registerSharkDump(DumpRegistry& r);
 
