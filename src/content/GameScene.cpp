@@ -3,6 +3,7 @@
 #include "content/BuildContent.h"
 #include "content/CoreContent.h"
 #include "content/EnvironmentContent.h"
+#include "content/FurnitureContent.h"
 #include "content/HookContent.h"
 #include "content/InventoryScreenContent.h"
 #include "content/ItemContent.h"
@@ -30,6 +31,7 @@ void buildGameScene(Engine& engine, const LaunchOptions& options) {
 
     // 2. Object templates (engine.templates), one line per area.
     buildItemTemplates(engine);
+    buildFurnitureTemplates(engine);  // palm box, chest, bed, table, bench, chair, standing torch
 
     // 3. The main camera (its far clip follows the draw-distance option).
     GameObject* cam = s.createObject("Main Camera");

@@ -22,10 +22,8 @@
 #include "network/NetworkManager.h"
 #define DW_MAP_HAS_NETWORK 1
 #endif
-#if __has_include("devices/Chest.cpp")
 #include "devices/Chest.h"
 #define DW_MAP_HAS_CHEST 1
-#endif
 #if __has_include("devices/WaterPurifier.cpp")
 #include "devices/WaterPurifier.h"
 #define DW_MAP_HAS_PURIFIER 1
@@ -38,10 +36,8 @@
 #include "devices/SeedBox.h"
 #define DW_MAP_HAS_SEED_BOX 1
 #endif
-#if __has_include("devices/PalmBox.cpp")
 #include "devices/PalmBox.h"
 #define DW_MAP_HAS_PALM_BOX 1
-#endif
 
 namespace mapworld {
 

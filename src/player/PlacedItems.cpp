@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "core/CreateMonoGO.h"
+#include "devices/BedScript.h"
+#include "devices/Chest.h"
 #include "engine/Engine.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
@@ -75,7 +77,9 @@ void PlayerSystem::setupCreatingObject(GameObject* tmpl) {
     copy->setActive(true);
     // The preview must neither block the player nor catch the aim ray.
     enableBoxColliders(copy, false);
-    // Chest.forceButtonHide / BedScript.forceButtonHide here once chests and beds are in the game.
+    // A preview shows no label; it gets one once it is placed.
+    if (Chest* c = copy->getComponent<Chest>()) c->forceButtonHide();
+    if (BedScript* b = copy->getComponent<BedScript>()) b->forceButtonHide();
     creatingObject.reset(copy);
     creatingObjectAimed_ = false;
 }
@@ -119,7 +123,8 @@ void PlayerSystem::placeSelectedItemOnMap() {
     GameObject* obj = creatingObject.get();
     if (!obj) return;
     enableBoxColliders(obj, true);
-    // Chest.forceButtonShow / BedScript.forceButtonShow here once chests and beds are in the game.
+    if (Chest* c = obj->getComponent<Chest>()) c->forceButtonShow();
+    if (BedScript* b = obj->getComponent<BedScript>()) b->forceButtonShow();
     // The kind it was made from, for the map file and the registry's questions.
     if (!obj->getComponent<PlacedItem>()) obj->addComponent<PlacedItem>()->type = activeItem;
     createdObjects.emplace_back(obj);

@@ -4,6 +4,7 @@
 #include "building/Buildable.h"
 #include "core/CoreGameplay.h"
 #include "core/Main.h"
+#include "devices/PalmBox.h"
 #include "engine/Engine.h"
 #include "environment/SoundSystem.h"
 #include "items/InventorySystem.h"
@@ -308,8 +309,14 @@ void PlayerSystem::doMeleeAttack() {
     }
     if (activeItem != ItemType::Axe) return;
 
-    // A grown palm (its parent carries a PalmBox): PalmBox.onAxeHit(true) and the wood sound,
-    // once the palm box is in the game.
+    // A grown palm: the tree is the palm box's child.
+    if (Transform* parent = obj->transform().parent())
+        if (PalmBox* pb = parent->gameObject()->getComponent<PalmBox>()) {
+            pb->onAxeHit(true);
+            if (sound()) sound()->OnWoodDestruction();
+            return;
+        }
+
 
     // Colliders may sit on a child of the element (the walkable top of a floor): the element is
     // the one that takes the hit, never the child part alone.
@@ -327,8 +334,18 @@ void PlayerSystem::doMeleeAttack() {
     }
     if (obj->getComponentInParent<Buildable>()) return;  // a template or preview part: not ours
 
-    // A PalmBox on the object: PalmBox.applyDamage(25) with "你已经摧毁了棕榈盒子" or
-    // "你已经损坏了棕榈盒子，\n生命值为： " + health + "!", once the palm box is in the game.
+    if (PalmBox* pb = obj->getComponent<PalmBox>()) {
+        if (lastAxeHL.get() == obj) lastAxeHL.reset();
+        if (pb->applyDamage(meleeDamage)) {
+            notify("你已经摧毁了棕榈盒子");
+            if (InventorySystem::Singleton) InventorySystem::Singleton->addItem(ItemType::Plank, 1, false);
+        } else {
+            notify("你已经损坏了棕榈盒子，\n生命值为： " + std::to_string(pb->health) + "!");
+        }
+        if (sound()) sound()->OnWoodDestruction();
+        return;
+    }
+
 
     // Any other placed thing goes at once, with nothing given back. A hit on one of its parts
     // takes the whole registered object.
@@ -565,11 +582,22 @@ void PlayerSystem::usePotato(bool press) {
 
 void PlayerSystem::useSeeds(bool press) {
     if (!press) return;
-    if (!checkLookAtUseable()) return;
-    // PalmBox on the aimed object: Empty -> startGrowing(true), "你已经种下了这棵树。\n等到它长大。。。",
-    // take 1 Seeds, hand -> None; Growing -> "已经种了一棵正在生长的树。"; Ready ->
-    // "已经有一棵完全长大的树。 \n先用斧头砍吧。。"; else a SeedBox -> "这个种子盆已满。" -- once the
-    // palm box and the seed box are in the game.
+    GameObject* aimed = checkLookAtUseable();
+    if (!aimed) return;
+    if (PalmBox* pb = aimed->getComponent<PalmBox>()) {
+        if (pb->state == PalmBoxState::Empty) {
+            pb->startGrowing(true);
+            notify("你已经种下了这棵树。\n等到它长大。。。");
+            if (InventorySystem::Singleton) InventorySystem::Singleton->takeFunds(ItemType::Seeds, 1);
+            setActiveItem(ItemType::None, false);
+        } else if (pb->state == PalmBoxState::Growing) {
+            notify("已经种了一棵正在生长的树。");
+        } else {
+            notify("已经有一棵完全长大的树。 \n先用斧头砍吧。。");
+        }
+        return;
+    }
+    // A SeedBox on the aimed object -> "这个种子盆已满。" once the seed box is in the game.
     notify("您只能在大种子盆上使用种子。");
 }
 

@@ -25,6 +25,7 @@ void SharkAnimation::remapRefs(const RefRemap& m) {
 
 void SharkAnimation::Start() {
     rest_.body = restOf(body);
+    if (body) rest_.bodyPos = body->transform().localPosition();
     rest_.tail = restOf(tail);
     rest_.tailFin = restOf(tailFin);
     rest_.jaw = restOf(jaw);
@@ -56,7 +57,10 @@ void SharkAnimation::LateUpdate() {
     // Snap shut fast, open slowly: the jaw spends most of the cycle opening.
     jawOpen_ = attackBlend_ * (0.5f + 0.5f * b) * (0.5f + 0.5f * b);
 
-    pose(body, rest_.body, {0.f, -s * bodySwayDeg * swimW + b * shakeDeg * attackBlend_, 0.f});
+    pose(body, rest_.body,
+         {-biteRearDeg * attackBlend_, -s * bodySwayDeg * swimW + b * shakeDeg * attackBlend_, 0.f});
+    if (GameObject* g = body.get())
+        g->transform().setLocalPosition(rest_.bodyPos + Vec3(0.f, biteRise * attackBlend_, 0.f));
     pose(tail, rest_.tail, {0.f, s * tailSwingDeg * (swimW + 0.35f * attackBlend_), 0.f});
     pose(tailFin, rest_.tailFin, {0.f, sLag * tailSwingDeg * 0.8f, 0.f});
     pose(jaw, rest_.jaw, {jawOpen_ * jawOpenDeg, 0.f, 0.f});

@@ -20,6 +20,9 @@ public:
     float biteCyclesPerSecond = 2.6f;
     float jawOpenDeg = 32.f;
     float shakeDeg = 9.f;
+    // While biting the head comes out of the water: the body lifts and rears its nose.
+    float biteRise = 0.3f;
+    float biteRearDeg = 10.f;
 
     // How far into the current swim and bite cycles (0..1), for checks.
     float swimPhase() const { return swimPhase_; }
@@ -35,6 +38,7 @@ private:
     struct Rest {
         Quat body{1, 0, 0, 0}, tail{1, 0, 0, 0}, tailFin{1, 0, 0, 0}, jaw{1, 0, 0, 0}, finL{1, 0, 0, 0},
             finR{1, 0, 0, 0};
+        Vec3 bodyPos{0};
     } rest_;
     float swimPhase_ = 0.f, bitePhase_ = 0.f, jawOpen_ = 0.f, attackBlend_ = 0.f;
 };
