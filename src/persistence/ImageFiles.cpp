@@ -12,6 +12,9 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
+// Pictures come from the web too: a small download must not unpack into gigabytes of pixels.
+// Previews and map pictures (half a screen) stay well inside this.
+#define STBI_MAX_DIMENSIONS (imagefiles::kMaxPictureSide)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

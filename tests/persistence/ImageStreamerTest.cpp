@@ -172,3 +172,21 @@ TEST(CurlWebDownloaderTest, FetchesOverHttpOnlyAndAnswersOnTheCallingThread) {
     EXPECT_TRUE(file.body.empty());
     EXPECT_EQ(web.pending(), 0u);
 }
+
+TEST(ImageFilesTest, PicturesWiderOrTallerThanTheLimitAreNoPicture) {
+    struct Case {
+        int w, h;
+        bool decodes;
+    };
+    for (const Case& c :
+         {Case{imagefiles::kMaxPictureSide, 1, true}, Case{imagefiles::kMaxPictureSide + 1, 1, false},
+          Case{1, imagefiles::kMaxPictureSide + 1, false}}) {
+        Image img;
+        img.width = c.w;
+        img.height = c.h;
+        img.rgba.assign(static_cast<size_t>(c.w) * static_cast<size_t>(c.h) * 4, 200);
+        const std::vector<uint8_t> png = imagefiles::encodePng(img);
+        ASSERT_FALSE(png.empty());
+        EXPECT_EQ(imagefiles::decode(png).has_value(), c.decodes) << c.w << "x" << c.h;
+    }
+}
