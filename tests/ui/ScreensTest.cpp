@@ -423,11 +423,43 @@ TEST_F(ScreensTest, ScriptsDriveTheMenusAndTheDumpShowsThem) {
     EXPECT_EQ(u.at("selectedMap").asString(), "SCRIPTED RAFT");
     EXPECT_EQ(u.at("helpTopic").asString(),
               UIGamePlayMain::GetTextForHelpTopics(UIGamePlayMain::HelpTopics::Gold));
+    // Through the menu's help button: the help window replaces the main window.
+    EXPECT_TRUE(u.at("windows").at("WindowHelpTopics").asBool());
+    EXPECT_FALSE(u.at("windows").at("WindowMain").asBool());
+    EXPECT_TRUE(u.at("windows").at("Btn_Back").asBool());
     EXPECT_EQ(u.at("hud").at("gold").asString(), std::to_string(DataSystem::API_GetGold()) + " 金币");
 
     std::string out, err;
     EXPECT_EQ(runStatus("pick-map 5\n", out, err), 2);
     EXPECT_NE(err.find("pick-map"), std::string::npos) << err;
+}
+
+TEST_F(ScreensTest, BitesToDeathOpenTheRevokeOfferAndDecliningRunsTheGameAgain) {
+    newMap("bitten");
+    run("sleep-window\n"
+        "shark-bite 4\n"
+        "frames 1\n");
+    EXPECT_FALSE(dump().at("ui").at("windows").at("RevokeDeathWindow").asBool());
+    EXPECT_GT(ui().FullScreenDamage.visibleAlpha(), 0.5f);
+    run("shark-bite\n"
+        "frames 1\n");
+    Json d = dump();
+    const Json& w = d.at("ui").at("windows");
+    EXPECT_TRUE(w.at("RevokeDeathWindow").asBool());
+    EXPECT_FALSE(w.at("Hud").asBool());
+    EXPECT_EQ(d.at("time").at("timeScale").asNumber(), 0.0);
+    EXPECT_EQ(d.at("player").at("deathReason").asString(), "Shark");
+
+    run("revoke-death no\n"
+        "frames 1\n");
+    d = dump();
+    EXPECT_FALSE(d.at("ui").at("windows").at("RevokeDeathWindow").asBool());
+    EXPECT_TRUE(d.at("ui").at("windows").at("Hud").asBool());
+    EXPECT_EQ(d.at("time").at("timeScale").asNumber(), 1.0);
+
+    std::string out, err;
+    EXPECT_EQ(runStatus("shark-bite 0\n", out, err), 2);
+    EXPECT_NE(err.find("shark-bite"), std::string::npos) << err;
 }
 
 }  // namespace

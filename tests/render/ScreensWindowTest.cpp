@@ -1,0 +1,143 @@
+// The game's screens in a real window: a script opens each menu and window and takes a picture,
+// and every picture must show its own window over the sea.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stb_image.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "GlTestContext.h"
+#include "support/EngineFixture.h"
+
+namespace {
+
+struct Display {
+    int pid = 0;
+    std::string name;
+    Display() { name = startXvfb(pid); }
+    ~Display() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<unsigned char> px;  // RGBA
+    bool load(const std::string& file) {
+        int n = 0;
+        unsigned char* data = stbi_load(file.c_str(), &w, &h, &n, 4);
+        if (!data) return false;
+        px.assign(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        stbi_image_free(data);
+        return true;
+    }
+    const unsigned char* at(int x, int y) const {
+        return &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+    }
+    // Mean brightness (0..255) of a rectangle given in fractions of the picture.
+    double brightness(double x0, double y0, double x1, double y1) const {
+        double sum = 0, n = 0;
+        for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y)
+            for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x) {
+                const unsigned char* p = at(x, y);
+                sum += (p[0] + p[1] + p[2]) / 3.0;
+                ++n;
+            }
+        return n > 0 ? sum / n : 0;
+    }
+    double meanRedMinusBlue(double x0, double y0, double x1, double y1) const {
+        double sum = 0, n = 0;
+        for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y)
+            for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x) {
+                const unsigned char* p = at(x, y);
+                sum += p[0] - p[2];
+                ++n;
+            }
+        return n > 0 ? sum / n : 0;
+    }
+};
+
+// Mean absolute difference of two pictures over the middle of the screen.
+double middleDifference(const Picture& a, const Picture& b) {
+    double sum = 0, n = 0;
+    for (int y = a.h / 4; y < a.h * 3 / 4; y += 2)
+        for (int x = a.w / 4; x < a.w * 3 / 4; x += 2) {
+            const unsigned char *p = a.at(x, y), *q = b.at(x, y);
+            sum += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
+            n += 3;
+        }
+    return n > 0 ? sum / n : 0;
+}
+
+}  // namespace
+
+TEST(ScreensWindow, EveryScreenDrawsItsOwnWindowOverTheSea) {
+    Display d;
+    if (d.name.empty()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+    TempDir dir;
+    // Each screen by the buttons a player would press; the HUD picture is taken after the
+    // first-run hints are gone, so that the middle of the screen shows the sea.
+    const std::vector<std::pair<std::string, std::string>> steps = {
+        {"main", "frames 20"},
+        {"newgame", "menu-button Show_CreateMap\ntype-map-name shot_raft\nframes 3"},
+        {"options", "menu-button Show_MainMenuAkaBack\nmenu-button Options\nframes 3"},
+        {"help", "menu-button Show_MainMenuAkaBack\nhelp-topic 1\nframes 3"},
+        {"daily", "menu-button Show_MainMenuAkaBack\ndaily-reward show\nframes 3"},
+        {"hud",
+         "daily-reward hide\nnew-map shot_raft\nwindow steering hide\nframes 1\nshark-bite 2\n"
+         "frames 60 0.15"},
+        {"shop", "gold-shop open\nframes 3"},
+        {"sleep", "gold-shop close\nsleep-window\nsleep-slider 0.5\nframes 3"},
+        {"maplist", "sleep-pay advert\npause\nshow-map-list\npick-map 0\nframes 3"},
+        {"death", "menu-button Show_MainMenuAkaBack\nresume\nframes 2\nshark-bite 3\nframes 3"},
+    };
+    {
+        std::ofstream s(dir.file("script.txt"));
+        for (const auto& [name, cmds] : steps)
+            s << cmds << "\nscreenshot " << dir.file(name + ".png") << "\n";
+    }
+    std::string out;
+    const int rc = runCommand("DISPLAY=" + d.name + " LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 " +
+                                  builtProgram("driftwood") + " --data-dir " + dir.file("data") +
+                                  " --script " + dir.file("script.txt") + " 2>" + dir.file("err.txt"),
+                              &out);
+    std::ifstream errFile(dir.file("err.txt"));
+    const std::string err((std::istreambuf_iterator<char>(errFile)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(rc, 0) << err;
+
+    std::vector<Picture> pics(steps.size());
+    for (size_t i = 0; i < steps.size(); ++i)
+        ASSERT_TRUE(pics[i].load(dir.file(steps[i].first + ".png"))) << steps[i].first;
+    auto pic = [&](const std::string& name) -> const Picture& {
+        for (size_t i = 0; i < steps.size(); ++i)
+            if (steps[i].first == name) return pics[i];
+        return pics[0];
+    };
+
+    // The windows are dark translucent panels: the middle of the screen is much darker under
+    // each of them than over the open sea of play.
+    const double open = pic("hud").brightness(0.3, 0.55, 0.6, 0.75);
+    for (const char* name : {"newgame", "options", "help", "daily", "shop", "sleep", "maplist", "death"})
+        EXPECT_LT(pic(name).brightness(0.3, 0.55, 0.6, 0.75), open * 0.75) << name << " shows no window";
+    // And each screen is its own: no two pictures of the menus and windows look alike.
+    const char* windows[] = {"main", "newgame", "options", "help", "daily", "shop", "sleep", "maplist"};
+    for (size_t i = 0; i < std::size(windows); ++i)
+        for (size_t j = i + 1; j < std::size(windows); ++j)
+            EXPECT_GT(middleDifference(pic(windows[i]), pic(windows[j])), 6.0)
+                << windows[i] << " and " << windows[j] << " look the same";
+
+    // Play after two bites: the health bar top left is red for 60 % and its dark track shows after.
+    const Picture& hud = pic("hud");
+    EXPECT_GT(hud.meanRedMinusBlue(0.03, 0.035, 0.09, 0.055), 40.0) << "no health bar";
+    EXPECT_LT(hud.brightness(0.17, 0.035, 0.19, 0.055), hud.brightness(0.03, 0.035, 0.09, 0.055));
+    // Death washes the screen red behind the offer.
+    EXPECT_GT(pic("death").meanRedMinusBlue(0.0, 0.3, 0.08, 1.0),
+              pic("hud").meanRedMinusBlue(0.0, 0.3, 0.08, 1.0) + 20.0);
+}
