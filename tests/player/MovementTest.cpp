@@ -177,6 +177,36 @@ TEST_F(MovementTest, LadderClimbsAtOneUnitASecondAndAJumpPushesOff) {
     EXPECT_FALSE(pm().isInWater());
 }
 
+TEST_F(MovementTest, StairsCarryTheWalkerUpOneStoreyInEveryTurn) {
+    // The ramp climbs from the foot cell toward the element's -z side, up to a landing two cells on.
+    struct Case {
+        int rot;
+        int dx, dz;  // the way up, in grid cells
+        float yaw;
+    } cases[] = {{0, 0, -1, 180.f}, {1, -1, 0, -90.f}, {2, 0, 1, 0.f}, {3, 1, 0, 90.f}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const int fx = 10 * (n + 1), fz = 10;  // foot cell, each case on a raft of its own
+        ++n;
+        std::string s;
+        for (int i = -1; i <= 4; ++i)
+            s += "build-at Floor " + std::to_string(fx + c.dx * i) + " 0 " + std::to_string(fz + c.dz * i) +
+                 " 0\n";
+        s += "build-at Stairs " + std::to_string(fx) + " 0 " + std::to_string(fz) + " " +
+             std::to_string(c.rot) + "\n";
+        for (int i = 3; i <= 4; ++i)
+            s += "build-at Floor " + std::to_string(fx + c.dx * i) + " 1 " + std::to_string(fz + c.dz * i) +
+                 " 0\n";
+        run(s);
+        // On the floor in front of the foot, facing up the stairs.
+        run("teleport " + std::to_string(fx - c.dx * 0.9f) + " 1.2 " + std::to_string(fz - c.dz * 0.9f) +
+            "\naim " + std::to_string(c.yaw) + " 0\nframes 20\nmove 0 1\nframes 95\nmove 0 0\nframes 30\n");
+        EXPECT_GT(pos().y, 2.9f) << "rot " << c.rot;
+        EXPECT_LT(pos().y, 3.3f) << "rot " << c.rot;
+        EXPECT_FALSE(pm().isInWater()) << "rot " << c.rot;
+    }
+}
+
 TEST_F(MovementTest, PitchStopsAtEightyDegreesAndYawWraps) {
     run("aim 170 0\nlook 1 0\nframes 1\n");
     const float step = 50.f * pm().getFixedSens();
