@@ -168,9 +168,11 @@ void Scene::flushDestroys() {
                 v.erase(std::remove(v.begin(), v.end(), &o->transform()), v.end());
             }
         }
+        // Only this batch goes: an object that an OnDestroy above marked is still queued for the
+        // next round, which must find it alive.
         if (!objs.empty())
             objects_.erase(
-                std::remove_if(objects_.begin(), objects_.end(), [](auto& p) { return p->pendingDestroy_; }),
+                std::remove_if(objects_.begin(), objects_.end(), [](auto& p) { return !p->life_->alive; }),
                 objects_.end());
         if (!pendingObjects_.empty() || !pendingComponents_.empty()) anyPending_ = true;
     }
