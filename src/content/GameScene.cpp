@@ -2,6 +2,7 @@
 
 #include "content/BuildContent.h"
 #include "content/CoreContent.h"
+#include "content/DevicesContent.h"
 #include "content/EnvironmentContent.h"
 #include "content/FurnitureContent.h"
 #include "content/HookContent.h"
@@ -31,6 +32,7 @@ void buildGameScene(Engine& engine, const LaunchOptions& options) {
 
     // 2. Object templates (engine.templates), one line per area.
     buildItemTemplates(engine);
+    buildDeviceTemplates(engine);  // purifier, cooker, seed box (and its potato plant)
     buildFurnitureTemplates(engine);  // palm box, chest, bed, table, bench, chair, standing torch
 
     // 3. The main camera (its far clip follows the draw-distance option).
@@ -42,6 +44,7 @@ void buildGameScene(Engine& engine, const LaunchOptions& options) {
     // 4. Screen controllers. The director initialises and notifies them in the order of the
     //    UIControllers list below, before any system.
     UIGamePlayMain* gamePlayScreen = buildGamePlayScreen(engine);
+    setupDeviceLabelTemplates(gamePlayScreen);  // MyButton3D on the two 3D label templates
     UIInventory* inventoryScreen = buildInventoryScreens(engine);  // and the new-item column
 
     // 5. The systems container. Children are initialised and receive input in this order.

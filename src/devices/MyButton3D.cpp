@@ -58,3 +58,24 @@ void MyButton3D::updatePlacement() {
     screenPos = Vec2(sp.x, sp.y);
     if (Transform* t = transform()) t->setLocalScale(Vec3(scale));
 }
+
+MyButton3D* findNearestTappableLabel(const Vec2& screenPoint) {
+    Engine* e = Engine::current();
+    if (!e) return nullptr;
+    const float w = static_cast<float>(e->render.screenWidth);
+    const float h = static_cast<float>(e->render.screenHeight);
+    MyButton3D* best = nullptr;
+    float bestD2 = 0.f;
+    for (MyButton3D* b : e->scene.findObjectsOfType<MyButton3D>(false)) {
+        if (!b->isTappable()) continue;
+        const Vec2 sp = b->screenPos;
+        if (sp.x < 0.f || sp.y < 0.f || sp.x > w || sp.y > h) continue;
+        const Vec2 d = sp - screenPoint;
+        const float d2 = glm::dot(d, d);
+        if (!best || d2 < bestD2) {
+            best = b;
+            bestD2 = d2;
+        }
+    }
+    return best;
+}

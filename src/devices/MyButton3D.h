@@ -49,3 +49,7 @@ public:
     void LateUpdate() override;
     void updatePlacement();
 };
+
+// The label a tap at `screenPoint` (pixels from the bottom-left) presses: among the labels that
+// can be tapped and lie on the screen, the one nearest to the point; none when there is none.
+MyButton3D* findNearestTappableLabel(const Vec2& screenPoint);

@@ -24,18 +24,12 @@
 #endif
 #include "devices/Chest.h"
 #define DW_MAP_HAS_CHEST 1
-#if __has_include("devices/WaterPurifier.cpp")
 #include "devices/WaterPurifier.h"
 #define DW_MAP_HAS_PURIFIER 1
-#endif
-#if __has_include("devices/Cooker.cpp")
 #include "devices/Cooker.h"
 #define DW_MAP_HAS_COOKER 1
-#endif
-#if __has_include("devices/SeedBox.cpp")
 #include "devices/SeedBox.h"
 #define DW_MAP_HAS_SEED_BOX 1
-#endif
 #include "devices/PalmBox.h"
 #define DW_MAP_HAS_PALM_BOX 1
 

@@ -4,7 +4,10 @@
 #include "building/Buildable.h"
 #include "core/CoreGameplay.h"
 #include "core/Main.h"
+#include "devices/Cooker.h"
 #include "devices/PalmBox.h"
+#include "devices/SeedBox.h"
+#include "devices/WaterPurifier.h"
 #include "engine/Engine.h"
 #include "environment/SoundSystem.h"
 #include "items/InventorySystem.h"
@@ -133,9 +136,17 @@ void PlayerSystem::setActiveItem(ItemType it, bool bShowNotif) {
     activeItem = it;
     hookState = HookState::InHand;
 
-    // Devices show or hide their use buttons by the item in hand:
-    // Cooker / SeedBox / WaterPurifier / PalmBox .onPlayerItemInHand(activeItem) for every
-    // registered object, once the devices are in the game.
+    // Devices show or hide their labels by the item in hand. A device's answer may change the
+    // hand again (taking food), so the registry is walked over a copy.
+    const std::vector<Ref<GameObject>> placed = createdObjects;
+    for (const Ref<GameObject>& r : placed) {
+        GameObject* o = r.get();
+        if (!o) continue;
+        if (Cooker* c = o->getComponent<Cooker>()) c->onPlayerItemInHand(activeItem);
+        if (SeedBox* sb = o->getComponent<SeedBox>()) sb->onPlayerItemInHand(activeItem);
+        if (WaterPurifier* wp = o->getComponent<WaterPurifier>()) wp->onPlayerItemInHand(activeItem);
+        if (PalmBox* pb = o->getComponent<PalmBox>()) pb->onPlayerItemInHand(activeItem);
+    }
 
     if (CoreGameplay::Singleton) CoreGameplay::Singleton->SendToAll_OnChangedActiveItem();
     if (sound()) sound()->OnChangedActiveItem();
@@ -317,7 +328,6 @@ void PlayerSystem::doMeleeAttack() {
             return;
         }
 
-
     // Colliders may sit on a child of the element (the walkable top of a floor): the element is
     // the one that takes the hit, never the child part alone.
     if (Buildable* b = obj->getComponentInParent<Buildable>(); b && b->bOnGrid) {
@@ -345,7 +355,6 @@ void PlayerSystem::doMeleeAttack() {
         if (sound()) sound()->OnWoodDestruction();
         return;
     }
-
 
     // Any other placed thing goes at once, with nothing given back. A hit on one of its parts
     // takes the whole registered object.
@@ -513,11 +522,23 @@ void PlayerSystem::useSaltWaterMug(bool press) {
     if (!press) return;
     GameObject* aimed = checkLookAtUseable();
     if (!aimed) return;
-    // WaterPurifier on the aimed object: Empty -> startPurifier(true),
-    // "你已经启动了净水器。\n等到它准备好了，\n然后喝可饮用的水。", take 1 SaltWaterMug, hand -> None;
-    // Purifying -> "这个净水器很忙。\n您已经为其提供了一杯盐水。"; Ready ->
-    // "这个净水器准备好了。\n你应该先拿一大杯水。" -- once the purifier is in the game.
-    notify("您只能在净水器上使用一大杯盐水。");
+    WaterPurifier* wp = aimed->getComponentInParent<WaterPurifier>();
+    if (!wp) {
+        notify("您只能在净水器上使用一大杯盐水。");
+        return;
+    }
+    if (wp->state == WaterPurifierState::Purifying) {
+        notify("这个净水器很忙。\n您已经为其提供了一杯盐水。");
+    } else if (wp->state == WaterPurifierState::Ready) {
+        notify("这个净水器准备好了。\n你应该先拿一大杯水。");
+    } else if (wp->state == WaterPurifierState::Empty) {
+        InventorySystem* inv = InventorySystem::Singleton;
+        // Only a mug actually handed over starts the purifier.
+        if (!inv || inv->takeFunds(ItemType::SaltWaterMug, 1) < 1) return;
+        wp->startPurifier(true);
+        notify("你已经启动了净水器。\n等到它准备好了，\n然后喝可饮用的水。");
+        setActiveItem(ItemType::None, false);
+    }
 }
 
 void PlayerSystem::useDrinkableWater(bool press) {
@@ -535,12 +556,16 @@ void PlayerSystem::useDrinkableWater(bool press) {
 void PlayerSystem::useRawFish(bool press) {
     if (!press) return;
     const ItemType fish = activeItem;
-    if (checkLookAtUseable()) {
-        // Cooker on the aimed object: Empty -> startCooking(fish, true), "你已经开始做饭了。", take 1,
-        // hand -> None (with the hint when more of that fish is left); Cooking ->
-        // "这个炊具很忙。\n您已经为其提供了生食。"; Ready -> "这个炊具准备好了。\n你应该先吃熟的食物。" --
-        // once the cooker is in the game.
-        notify("你只能在炊具上用鱼。");
+    if (GameObject* aimed = checkLookAtUseable()) {
+        Cooker* cooker = aimed->getComponentInParent<Cooker>();
+        if (!cooker)
+            notify("你只能在炊具上用鱼。");
+        else if (useOnCooker(cooker, fish)) {
+            // Emptying the hand with its hint hides the notification again while more is left.
+            const InventorySlot* slot =
+                InventorySystem::Singleton ? InventorySystem::Singleton->findSlot(fish) : nullptr;
+            setActiveItem(ItemType::None, slot && slot->count >= 1);
+        }
         return;
     }
     if (PlayerLifeFunctionsSystem::Singleton) PlayerLifeFunctionsSystem::Singleton->onItemEaten(fish);
@@ -565,12 +590,22 @@ void PlayerSystem::useCookedFood(bool press) {
 
 void PlayerSystem::usePotato(bool press) {
     if (!press) return;
-    if (checkLookAtUseable()) {
-        // Cooker first: Empty -> startCooking(Potato, true), "你已经开始做饭了。", take 1, keep the
-        // potato while any is left (keepOrEmptyHand); Cooking / Ready -> the two cooker messages.
-        // Then SeedBox: free slots -> addSeed(Potato, true), "你已经种了马铃薯。\n等到它长大。。。",
-        // take 1, keepOrEmptyHand; full -> "这个种子盆满了。" -- once those devices are in the game.
-        notify("你只能在炊具或种子盆上使用土豆。");
+    if (GameObject* aimed = checkLookAtUseable()) {
+        if (Cooker* cooker = aimed->getComponentInParent<Cooker>()) {
+            if (useOnCooker(cooker, ItemType::Potato)) keepOrEmptyHand(ItemType::Potato);
+        } else if (SeedBox* sb = aimed->getComponentInParent<SeedBox>()) {
+            if (sb->getFreeSlots() <= 0) {
+                notify("这个种子盆满了。");
+                return;
+            }
+            InventorySystem* inv = InventorySystem::Singleton;
+            if (!inv || inv->takeFunds(ItemType::Potato, 1) < 1) return;
+            sb->addSeed(ItemType::Potato, true);
+            notify("你已经种了马铃薯。\n等到它长大。。。");
+            keepOrEmptyHand(ItemType::Potato);
+        } else {
+            notify("你只能在炊具或种子盆上使用土豆。");
+        }
         return;
     }
     if (PlayerLifeFunctionsSystem::Singleton)
@@ -578,6 +613,23 @@ void PlayerSystem::usePotato(bool press) {
     notify("你吃了生土豆。");
     if (InventorySystem::Singleton) InventorySystem::Singleton->takeFunds(ItemType::Potato, 1);
     setActiveItem(ItemType::None, false);
+}
+
+bool PlayerSystem::useOnCooker(Cooker* cooker, ItemType food) {
+    if (cooker->state == CookerState::Cooking) {
+        notify("这个炊具很忙。\n您已经为其提供了生食。");
+        return false;
+    }
+    if (cooker->state == CookerState::Ready) {
+        notify("这个炊具准备好了。\n你应该先吃熟的食物。");
+        return false;
+    }
+    if (cooker->state != CookerState::Empty) return false;
+    InventorySystem* inv = InventorySystem::Singleton;
+    if (!inv || inv->takeFunds(food, 1) < 1) return false;
+    cooker->startCooking(food, true);
+    notify("你已经开始做饭了。");
+    return true;
 }
 
 void PlayerSystem::useSeeds(bool press) {
@@ -597,7 +649,11 @@ void PlayerSystem::useSeeds(bool press) {
         }
         return;
     }
-    // A SeedBox on the aimed object -> "这个种子盆已满。" once the seed box is in the game.
+    // Palm seeds do not grow in the small potato box.
+    if (aimed->getComponentInParent<SeedBox>()) {
+        notify("这个种子盆已满。");
+        return;
+    }
     notify("您只能在大种子盆上使用种子。");
 }
 

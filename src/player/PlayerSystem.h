@@ -11,6 +11,7 @@
 
 class GameObject;
 class Transform;
+class Cooker;
 class HookAndRod;
 class HookLogic;
 class Item;
@@ -140,6 +141,8 @@ private:
     void useRawFish(bool press);
     void useCookedFood(bool press);
     void usePotato(bool press);
+    // Raw food on a cooker: the busy and finished refusals, else one taken and cooking started.
+    bool useOnCooker(Cooker* cooker, ItemType food);
     void useSeeds(bool press);
     void updateSpear(bool press);
     // One swing of the axe, hammer or crowbar.

@@ -14,6 +14,7 @@ void registerAllScriptCommands(ScriptRegistry& r) {
     registerScreenCommands(r);
     registerInventoryCommands(r);
     registerSharkCommands(r);
+    registerDeviceCommands(r);
 }
 
 void registerAllDumpSections(DumpRegistry& r) {
@@ -28,4 +29,5 @@ void registerAllDumpSections(DumpRegistry& r) {
     registerScreenDump(r);
     registerInventoryDump(r);  // after the screens: it adds to their ui.windows
     registerSharkDump(r);
+    registerDeviceDump(r);
 }

@@ -26,6 +26,8 @@ void registerInventoryCommands(ScriptRegistry& r);
 void registerInventoryDump(DumpRegistry& r);
 void registerSharkCommands(ScriptRegistry& r);
 void registerSharkDump(DumpRegistry& r);
+void registerDeviceCommands(ScriptRegistry& r);
+void registerDeviceDump(DumpRegistry& r);
 
 // -1 when the key is not one of the game's; else 0 int, 1 float, 2 string.
 int knownPrefKind(const std::string& key);
