@@ -63,10 +63,10 @@ bool BuildSystem::spawnOnGrid(GameObject* tmpl, int32_t x, int32_t y, int32_t z,
     const BuildableType t = def->type;
     if (isTypeAtSlot(x, y, z, t, rotIndex)) return true;
     if (t == BuildableType::Floor || t == BuildableType::Floor_Catcher) {
-        const bool floorish = anyAt(x, y, z, [](const SlotItem& b) {
-            return b.type == BuildableType::Floor || b.type == BuildableType::Floor_Catcher;
-        });
-        if (floorish) return true;
+        // The per-kind tables: the floor entry is the one the check above just read.
+        if (isBuildableOfTypeAt_anyrot(BuildableType::Floor, x, y, z) ||
+            isBuildableOfTypeAt_anyrot(BuildableType::Floor_Catcher, x, y, z))
+            return true;
     }
 
     Vec3 e = math::eulerAngles(tmpl->transform().localRotation());
