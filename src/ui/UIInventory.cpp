@@ -88,6 +88,8 @@ void UIInventory::ensureStarted() {
 
 void UIInventory::Update() {
     if (!IsInventoryOpened) LightUsingItemInQuickInv();
+    // The chest went (the shark, a new map): its window would show stacks that no longer exist.
+    if (IsMovingItemsWindowOpened && !movingItemsSource()) HideAllWindows();
 }
 
 void UIInventory::OnMapLoaded() {

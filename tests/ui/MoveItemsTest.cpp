@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/Chest.h"
 #include "items/InventorySystem.h"
 #include "support/GameFixture.h"
 #include "ui/UIGamePlayMain.h"
@@ -162,6 +163,52 @@ TEST_F(MoveItemsTest, NotInPlayTheWindowStaysShut) {
     ui().OpenMovingItemsWindowEx(&store);
     EXPECT_FALSE(ui().IsMovingItemsWindowOpened);
     EXPECT_FALSE(ui().MovingItemsWindow.active);
+}
+
+TEST_F(MoveItemsTest, AChestHoldsEightStacksOfAHundredAndTheWindowShowsItsRefusals) {
+    Chest* chest = eng().scene.createObject("TestChest")->addComponent<Chest>();
+    frames(1);
+    ui().OpenMovingItemsWindowEx(chest);
+    ASSERT_TRUE(ui().IsMovingItemsWindowOpened);
+    auto move = [&](UIInventory::Widgets& side, ItemType t, const std::string& amount, bool toChest) {
+        ItemInfoBox* w = find(side, t);
+        ASSERT_NE(w, nullptr) << itemTypeName(t);
+        w->OnClicked();
+        ui().MovingItems_OnItemAmountChangedFromUI(amount);
+        toChest ? ui().MovingItems_Clicked_MoveToRight() : ui().MovingItems_Clicked_MoveToLeft();
+    };
+    move(ui().MovingItemsLefts, ItemType::Plank, "150", true);
+    EXPECT_EQ(side(ui().MovingItemsRights), (std::vector<std::string>{"Plank 100", "Plank 50"}));
+    EXPECT_EQ(notification(), "你移动了150 Plank到箱子");
+    move(ui().MovingItemsRights, ItemType::Plank, "120", false);
+    EXPECT_EQ(side(ui().MovingItemsRights), (std::vector<std::string>{"Plank 30"}));
+    EXPECT_EQ(side(ui().MovingItemsLefts), (std::vector<std::string>{"Hook 1", "Plank 120"}));
+    move(ui().MovingItemsRights, ItemType::Plank, "50", false);
+    EXPECT_EQ(notification(), "这个箱子里没有足够的物品。 \n有30个道具，\n你想拿50个。");
+    move(ui().MovingItemsLefts, ItemType::Plank, "500", true);
+    EXPECT_EQ(notification(), "您的库存中没有足够的物品。");
+    EXPECT_NE(ui().MovingItemsSelected, nullptr) << "a refusal keeps the selection";
+
+    // Fill the seven free stacks with other kinds: then even one more plank has no room.
+    const ItemType kinds[] = {ItemType::Rope,  ItemType::Scrap,  ItemType::Leaves, ItemType::Nails,
+                              ItemType::Seeds, ItemType::Potato, ItemType::Hook};
+    for (ItemType t : kinds)
+        InventorySystem::Singleton->addItem(t, 100, true);
+    ui().MovingItems_FetchAndRenderLeft();
+    for (ItemType t : kinds)
+        move(ui().MovingItemsLefts, t, "100", true);
+    ASSERT_EQ(ui().MovingItemsRights.size(), 8u);
+    move(ui().MovingItemsLefts, ItemType::Plank, "71", true);
+    EXPECT_EQ(notification(), "箱子里没有足够的空闲槽位。 \n你应该再建一个。");
+    move(ui().MovingItemsLefts, ItemType::Plank, "70", true);
+    EXPECT_EQ(side(ui().MovingItemsRights).front(), "Plank 100");
+
+    // A chest that is destroyed while its window is open takes its window with it.
+    Destroy(chest->gameObject());
+    frames(2);
+    EXPECT_FALSE(ui().IsMovingItemsWindowOpened);
+    EXPECT_TRUE(ui().MovingItemsRights.empty());
+    EXPECT_TRUE(ui().WindowQuickInventory.active);
 }
 
 }  // namespace
