@@ -60,7 +60,9 @@ SkyState computeSky(float hour, const RenderSettings& rs) {
     s.daylight = std::clamp(rs.sunIntensity, 0.f, 1.f);
     s.sunDisc = smoothstep(-0.06f, 0.02f, sunElev);
     s.moonDisc = smoothstep(-0.05f, 0.05f, moonElev) * (1.f - smoothstep(-0.1f, 0.1f, sunElev));
-    s.stars = 1.f - smoothstep(-0.18f, 0.02f, sunElev);
+    // Stars need both the sun well down and the day's light gone: whichever says day wins, so a
+    // sun direction that lags the hour never puts stars in a noon sky.
+    s.stars = (1.f - smoothstep(-0.18f, 0.02f, sunElev)) * (1.f - s.daylight);
 
     // Low sun light is warm, high sun nearly white; the moon gives a faint blue light.
     const float warm = 1.f - smoothstep(0.05f, 0.45f, sunElev);

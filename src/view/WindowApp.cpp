@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "audio/AudioBackend.h"
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
 #include "engine/DesktopHostBridge.h"
@@ -123,6 +124,7 @@ private:
     int drawW_ = 0, drawH_ = 0;
     std::unique_ptr<GameSession> session_;
     std::unique_ptr<Renderer> renderer_;
+    AudioBackend audio_;  // silent (one log line) where the machine has no sound output
     DesktopInput input_;  // keys, mouse, pads and touches for the game
     ImFont* titleFont_ = nullptr;
     int uiDrawCalls_ = 0;
@@ -354,6 +356,7 @@ std::string WindowApp::measure(int frames, std::string& out) {
         const float dt = std::min(std::chrono::duration<float>(now - last).count(), kMaxFrameTime);
         last = now;
         session_->frame(i == 0 ? 1.f / 60.f : dt);
+        audio_.update();
         drawFrame();
         SDL_GL_SwapWindow(window_);
         mostDrawCalls = std::max(mostDrawCalls, renderer_->stats().drawCalls + uiDrawCalls_);
@@ -419,6 +422,10 @@ int WindowApp::run() {
         }
     });
     if (!rendererOk) return 1;
+    {
+        SystemAllocations quiet;  // the sound library keeps its configuration and device lists
+        audio_.open(session_->engine());
+    }
     // The menu's quit goes through the host, as it would on a phone.
     if (auto* host = dynamic_cast<DesktopHostBridge*>(session_->engine().host.get()))
         host->onQuit = [this] { quit_ = true; };
@@ -455,6 +462,7 @@ int WindowApp::run() {
             dt = std::clamp(real, 0.f, kMaxFrameTime);
         }
         session_->frame(dt);
+        audio_.update();
         if (runner) runner->frameDone(dt);
         drawFrame();
         SDL_GL_SwapWindow(window_);
@@ -483,6 +491,8 @@ int WindowApp::run() {
 void WindowApp::shutdown() {
     if (gApp == this) gApp = nullptr;
     input_.shutdown();
+    // Sound stops before the sources it mirrors go away with the engine.
+    audio_.close();
     // The renderer's GL objects go while the context lives, and while the engine it serves does.
     renderer_.reset();
     session_.reset();
