@@ -1,5 +1,6 @@
 #include "content/PlayerContent.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -46,7 +47,7 @@ std::shared_ptr<Mesh> hookMesh() {
     MeshBuilder b("hand_hook");
     b.faceVariation(0.06f);
     // A rope coil in the palm and a three-pronged scrap hook.
-    b.cylinder({0, -0.04f, 0}, 0.06f, 0.08f, 10, palette::Rope);
+    b.cylinder({0, -0.03f, 0}, 0.045f, 0.05f, 10, palette::Rope);
     b.box({0, 0, 0.12f}, {0.025f, 0.025f, 0.2f}, palette::Metal);
     for (int i = 0; i < 3; ++i) {
         const float a = static_cast<float>(i) * 120.f;
@@ -64,18 +65,43 @@ std::shared_ptr<Mesh> spearMesh() {
     return b.build();
 }
 
+// The mug is a cut-down can open at the top, so that the water in it shows from above.
+constexpr float kMugBottom = -0.06f, kMugTop = 0.06f;
+constexpr float kMugRadiusBottom = 0.05f, kMugRadiusTop = 0.055f, kMugWall = 0.006f;
+
 std::shared_ptr<Mesh> mugMesh() {
     MeshBuilder b("hand_mug");
+    constexpr int kSides = 10;
+    const Vec3 c(0, 0, 0.05f);
+    auto ring = [&](float r, float y, int i) {
+        const float a = 2.f * math::kPi * static_cast<float>(i) / static_cast<float>(kSides);
+        return c + Vec3(r * std::sin(a), y, r * std::cos(a));
+    };
+    const float ro0 = kMugRadiusBottom, ro1 = kMugRadiusTop;
+    const float ri0 = ro0 - kMugWall, ri1 = ro1 - kMugWall;
+    const float floorY = kMugBottom + kMugWall;
+    for (int i = 0; i < kSides; ++i) {
+        const int j = i + 1;
+        const Vec4 shade = (i % 2) ? palette::Metal : palette::shade(palette::Metal, 0.92f);
+        b.quad(ring(ro0, kMugBottom, i), ring(ro0, kMugBottom, j), ring(ro1, kMugTop, j),
+               ring(ro1, kMugTop, i), shade);
+        b.quad(ring(ri0, floorY, i), ring(ri1, kMugTop, i), ring(ri1, kMugTop, j), ring(ri0, floorY, j),
+               palette::MetalDark);
+        b.quad(ring(ro1, kMugTop, i), ring(ro1, kMugTop, j), ring(ri1, kMugTop, j), ring(ri1, kMugTop, i),
+               palette::shade(palette::Metal, 1.1f));
+        b.triangle(c + Vec3(0, kMugBottom, 0), ring(ro0, kMugBottom, j), ring(ro0, kMugBottom, i),
+                   palette::MetalDark);
+        b.triangle(c + Vec3(0, floorY, 0), ring(ri0, floorY, i), ring(ri0, floorY, j), palette::MetalDark);
+    }
     b.faceVariation(0.05f);
-    // A cut-down can with a handle.
-    b.frustum({0, -0.06f, 0.05f}, 0.05f, 0.055f, 0.12f, 10, palette::Metal);
     b.box({0.065f, 0.0f, 0.05f}, {0.02f, 0.07f, 0.015f}, palette::MetalDark);
     return b.build();
 }
 
 std::shared_ptr<Mesh> mugWaterMesh() {
     MeshBuilder b("hand_mug_water");
-    b.cylinder({0, 0.045f, 0.05f}, 0.048f, 0.006f, 10, palette::SeaShallow);
+    // A little under the rim, inside the wall.
+    b.cylinder({0, 0.038f, 0.05f}, kMugRadiusTop - kMugWall - 0.002f, 0.004f, 10, palette::SeaShallow);
     return b.build();
 }
 
@@ -107,8 +133,9 @@ std::shared_ptr<Mesh> axeMesh() {
     MeshBuilder b("hand_axe");
     b.faceVariation(0.06f);
     b.cylinder({0, -0.12f, 0}, 0.02f, 0.45f, 6, palette::WoodMid);
+    // The blade points away from the player, as an axe is held ready to swing.
     b.extrude({{0, 0}, {0.14f, -0.04f}, {0.16f, 0.08f}, {0, 0.06f}}, 0.02f, palette::Metal,
-              math::trs({0.01f, 0.22f, 0}, math::euler(0, 90.f, 0), Vec3(1)));
+              math::trs({0, 0.2f, 0.01f}, math::euler(0, -90.f, 0), Vec3(1)));
     return b.build();
 }
 
@@ -184,7 +211,9 @@ void addPlayerSystems(Engine& engine, Transform* systemsContainer) {
     ps->cam_hook.reset(model(cam, "cam_hook", hookMesh()));
     ps->cam_spear.reset(
         model(cam, "cam_spear", spearMesh(), kHandPos + Vec3(0, 0.02f, 0), math::euler(0, -4.f, 0)));
-    GameObject* mug = model(cam, "cam_mug", mugMesh(), kHandPos + Vec3(0, 0.04f, 0), Quat(1, 0, 0, 0));
+    // Tipped toward the eyes, so that the water in it shows.
+    GameObject* mug =
+        model(cam, "cam_mug", mugMesh(), kHandPos + Vec3(0, 0.04f, 0), math::euler(-25.f, 0, 0));
     model(mug, "mug_water", mugWaterMesh(), Vec3(0), Quat(1, 0, 0, 0));
     ps->cam_mug.reset(mug);
     GameObject* rod = model(cam, "cam_fishingRod", rodMesh());
