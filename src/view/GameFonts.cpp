@@ -104,6 +104,8 @@ bool rebuildIfNeeded(float scale) {
     gBodyPx = bodyPx;
 
     ImGuiIO& io = ImGui::GetIO();
+    // Before the first frame the back end makes the atlas texture with its other objects.
+    const bool uploaded = io.Fonts->TexID != ImTextureID{};
     io.Fonts->Clear();
     static ImVector<ImWchar> textRanges, titleRanges;
     {
@@ -138,8 +140,12 @@ bool rebuildIfNeeded(float scale) {
     io.FontDefault = theme::font(theme::FontSize::Body);
     gGlyphs = 0;
     if (ImFont* f = theme::font(theme::FontSize::Body)) gGlyphs = f->Glyphs.Size;
-    // The back end uploads the new atlas on its next frame.
-    ImGui_ImplOpenGL3_DestroyDeviceObjects();
+    // Only the atlas texture is replaced: remaking all of the back end's objects leaves a stale
+    // GL error behind (it re-binds the buffers it just deleted), which fails the next read-back.
+    if (uploaded) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
     return true;
 }
 

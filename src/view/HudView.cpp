@@ -1,5 +1,5 @@
 // The heads-up display: the three stat bars (pulsing red when low), the gold counter, the hold
-// circle and item lines, and the on-screen controls for touch and mouse.
+// circle and the item line, and the on-screen controls for touch and mouse.
 #include <imgui.h>
 
 #include <cmath>
@@ -205,7 +205,7 @@ void drawHud(Engine& e, UIGamePlayMain& ui) {
     bg->AddCircleFilled(mid, theme::px(2.5f), theme::col(1.f, 1.f, 1.f, 0.7f));
     holdCircle(bg, ui.FracCircle.fillAmount);
 
-    // Item lines above the quick bar.
+    // The item line above the quick bar.
     ImFont* body = theme::font(FontSize::Body);
     const float bs = theme::px(theme::fontUnits(FontSize::Body));
     auto centred = [&](const std::string& s, float yUnits, ImU32 col) {
@@ -213,8 +213,9 @@ void drawHud(Engine& e, UIGamePlayMain& ui) {
         const ImVec2 ts = body->CalcTextSizeA(bs, 1e9f, 0.f, s.c_str());
         theme::shadowText(bg, ImVec2(mid.x - ts.x * 0.5f, theme::px(yUnits)), col, s.c_str(), body, bs);
     };
+    // The plain inventory listing (InventoryText) stays a model value: the quick bar and the
+    // inventory window show the same, readably.
     centred(ui.CurrentItemText.text, c.y - 150.f, theme::Gold);
-    centred(ui.InventoryText.text, c.y - 126.f, theme::Text);
 
     // Gold and the shop buttons, top right.
     if (theme::beginPanel("##gold", ImVec2(c.x - 262.f, 14.f), ImVec2(248.f, 106.f))) {

@@ -87,7 +87,8 @@ TEST(ScreensWindow, EveryScreenDrawsItsOwnWindowOverTheSea) {
     const std::vector<std::pair<std::string, std::string>> steps = {
         {"main", "frames 20"},
         {"newgame", "menu-button Show_CreateMap\ntype-map-name shot_raft\nframes 3"},
-        {"options", "menu-button Show_MainMenuAkaBack\nmenu-button Options\nframes 3"},
+        // A new interface scale rebuilds the fonts: every later picture must still read.
+        {"options", "menu-button Show_MainMenuAkaBack\noption gui-scale 0.5\nmenu-button Options\nframes 3"},
         {"help", "menu-button Show_MainMenuAkaBack\nhelp-topic 1\nframes 3"},
         {"daily", "menu-button Show_MainMenuAkaBack\ndaily-reward show\nframes 3"},
         {"hud",
@@ -133,10 +134,20 @@ TEST(ScreensWindow, EveryScreenDrawsItsOwnWindowOverTheSea) {
             EXPECT_GT(middleDifference(pic(windows[i]), pic(windows[j])), 6.0)
                 << windows[i] << " and " << windows[j] << " look the same";
 
+    // The help text after the fonts were rebuilt: cream letters, not black blocks.
+    const Picture& help = pic("help");
+    int cream = 0;
+    for (int y = help.h / 3; y < help.h * 2 / 3; ++y)
+        for (int x = help.w / 4; x < help.w * 3 / 4; ++x) {
+            const unsigned char* p = help.at(x, y);
+            if (p[0] > 200 && p[1] > 190 && p[2] > 160) ++cream;
+        }
+    EXPECT_GT(cream, 800) << "no readable help text";
+
     // Play after two bites: the health bar top left is red for 60 % and its dark track shows after.
     const Picture& hud = pic("hud");
     EXPECT_GT(hud.meanRedMinusBlue(0.03, 0.035, 0.09, 0.055), 40.0) << "no health bar";
-    EXPECT_LT(hud.brightness(0.17, 0.035, 0.19, 0.055), hud.brightness(0.03, 0.035, 0.09, 0.055));
+    EXPECT_LT(hud.brightness(0.13, 0.035, 0.16, 0.055), hud.brightness(0.03, 0.035, 0.09, 0.055));
     // Death washes the screen red behind the offer.
     EXPECT_GT(pic("death").meanRedMinusBlue(0.0, 0.3, 0.08, 1.0),
               pic("hud").meanRedMinusBlue(0.0, 0.3, 0.08, 1.0) + 20.0);
