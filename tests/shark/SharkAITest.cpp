@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "environment/SoundSystem.h"
 #include "shark/SharkFixture.h"
 
 namespace {
@@ -261,6 +262,8 @@ TEST_F(SharkTest, SwimmerWithinReachIsBittenAtMostOncePerHalfToNearlyTwoSeconds)
     playerAt(swim);
     life().health.max = life().health.cur = 100000.f;
     std::vector<float> biteTimes;
+    AudioSource* fx = SoundSystem::Singleton->AudioSource_PlayerFX.get();
+    const size_t sounds = fx->oneShotsRequested();
     float t = 0.f, hp = life().health.cur;
     for (int i = 0; i < 60 * 20; ++i) {
         sharkAt(swim.x - 1.4f, swim.z, 90.f);  // kept 1.4 away
@@ -274,6 +277,7 @@ TEST_F(SharkTest, SwimmerWithinReachIsBittenAtMostOncePerHalfToNearlyTwoSeconds)
         }
     }
     ASSERT_GE(biteTimes.size(), 10u);
+    EXPECT_EQ(fx->oneShotsRequested() - sounds, biteTimes.size()) << "every bite is heard";
     float shortest = 1e9f, longest = 0.f;
     for (size_t i = 1; i < biteTimes.size(); ++i) {
         const float gap = biteTimes[i] - biteTimes[i - 1];
@@ -307,6 +311,25 @@ TEST_F(SharkTest, NoBiteOutOfReachOrWhileSwimmersAreBoughtOff) {
         }
         EXPECT_EQ(life().health.cur, hp);
     }
+}
+
+TEST_F(SharkTest, GoldShopBuysSwimmersAMinuteWithoutBites) {
+    run("gold 100\nshop-buy DisableSharkAttackPlayer\n");
+    const Vec3 swim{30.f, kSwimmingY, 30.f};
+    playerAt(swim);
+    const float hp = life().health.cur;
+    for (int i = 0; i < 60 * 59; ++i) {
+        if (i % 60 == 0) sharkAt(swim.x - 1.f, swim.z, 90.f);
+        frames(1, kDt);
+    }
+    EXPECT_EQ(life().health.cur, hp) << "left alone for the minute bought";
+    EXPECT_EQ(shark().findTaskByType(SharkTaskType::AttackPlayerIfInWater)->weight, 0.f);
+    frames(90, kDt);
+    for (int i = 0; i < 120; ++i) {
+        sharkAt(swim.x - 1.f, swim.z, 90.f);
+        frames(1, kDt);
+    }
+    EXPECT_LT(life().health.cur, hp) << "and bitten once it is over";
 }
 
 TEST_F(SharkTest, WaterWarningComesAfterTwentySecondsOutOfTheWaterNotOnEveryDip) {
