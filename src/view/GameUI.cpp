@@ -57,6 +57,10 @@ void onEscape(UIGamePlayMain& ui) {
         ui.HideControlWindow();
         return;
     }
+    if (ui.ImagePreviewWin.active) {
+        ui.ClsoeImagePreviewWindow();
+        return;
+    }
     if (ui.CredtisWindow.active) {
         ui.CREDITS_HideCreditsWindow();
         return;

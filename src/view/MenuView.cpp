@@ -253,6 +253,28 @@ void smallWindows(UIGamePlayMain& ui) {
         }
         theme::endPanel();
     }
+    if (ui.ImagePreviewWin.active) {
+        dimScreen("##previewdim", 0.6f);
+        const ImVec2 c = theme::canvasSize();
+        const ImVec2 size(std::min(c.x - 60.f, 760.f), std::min(c.y - 60.f, 500.f));
+        if (theme::beginCenteredPanel("##imagepreview", size)) {
+            const ImVec2 avail = ImGui::GetContentRegionAvail();
+            const float picH = avail.y - theme::px(54.f);
+            if (ImTextureID tex = ui.ImagePreviewTex.active ? textureFor(ui.ImagePreviewTex) : nullptr) {
+                // As large as fits, keeping the picture's shape.
+                const float aspect = static_cast<float>(ui.ImagePreviewTex.texture->width) /
+                                     static_cast<float>(std::max(1, ui.ImagePreviewTex.texture->height));
+                const float w = std::min(avail.x, picH * aspect), h = w / aspect;
+                ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (avail.x - w) * 0.5f);
+                ImGui::Image(tex, ImVec2(w, h));
+                ImGui::Dummy(ImVec2(0.f, std::max(0.f, picH - h - ImGui::GetStyle().ItemSpacing.y)));
+            } else {
+                ImGui::Dummy(ImVec2(0.f, picH));
+            }
+            if (theme::bigButton("关闭", ImVec2(0.f, 44.f))) ui.ClsoeImagePreviewWindow();
+        }
+        theme::endPanel();
+    }
     // The first-run hint belongs to play: the menus hide it.
     if (ui.SteeringInfoScreen.active && ui.Hud.active && !ui.Overlay_Menu.active) {
         const ImVec2 c = theme::canvasSize();
