@@ -3,6 +3,9 @@
 #include <stb_image.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 
@@ -128,6 +131,65 @@ TEST(WindowSmoke, ABadScriptLineStopsTheWindowedGameWithStatusTwo) {
                               &out);
     EXPECT_EQ(rc, 2) << out;
     EXPECT_NE(out.find(":2:"), std::string::npos) << out;
+}
+
+namespace {
+
+// Loudest sample of the 16-bit wave file OpenAL Soft's file output wrote (0 when unreadable).
+float wavePeak(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    const std::string d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const size_t at = d.find("data");
+    if (at == std::string::npos) return 0.f;
+    int peak = 0;
+    for (size_t i = at + 8; i + 1 < d.size(); i += 2) {
+        const auto v = static_cast<int16_t>(static_cast<unsigned char>(d[i]) |
+                                            static_cast<unsigned char>(d[i + 1]) << 8);
+        peak = std::max(peak, std::abs(static_cast<int>(v)));
+    }
+    return static_cast<float>(peak) / 32768.f;
+}
+
+}  // namespace
+
+TEST(WindowSmoke, TheWindowedGameIsHeardAndPlaysOnSilentlyWithoutASoundDevice) {
+    Display d;
+    if (d.name.empty()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+    TempDir dir;
+    {
+        std::ofstream s(dir.file("script.txt"));
+        s << "new-map Sea\nframes 90\n";
+    }
+    struct Case {
+        const char* drivers;
+        bool heard;
+    };
+    for (const Case c : {Case{"wave", true}, Case{"no-such-device", false}}) {
+        SCOPED_TRACE(c.drivers);
+        const std::string data = dir.file(std::string("data-") + c.drivers);
+        const std::string wav = dir.file(std::string(c.drivers) + ".wav");
+        const std::string conf = dir.file(std::string(c.drivers) + ".conf");
+        {
+            std::ofstream f(conf);
+            f << "drivers = " << c.drivers
+              << "\nchannels = stereo\nsample-type = int16\n\n[wave]\nfile = " << wav << "\n";
+        }
+        std::string out;
+        const int rc = runCommand(gameEnv(d.name) + "ALSOFT_CONF=" + conf + " ALSOFT_LOGLEVEL=0 " +
+                                      builtProgram("driftwood") + " --data-dir " + data + " --script " +
+                                      dir.file("script.txt") + " 2>&1",
+                                  &out);
+        ASSERT_EQ(rc, 0) << out;
+        std::ifstream logFile(data + "/driftwood.log");
+        const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+        if (c.heard) {
+            // The sea and the wind are always on: the mix must carry them.
+            EXPECT_GT(wavePeak(wav), 0.01f);
+            EXPECT_NE(log.find("audio: playing through"), std::string::npos) << log;
+        } else {
+            EXPECT_NE(log.find("no sound output device"), std::string::npos) << log;
+        }
+    }
 }
 
 TEST(WorldContent, TheSeaSurfaceIsWhereLookRaysMeetIt) {
