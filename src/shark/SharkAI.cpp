@@ -238,6 +238,11 @@ void SharkAI::raftBiteStep(float dt) {
     }
     Buildable* b = task ? task->b.get() : nullptr;
     if (b && b->gameObject()->isPendingDestroy()) b = nullptr;
+    // The raft's last floor cannot be bitten through; gnawing at it for ever would leave the
+    // shark frozen at the edge (and swimmers safe) until someone hit it.
+    BuildSystem* bs = BuildSystem::Singleton;
+    if (b && b->type == BuildableType::Floor && bs && bs->countBuildablesForType(BuildableType::Floor) <= 1)
+        b = nullptr;
     if (b) {
         playRaftBite();
         if (!b->applySharkDamage()) {

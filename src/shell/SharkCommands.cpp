@@ -11,14 +11,6 @@
 
 namespace {
 
-Json vec3Json(const Vec3& v) {
-    Json a = Json::array();
-    a.push(Json(v.x));
-    a.push(Json(v.y));
-    a.push(Json(v.z));
-    return a;
-}
-
 SharkAI* sharkOrError(const char* cmd, std::string& err) {
     if (SharkAI* s = SharkAI::Singleton) return s;
     err = std::string(cmd) + ": there is no shark";
@@ -68,7 +60,8 @@ void registerSharkDump(DumpRegistry& r) {
         const SharkAI* s = SharkAI::Singleton;
         if (!s) return;
         Json& j = root["shark"];
-        j.set("pos", vec3Json(s->transform()->position()));
+        const Vec3 p = s->transform()->position();
+        j.set("pos", vec3Json(p.x, p.y, p.z));
         j.set("heading", Json(s->heading()));
         j.set("speed", Json(s->currentSpeed));
         j.set("attackMode", Json(s->bAttackMode));

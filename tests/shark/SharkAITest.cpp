@@ -218,6 +218,13 @@ TEST_F(SharkTest, LastFloorOfTheRaftIsNeverDestroyed) {
     frames(600, kDt);
     EXPECT_EQ(build().countBuildablesForType(BuildableType::Floor), 1);
     EXPECT_EQ(bitten->health, 1);
+    // Nothing left to bite through: the shark gives up instead of gnawing for ever.
+    EXPECT_FALSE(shark().bAttackMode);
+    EXPECT_GE(shark().timeUntilNextAttackPossibiltiy, 30.f);
+    shark().timeUntilNextAttackPossibiltiy = 0.f;
+    sharkAt(25.f, 0.5f, 90.f);
+    frames(2, kDt);
+    EXPECT_FALSE(shark().hasTaskOfType(SharkTaskType::AttackRaft));
 }
 
 TEST_F(SharkTest, HitDuringABiteStopsItAndTheSharkFleesFiveToNineSeconds) {
