@@ -62,8 +62,13 @@ public:
         MapObject o;
         o.kind = kind;
         o.pos = {x, static_cast<float>(level) * kLevelHeight + kFloorTop, z};
-        const float h = yawDeg * 3.14159265f / 360.f;
-        o.rot = {0, std::sin(h), 0, std::cos(h)};
+        // Turned about the vertical; most templates stand on their z axis, so their yaw comes on
+        // top of the template's own tilt (the cooker, chest and purifier stand on y).
+        const bool standsOnY =
+            kind == ItemType::Cooker || kind == ItemType::Chest || kind == ItemType::WaterPurifier;
+        const Quat q =
+            math::euler(0.f, yawDeg, 0.f) * (standsOnY ? Quat(1, 0, 0, 0) : math::euler(-90.f, 0.f, 0.f));
+        o.rot = {q.x, q.y, q.z, q.w};
         m.objects.push_back(std::move(o));
         return m.objects.back();
     }

@@ -1,0 +1,61 @@
+// The bed: its label opens the sleeping window, and a night's sleep passes the hours and heals.
+#include "devices/BedScript.h"
+#include "devices/DeviceTestSupport.h"
+#include "environment/Daytime.h"
+#include "player/PlayerLifeFunctionsSystem.h"
+
+namespace {
+
+class BedTest : public DeviceGameFixture {
+protected:
+    BedScript* placeBed() {
+        GameObject* o = placeOnDeck("Beds", "Bed");
+        return o ? o->getComponent<BedScript>() : nullptr;
+    }
+    UIGamePlayMain& ui() { return *UIGamePlayMain::Singleton; }
+};
+
+TEST_F(BedTest, SleepingEightHoursAt2045WakesAtFourWithEightMoreHealth) {
+    BedScript* bed = placeBed();
+    ASSERT_TRUE(bed);
+    run("frames 2\n");
+    ASSERT_TRUE(bed->but);
+    EXPECT_EQ(bed->but->text(), "睡觉");
+    EXPECT_NEAR(bed->but->p.y, bed->transform()->position().y + 0.4f, 1e-4f);
+
+    PlayerLifeFunctionsSystem& life = *PlayerLifeFunctionsSystem::Singleton;
+    life.health.cur = 50.f;
+    run("gold 20\nhour 20.75\nframes 1\n");
+    bed->but->MyOnClick();
+    EXPECT_TRUE(ui().SleepingWindow.active);
+    EXPECT_EQ(ui().sleepingTime, 1);
+    EXPECT_EQ(ui().SleepingTxtTime.text, "1 h");
+    EXPECT_EQ(ui().SleepingTxtPriceGold.text, "-1 金币");
+
+    run("sleep-slider 0.305\nsleep-pay gold\n");
+    EXPECT_FLOAT_EQ(Daytime::API_GetHour(), 4.f);
+    EXPECT_NEAR(life.health.cur, 58.f, 0.05f);
+    EXPECT_FALSE(ui().SleepingWindow.active);
+    EXPECT_EQ(dump().at("gold").asInt(), 12);
+
+    // The next tap starts the slider at one hour again.
+    run("sleep-slider 1\n");
+    bed->but->MyOnClick();
+    EXPECT_EQ(ui().sleepingTime, 1);
+    EXPECT_FLOAT_EQ(ui().SleepingTimeSlider.value, 0.f);
+}
+
+TEST_F(BedTest, ABedCarriedAsAPreviewHasNoLabelAndShowsOneOncePlaced) {
+    run("new-map Preview\nframes 30\ngive Bed 1\nhold Bed\nteleport 0.2 1 0\naim 0 -60\nframes 30\n");
+    GameObject* preview = PlayerSystem::Singleton->creatingObject.get();
+    ASSERT_TRUE(preview);
+    BedScript* bed = preview->getComponent<BedScript>();
+    ASSERT_TRUE(bed);
+    bed->recreateButton();
+    EXPECT_FALSE(bed->but);
+    run("use-down\nframes 1\nuse-up\nframes 1\n");
+    ASSERT_TRUE(bed->but);
+    EXPECT_EQ(bed->but->text(), "睡觉");
+}
+
+}  // namespace
