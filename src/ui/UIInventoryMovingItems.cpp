@@ -98,32 +98,33 @@ void UIInventory::MovingItems_OnSelected(ItemInfoBox* item) {
     MovingItemsSelected = item;
 }
 
-void UIInventory::MovingItems_Clicked_MoveToRight() {
-    const ItemInfoBox* sel = MovingItemsSelected;
-    IChestStore* src = movingItemsSource();
-    if (!sel || sel->State != ItemInfoBoxType::MovingItemsLeftSide || !src) {
+namespace {
+// Both move buttons: a widget of the button's own side must be selected; after a move that the
+// chest made at once, nothing is selected and both sides show the new counts.
+template <class Move>
+void moveSelected(UIInventory& ui, ItemInfoBoxType side, Move move) {
+    const ItemInfoBox* sel = ui.MovingItemsSelected;
+    IChestStore* src = ui.movingItemsSource();
+    if (!sel || sel->State != side || !src) {
         UIGamePlayMain::API_ShowNotification("选择任意道具！");
         return;
     }
-    if (src->tryAddItem(sel->HoldingItemType, MovingItems_ItemAmount)) {
-        MovingItemsSelected = nullptr;
-        MovingItems_FetchAndRenderRight();
-        MovingItems_FetchAndRenderLeft();
+    if (move(*src, sel->HoldingItemType, ui.MovingItems_ItemAmount)) {
+        ui.MovingItemsSelected = nullptr;
+        ui.MovingItems_FetchAndRenderRight();
+        ui.MovingItems_FetchAndRenderLeft();
     }
+}
+}  // namespace
+
+void UIInventory::MovingItems_Clicked_MoveToRight() {
+    moveSelected(*this, ItemInfoBoxType::MovingItemsLeftSide,
+                 [](IChestStore& c, ItemType t, int n) { return c.tryAddItem(t, n); });
 }
 
 void UIInventory::MovingItems_Clicked_MoveToLeft() {
-    const ItemInfoBox* sel = MovingItemsSelected;
-    IChestStore* src = movingItemsSource();
-    if (!sel || sel->State != ItemInfoBoxType::MovingItemsRightSide || !src) {
-        UIGamePlayMain::API_ShowNotification("选择任意道具！");
-        return;
-    }
-    if (src->takeItem(sel->HoldingItemType, MovingItems_ItemAmount)) {
-        MovingItemsSelected = nullptr;
-        MovingItems_FetchAndRenderRight();
-        MovingItems_FetchAndRenderLeft();
-    }
+    moveSelected(*this, ItemInfoBoxType::MovingItemsRightSide,
+                 [](IChestStore& c, ItemType t, int n) { return c.takeItem(t, n); });
 }
 
 void UIInventory::MovingItems_IncreseAmount() {

@@ -10,17 +10,9 @@ namespace invview {
 
 void drawCrafting(UIInventory& ui) {
     if (!ui.CraftWindow.active) return;
-    const ImVec2 c = theme::canvasSize();
-    const ImVec2 size(std::min(c.x - 40.f, 800.f), std::min(c.y - 150.f, 470.f));
-    const ImVec2 pos((c.x - size.x) * 0.5f, std::max(16.f, (c.y - 130.f - size.y) * 0.5f));
-    if (theme::beginPanel("##crafting", pos, size)) {
-        theme::panelTitle("制作");
-        ImGui::SameLine();
-        if (ui.ButtonCloseInventoryWindows.active && closeButton()) {
-            ui.Clicked_CloseInvWindows();
-            theme::endPanel();
-            return;
-        }
+    bool closed = false;
+    if (beginItemWindow("##crafting", "制作", 800.f, ui.ButtonCloseInventoryWindows.active, closed) &&
+        !closed) {
         const float infoW = theme::px(290.f);
         const float listW = ImGui::GetContentRegionAvail().x - infoW - ImGui::GetStyle().ItemSpacing.x;
         ImGui::BeginChild("##recipes", ImVec2(listW, 0.f), false);
@@ -69,6 +61,7 @@ void drawCrafting(UIInventory& ui) {
         ImGui::EndChild();
     }
     theme::endPanel();
+    if (closed) ui.Clicked_CloseInvWindows();
 }
 
 }  // namespace invview

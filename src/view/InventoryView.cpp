@@ -152,17 +152,9 @@ void windowButtons(UIInventory& ui, UIGamePlayMain& game) {
 
 void inventoryWindow(UIInventory& ui) {
     if (!ui.WindowInventory.active) return;
-    const ImVec2 c = theme::canvasSize();
-    const ImVec2 size(std::min(c.x - 40.f, 700.f), std::min(c.y - 150.f, 470.f));
-    const ImVec2 pos((c.x - size.x) * 0.5f, std::max(16.f, (c.y - 130.f - size.y) * 0.5f));
-    if (theme::beginPanel("##inventory", pos, size)) {
-        theme::panelTitle("背包");
-        ImGui::SameLine();
-        if (ui.ButtonCloseInventoryWindows.active && closeButton()) {
-            ui.Clicked_CloseInvWindows();
-            theme::endPanel();
-            return;
-        }
+    bool closed = false;
+    if (beginItemWindow("##inventory", "背包", 700.f, ui.ButtonCloseInventoryWindows.active, closed) &&
+        !closed) {
         const float infoW = theme::px(220.f);
         const float gridW = ImGui::GetContentRegionAvail().x - infoW - ImGui::GetStyle().ItemSpacing.x;
         const float footer = theme::px(56.f);
@@ -226,6 +218,7 @@ void inventoryWindow(UIInventory& ui) {
             ui.NextInventoryPage();
     }
     theme::endPanel();
+    if (closed) ui.Clicked_CloseInvWindows();
 }
 
 // What the hammer's next element costs, while building.
@@ -404,6 +397,17 @@ void amountField(const char* id, UIInputField& field, void (*minus)(UIInventory&
     ImGui::SameLine();
     if (theme::bigButton("+", ImVec2(52.f, 46.f))) plus(ui);
     ImGui::PopID();
+}
+
+bool beginItemWindow(const char* id, const char* title, float maxWidthUnits, bool withClose, bool& closed) {
+    const ImVec2 c = theme::canvasSize();
+    const ImVec2 size(std::min(c.x - 40.f, maxWidthUnits), std::min(c.y - 150.f, 470.f));
+    const ImVec2 pos((c.x - size.x) * 0.5f, std::max(16.f, (c.y - 130.f - size.y) * 0.5f));
+    if (!theme::beginPanel(id, pos, size)) return false;
+    theme::panelTitle(title);
+    ImGui::SameLine();
+    closed = withClose && closeButton();
+    return true;
 }
 
 bool closeButton() {

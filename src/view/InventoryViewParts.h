@@ -35,6 +35,10 @@ void amountField(const char* id, UIInputField& field, void (*minus)(UIInventory&
                  void (*typed)(UIInventory&, const std::string&), UIInventory& ui);
 // The close button in a window's top right corner.
 bool closeButton();
+// A window of the item screens, centred above the quick bar (which stays in reach), with its
+// title and, if asked, the close button; `closed` tells that the button was pressed. Returns
+// whether to draw the contents; pair with theme::endPanel in every case.
+bool beginItemWindow(const char* id, const char* title, float maxWidthUnits, bool withClose, bool& closed);
 
 void drawCrafting(UIInventory& ui);
 void drawItemShop(UIInventory& ui);

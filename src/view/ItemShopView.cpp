@@ -10,18 +10,8 @@ namespace invview {
 
 void drawItemShop(UIInventory& ui) {
     if (!ui.WindowItemShop.active) return;
-    const ImVec2 c = theme::canvasSize();
-    // Above the quick bar, which stays in reach.
-    const ImVec2 size(std::min(c.x - 40.f, 820.f), std::min(c.y - 150.f, 470.f));
-    const ImVec2 pos((c.x - size.x) * 0.5f, std::max(16.f, (c.y - 130.f - size.y) * 0.5f));
-    if (theme::beginPanel("##itemshop", pos, size)) {
-        theme::panelTitle("道具商店");
-        ImGui::SameLine();
-        if (closeButton()) {
-            ui.HideItemShop();
-            theme::endPanel();
-            return;
-        }
+    bool closed = false;
+    if (beginItemWindow("##itemshop", "道具商店", 820.f, true, closed) && !closed) {
         const float infoW = theme::px(300.f);
         const float listW = ImGui::GetContentRegionAvail().x - infoW - ImGui::GetStyle().ItemSpacing.x;
         ImGui::BeginChild("##buyables", ImVec2(listW, 0.f), false);
@@ -80,6 +70,7 @@ void drawItemShop(UIInventory& ui) {
         ImGui::EndChild();
     }
     theme::endPanel();
+    if (closed) ui.HideItemShop();
 }
 
 }  // namespace invview

@@ -1,4 +1,5 @@
-// The new-item column: a fixed pool of rows that fade out, the oldest reused when all are shown.
+// The new-item column: a fixed pool of rows that fade out, the oldest reused when all are shown;
+// and the tip panel's close button.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,6 +7,7 @@
 
 #include "items/InventorySystem.h"
 #include "support/GameFixture.h"
+#include "ui/Tip.h"
 #include "ui/UINewItemQueue.h"
 
 namespace {
@@ -70,6 +72,16 @@ TEST_F(NewItemQueueTest, ARowFadesOutByItselfAndIsFreeAgain) {
     // The freed row is the first hidden one again.
     q->OnNewItem(ItemType::Rope, 1);
     EXPECT_EQ(q->column.front(), row);
+}
+
+TEST_F(NewItemQueueTest, ATipsCloseButtonRemovesTheWholePanel) {
+    GameObject* panel = eng().scene.createObject("TipPanel");
+    GameObject* button = eng().scene.createObject("Close", &panel->transform());
+    Tip* tip = button->addComponent<Tip>();
+    Ref<GameObject> alive(panel);
+    tip->OnClicked();
+    frames(1);
+    EXPECT_FALSE(alive) << "the panel went with its button";
 }
 
 }  // namespace
