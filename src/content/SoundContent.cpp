@@ -544,10 +544,10 @@ Buffer makeCollectPoint() {
 }  // namespace
 
 std::vector<std::shared_ptr<AudioClip>> SoundClips::all() const {
-    return {sea,        wind,         walkingWood,  walkingWater,
-            landedWood, landedWater,  pickupItem,   changedActiveItem,
-            rope,       throwGeneric, hammerHit,    woodDestruction,
-            sharkBite1, sharkBite2,   collectPoint, breath,
+    return {sea,          wind,         walkingWood,  walkingWater,
+            landedWood,   landedWater,  pickupItem,   changedActiveItem,
+            rope,         throwGeneric, hammerHit,    woodDestruction,
+            sharkBite1,   sharkBite2,   collectPoint, breath,
             sharkBiteRaft};
 }
 
