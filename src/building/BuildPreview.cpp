@@ -124,7 +124,12 @@ void BuildSystem::updatePlacingObjectColor() {
 // Aiming
 
 int32_t BuildSystem::levelForHeight(float h) {
-    return static_cast<int32_t>(std::floor((h + 0.5f) * 0.5f));
+    const float level = std::floor((h + 0.5f) * 0.5f);
+    // A body somewhere no grid reaches (not a number, or far above the sea) stands on no level
+    // the rules could look around; the nearest edge keeps the conversion defined.
+    if (!(level >= static_cast<float>(-kGridLimit))) return -kGridLimit;
+    if (level > static_cast<float>(kGridLimit)) return kGridLimit;
+    return static_cast<int32_t>(level);
 }
 
 void BuildSystem::updatePreview() {
@@ -159,6 +164,9 @@ bool BuildSystem::updatePreviewWithRay(const Ray& aim) {
     if (!engine().physics.raycast(aim, hit, kAimDistance, layerBit(kAimLayer), true)) return false;
     const bool top = placingPlaneTop && hit.gameObject == placingPlaneTop.get();
     const int32_t level = top ? gy + 1 : gy;
+    // Far out at sea (or nowhere at all) there is no slot to aim at.
+    const float limit = static_cast<float>(kGridLimit);
+    if (!(std::fabs(hit.point.x) <= limit && std::fabs(hit.point.z) <= limit)) return false;
     const auto x = static_cast<int32_t>(std::nearbyint(hit.point.x));
     const auto z = static_cast<int32_t>(std::nearbyint(hit.point.z));
     previewAtSlot(x, level, z);

@@ -61,6 +61,11 @@ bool BuildSystem::spawnOnGrid(GameObject* tmpl, int32_t x, int32_t y, int32_t z,
     const Buildable* def = tmpl ? tmpl->getComponent<Buildable>() : nullptr;
     if (!def) return true;
     const BuildableType t = def->type;
+    if (!isWithinGrid(x, y, z)) {
+        debugLog().debug("spawnOnGrid: " + std::string(buildableTypeName(t)) + " at " + std::to_string(x) +
+                         " " + std::to_string(y) + " " + std::to_string(z) + " lies outside the grid");
+        return true;
+    }
     if (isTypeAtSlot(x, y, z, t, rotIndex)) return true;
     if (t == BuildableType::Floor || t == BuildableType::Floor_Catcher) {
         // The per-kind tables: the floor entry is the one the check above just read.
@@ -243,6 +248,7 @@ static void stairTopOffset(int32_t r, int32_t& dx, int32_t& dz) {
 }
 
 bool BuildSystem::isAtStairsTop(int32_t x, int32_t y, int32_t z, int32_t rotFilter) const {
+    if (!isWithinGrid(x, y, z)) return false;
     for (int32_t r = 0; r < 4; ++r) {
         if (rotFilter != -1 && rotFilter != r) continue;
         int32_t dx = 0, dz = 0;
@@ -257,6 +263,7 @@ bool BuildSystem::isTileOrStairsTopAt(int32_t x, int32_t y, int32_t z) const {
 }
 
 bool BuildSystem::canBuildOnSlot(int32_t x, int32_t y, int32_t z) {
+    if (!isWithinGrid(x, y, z)) return false;
     if (anyAt(x, y, z, [](const SlotItem& b) { return isGroundKind(b.type); })) return false;
     // A stair in (sx, sy, sz) with rotation r fills three cells along its run on its own level and
     // the one above, and blocks the cell behind its foot one level up. Look for every stair that
@@ -354,6 +361,7 @@ bool BuildSystem::horizontalPillarFits(int32_t x, int32_t y, int32_t z, int32_t 
 }
 
 bool BuildSystem::canPlaceKind(BuildableType kind, int32_t x, int32_t y, int32_t z, int32_t& rot) {
+    if (!isWithinGrid(x, y, z)) return false;
     if (kind == BuildableType::Floor_Catcher && y != 0) return false;
     switch (kind) {
         case BuildableType::Floor:

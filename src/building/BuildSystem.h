@@ -30,6 +30,15 @@ public:
     static constexpr int kAimLayer = 8;
     static constexpr int kRaftLayer = 11;
 
+    // How far from the raft's origin a slot may lie, each way: far beyond any raft a player can
+    // build, and far enough inside the 32-bit range that the rules can look at neighbours. A slot
+    // beyond it (a damaged map file, a peer's stray record) is never placed or built on.
+    static constexpr int32_t kGridLimit = 1 << 20;
+    static bool isWithinGrid(int32_t x, int32_t y, int32_t z) {
+        auto in = [](int32_t v) { return v >= -kGridLimit && v <= kGridLimit; };
+        return in(x) && in(y) && in(z);
+    }
+
     static Vec3 slotToWorld(int32_t x, int32_t y, int32_t z) {
         return {static_cast<float>(x) * GRIDSIZE, static_cast<float>(y) * GRID_Y,
                 static_cast<float>(z) * GRIDSIZE};

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -31,6 +32,9 @@ const bool kRegistered = [] {
     });
     return true;
 }();
+
+// Where a new map puts the player; also where a file's unusable position puts them.
+const MapVec3 kNewMapPlayerPos{0, 2, 0};
 
 // How many damaged copies of one map are kept before the oldest is reused.
 constexpr int kMaxDamagedCopies = 20;
@@ -76,6 +80,50 @@ std::string keepDamagedCopy(const std::string& path) {
     for (int i = 1; files::exists(target) && i < kMaxDamagedCopies; ++i)
         target = path + ".damaged." + std::to_string(i);
     return files::writeAtomic(target, *bytes) ? target : "";
+}
+
+// Files the game writes never hold a value that is not a number; a damaged or foreign one may,
+// and a player put at NaN would stay lost in every later save. Such values get the ones a new
+// map starts with. Returns whether anything was replaced.
+bool replaceNonNumbers(MapData& m) {
+    bool replaced = false;
+    auto finite = [](std::initializer_list<float> v) {
+        return std::all_of(v.begin(), v.end(), [](float f) { return std::isfinite(f); });
+    };
+    auto fixVec = [&](MapVec3& v, const MapVec3& fallback) {
+        if (finite({v.x, v.y, v.z})) return;
+        v = fallback;
+        replaced = true;
+    };
+    auto fixQuat = [&](MapQuat& q) {
+        if (finite({q.x, q.y, q.z, q.w}) && q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w > 1e-6f) return;
+        q = MapQuat{};
+        replaced = true;
+    };
+    auto fixFloat = [&](float& f, float fallback) {
+        if (std::isfinite(f)) return;
+        f = fallback;
+        replaced = true;
+    };
+    fixVec(m.playerPos, kNewMapPlayerPos);
+    fixQuat(m.cameraRot);
+    fixFloat(m.rotX, 0.f);
+    fixFloat(m.rotY, 0.f);
+    for (MapBar* bar : {&m.health, &m.food, &m.drink}) {
+        fixFloat(bar->max, MapBar{}.max);
+        fixFloat(bar->cur, bar->max);
+    }
+    for (MapObject& o : m.objects) {
+        // On the raft's first floor, where the player can reach it (and whatever a chest holds).
+        fixVec(o.pos, MapVec3{});
+        fixQuat(o.rot);
+    }
+    // Debris somewhere that is no place is simply not there.
+    if (m.floating && std::erase_if(*m.floating, [&](const MapFloatingItem& f) {
+                          return !finite({f.pos.x, f.pos.y, f.pos.z});
+                      }) > 0)
+        replaced = true;
+    return replaced;
 }
 
 }  // namespace
@@ -236,13 +284,15 @@ bool DataSystem::readStream(std::span<const uint8_t> stream) {
 }
 
 bool DataSystem::readBytes(std::span<const uint8_t> bytes) {
-    const MapReadResult r = decodeMap(bytes);
-    const MapData& m = r.map;
+    MapReadResult r = decodeMap(bytes);
     if (r.stoppedIn == MapSection::Header) {
         // Nothing of the world was read: keep the one there is.
         debugLog().debug("READ: " + r.error);
         return true;
     }
+    if (replaceNonNumbers(r.map))
+        debugLog().debug("READ: values that are not numbers were replaced by defaults");
+    const MapData& m = r.map;
     clearAll();
 
     mapworld::setPlayerPosition({m.playerPos.x, m.playerPos.y, m.playerPos.z});

@@ -1,6 +1,9 @@
 // Spawning, removing, bounds, damage and the element templates.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <limits>
+
 #include "BuildFixture.h"
 #include "items/CatcherNet.h"
 
@@ -221,3 +224,30 @@ TEST_F(BuildGrid, FloorTopIsWhatADownwardRayHits) {
 }
 
 }  // namespace
+
+// A damaged map or a stray peer record can name any 32-bit slot; the rules look at neighbours up
+// to three cells away, so slots at the edge of the range are kept off the grid altogether.
+TEST_F(BuildGrid, SlotsBeyondTheGridAreNeitherSpawnedNorBuiltOn) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kEdge = BuildSystem::kGridLimit;
+    bs->createStartRaft();
+    const std::vector<std::array<int32_t, 3>> far = {{kMax, 0, 0},     {kMin, 0, 0}, {0, kMax, 0},
+                                                     {0, kMin, 0},     {0, 0, kMax}, {kMin, kMin, kMin},
+                                                     {kEdge + 1, 0, 0}};
+    for (const auto& s : far) {
+        EXPECT_TRUE(bs->spawnOnGrid(BT::Floor, s[0], s[1], s[2], 0, false));
+        EXPECT_FALSE(bs->canBuildOnSlot(s[0], s[1], s[2]));
+        EXPECT_FALSE(bs->isAtStairsTop(s[0], s[1], s[2], -1));
+        for (int i = 0; i < bs->getAvailableBuildables(); ++i) {
+            int rot = 0;
+            const BT kind = bs->buildables[static_cast<size_t>(i)]->getComponent<Buildable>()->type;
+            EXPECT_FALSE(bs->canPlaceKind(kind, s[0], s[1], s[2], rot)) << buildableTypeName(kind);
+        }
+    }
+    EXPECT_EQ(bs->build().size(), 4u);
+    EXPECT_EQ(bs->maxX, 1);
+    // The edge itself is still grid.
+    EXPECT_FALSE(bs->spawnOnGrid(BT::Floor, kEdge, 0, 0, 0, false));
+    EXPECT_EQ(BuildSystem::levelForHeight(std::numeric_limits<float>::quiet_NaN()), -kEdge);
+    EXPECT_EQ(BuildSystem::levelForHeight(1e30f), kEdge);
+}

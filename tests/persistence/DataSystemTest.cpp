@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <thread>
 
 #include "building/BuildSystem.h"
@@ -222,6 +224,47 @@ TEST_F(DataSystemTest, AFileReadOnlyInPartIsKeptAndThePlayerIsTold) {
     EXPECT_EQ(fileBytes("damaged.sav.damaged.1"), bytes);
 }
 
+// A foreign or damaged file may hold values that are not numbers; a player put at NaN would be
+// lost for good, since every later save writes the NaN back.
+TEST_F(DataSystemTest, ValuesThatAreNotNumbersGetTheNewMapDefaults) {
+    run("new-map nan\n");
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    MapData m = smallMap();
+    m.playerPos = {nan, 2, 0};
+    m.cameraRot = {0, 0, 0, 0};
+    m.rotX = inf;
+    m.health = {nan, 80};
+    m.food = {100, -inf};
+    m.floating = std::vector<MapFloatingItem>{{7, {nan, 0, 0}}, {8, {1, 0, -20}}};
+    const std::vector<uint8_t> bytes = encodeMap(m);
+    writeBytes("nan.sav", bytes);
+    run("load-map nan\nframes 2\n");
+    EXPECT_TRUE(logHas("READ: values that are not numbers were replaced by defaults"));
+    const Json d = dump();
+    EXPECT_NEAR(d.at("player").at("pos")[0].asNumber(), 0.0, 0.01);
+    EXPECT_EQ(d.at("player").at("healthMax").asNumber(), 100.0);
+    EXPECT_EQ(d.at("player").at("health").asNumber(), 80.0);
+    EXPECT_EQ(d.at("player").at("foodMax").asNumber(), 100.0);
+    // Of the two floating entries only the one somewhere is spawned.
+    int nearGoodEntry = 0;
+    const Json& items = d.at("floating").at("items");
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Json& p = items[i].at("pos");
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_TRUE(std::isfinite(p[k].asNumber()));
+        if (std::abs(p[0].asNumber() - 1) < 0.01 && std::abs(p[2].asNumber() + 20) < 0.1) ++nearGoodEntry;
+    }
+    EXPECT_EQ(nearGoodEntry, 1);
+
+    ds().save("nan.sav");
+    const MapReadResult r = decodeFile("nan.sav");
+    ASSERT_FALSE(r.stoppedEarly);
+    for (float f : {r.map.playerPos.x, r.map.playerPos.y, r.map.playerPos.z, r.map.cameraRot.w, r.map.rotX,
+                    r.map.health.max, r.map.food.cur})
+        EXPECT_TRUE(std::isfinite(f));
+    EXPECT_NEAR(r.map.food.cur, 100.f, 0.1f);
+}
+
 TEST_F(DataSystemTest, AFileCutInsideItsHeaderLeavesTheWorldAsItWas) {
     run("new-map header\ngive Plank 6\n");
     writeBytes("cut.sav", std::vector<uint8_t>{2, 0, 0, 0, 0, 0});
@@ -277,6 +320,7 @@ TEST_F(DataSystemTest, KillingTheGameDuringSavesNeverLeavesADamagedMap) {
     run("give Plank 50\n");
     ds().save("killed.sav");
     for (int round = 0; round < 6; ++round) {
+        InventorySystem::Singleton->addItem(ItemType::Nails, 1, true);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -286,7 +330,17 @@ TEST_F(DataSystemTest, KillingTheGameDuringSavesNeverLeavesADamagedMap) {
                 ds().save("killed.sav");
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + round * 13));
+        // Kill it at a different moment of its saving each round, once it has saved at least once
+        // (a busy machine may take a while to start it): its saves carry this round's nails.
+        auto nailsSaved = [&] {
+            const MapReadResult now = decodeFile("killed.sav");
+            for (const MapStack& st : now.map.inventory)
+                if (st.type == ItemType::Nails) return st.count;
+            return 0;
+        };
+        for (int wait = 0; wait < 500 && nailsSaved() != round + 1; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 + round * 13));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
@@ -298,5 +352,6 @@ TEST_F(DataSystemTest, KillingTheGameDuringSavesNeverLeavesADamagedMap) {
         for (const MapStack& st : r.map.inventory)
             if (st.type == ItemType::Rope) ropes = st.count;
         EXPECT_GT(ropes, 0) << "round " << round;
+        EXPECT_EQ(nailsSaved(), round + 1) << "round " << round;
     }
 }
