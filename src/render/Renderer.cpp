@@ -14,10 +14,10 @@
 
 namespace {
 
-// The weather's fog densities (up to 0.8 for the thickest bought fog) are in the sky package's
-// units; this turns them into per-metre density so that light fog is a haze over a few hundred
-// metres and heavy fog leaves some thirty metres to see.
-constexpr float kFogScale = 0.06f;
+// The weather's fog densities (light 0.01-0.1, heavy 0.3-0.5, bought 0.5-0.8) are in the sky
+// package's units; this turns them into per-metre density: light fog is a haze over a few hundred
+// metres, rolled heavy fog leaves 30-45 metres to see and the bought one under 20.
+constexpr float kFogScale = 0.11f;
 // How far out the sea reaches (it is clipped by the camera's far plane anyway).
 constexpr float kSeaReach = 1500.f;
 // The sun's shadow map covers this square around the player.

@@ -228,8 +228,6 @@ uniform int uSparkle;
 out vec3 vWorld;
 flat out vec3 vBase;   // the colour where the sun is shaded
 flat out vec3 vLit;    // what the sun adds where it shines
-out float vFog;
-out float vEdge;
 
 const vec2 kDir[4] = vec2[4](vec2(0.958, 0.287), vec2(-0.371, 0.928), vec2(0.659, -0.752), vec2(-0.976, -0.217));
 // Crests stay below a floor tile's top (0.15): the sea never washes over the raft.
@@ -275,8 +273,6 @@ void main() {
     float far = smoothstep(40.0, 320.0, length(vWorld - uCamPos)) * 0.85;
     vBase = mix(base, uSeaHorizon, far);
     vLit = lit * (1.0 - far);
-    vFog = exp(-pow(uFogDensity * dist, 2.0));
-    vEdge = smoothstep(uFarClip * 0.55, uFarClip * 0.98, length(vWorld - uCamPos));
 }
 )GLSL";
 
@@ -284,14 +280,13 @@ inline const char* kSeaFS = R"GLSL(#version 330 core
 in vec3 vWorld;
 flat in vec3 vBase;
 flat in vec3 vLit;
-in float vFog;
-in float vEdge;
 out vec4 fragColor;
 %COMMON%
 void main() {
+    // Fog per pixel: the outer rings are triangles hundreds of metres long, and fog worked out at
+    // their corners would leave the middle distance clear in the thickest weather.
     vec3 c = vBase + vLit * sunShadow(vWorld, vec3(0.0, 1.0, 0.0));
-    c = mix(uFogColor, c, vFog);
-    fragColor = vec4(mix(c, mix(uFogColor, uFarColor, vFog), vEdge), 1.0);
+    fragColor = vec4(applyFog(c, vWorld), 1.0);
 }
 )GLSL";
 

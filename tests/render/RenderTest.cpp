@@ -363,6 +363,9 @@ TEST_F(RenderFixture, SkyFollowsTheHourAndFogSwallowsTheDistance) {
     const Image noon = skyAt(12, {0, -1, 0}, 1, palette::rgb(0x8c9fb0), palette::MidDayWaterCol);
     const Image night =
         skyAt(0, glm::normalize(Vec3(0.2f, 1, 0.1f)), 0, palette::rgb(0x10182a), palette::NightWaterCol);
+    // A sun direction left over from the night must not bring stars into a noon sky.
+    const Image staleNoon =
+        skyAt(12, glm::normalize(Vec3(0.2f, 1, 0.1f)), 1, palette::rgb(0x8c9fb0), palette::MidDayWaterCol);
     const Image dusk = skyAt(18.4f, glm::normalize(Vec3(1, -0.02f, 0.3f)), 0.8f, palette::rgb(0x5c6470),
                              palette::MidDayWaterCol);
     auto topMean = [&](const Image& img, int ch) {
@@ -382,11 +385,13 @@ TEST_F(RenderFixture, SkyFollowsTheHourAndFogSwallowsTheDistance) {
             if (v > 90 && v > left + 40 && v > up + 40) ++stars;
         }
     EXPECT_GE(stars, 5) << "no stars at night";
-    int noonStars = 0;
-    for (int y = 1; y < 60; ++y)
-        for (int x = 1; x < noon.width - 1; ++x)
-            if (px(noon, x, y)[0] > px(noon, x - 1, y)[0] + 40) ++noonStars;
-    EXPECT_EQ(noonStars, 0);
+    for (const Image* img : {&noon, &staleNoon}) {
+        int noonStars = 0;
+        for (int y = 1; y < 60; ++y)
+            for (int x = 1; x < img->width - 1; ++x)
+                if (px(*img, x, y)[0] > px(*img, x - 1, y)[0] + 40) ++noonStars;
+        EXPECT_EQ(noonStars, 0) << (img == &noon ? "noon" : "noon after a night sun");
+    }
 
     // A dark crate forty metres out: plain to see in clear air, mostly fog in heavy fog.
     MeshBuilder b;
@@ -406,4 +411,23 @@ TEST_F(RenderFixture, SkyFollowsTheHourAndFogSwallowsTheDistance) {
     const uint8_t* f = px(foggy, static_cast<int>(p.x), 179 - static_cast<int>(p.y));
     EXPECT_LT(a[0], 40);
     EXPECT_GT(f[0], 120);  // mostly fog: heavy fog leaves some thirty metres to see
+    // The sea out beside the crate, on the coarse outer rings of the lowest level too: blue in
+    // clear air, the fog's grey in any heavy fog.
+    for (int q : {5, 0}) {
+        rs.qualityLevel = q;
+        rs.fogDensity = 0.f;
+        const Image clearSea = shot();
+        rs.fogDensity = 0.3f;  // the thinnest heavy fog the weather rolls
+        const Image foggySea = shot();
+        for (float z : {60.f, 90.f}) {
+            const Vec3 s = cam_->worldToScreenPoint({-12, 0, z}, 320, 180);
+            const int sx = static_cast<int>(s.x), sy = 179 - static_cast<int>(s.y) + 1;
+            const uint8_t* sc = px(clearSea, sx, sy);
+            const uint8_t* sf = px(foggySea, sx, sy);
+            EXPECT_GT(sc[2], sc[0] + 30) << "clear sea is blue, level " << q << ", " << z << " m";
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_NEAR(sf[ch], 204, 25)
+                    << "fogged sea, level " << q << ", " << z << " m, channel " << ch;
+        }
+    }
 }
