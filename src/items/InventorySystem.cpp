@@ -1,6 +1,8 @@
 #include "items/InventorySystem.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "engine/Engine.h"
 #include "items/ContainerLoot.h"
@@ -14,6 +16,13 @@ const bool kResetRegistered = [] {
     Engine::registerStaticReset([] { InventorySystem::Singleton = nullptr; });
     return true;
 }();
+
+// Counts stop at the ends of their range instead of wrapping: a map file may hold any count, and
+// one more plank onto the largest must not turn the stack negative.
+int saturated(int64_t v) {
+    return static_cast<int>(
+        std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 }  // namespace
 
 InventorySystem::~InventorySystem() {
@@ -78,7 +87,8 @@ std::string InventorySystem::formatNeedString(std::span<const ItemType> reqTypes
         const int held = getItemCount(reqTypes[i]);
         if (held >= reqCnts[i]) continue;
         text += text.empty() ? "你需要 " : ", ";
-        text += std::to_string(reqCnts[i] - held) + " " + itemlinks::messageName(reqTypes[i]);
+        text += std::to_string(static_cast<int64_t>(reqCnts[i]) - held) + " " +
+                itemlinks::messageName(reqTypes[i]);
     }
     if (!text.empty()) text += "。";
     return text;
@@ -91,7 +101,7 @@ int InventorySystem::takeFunds(ItemType reqType, int reqCnt) {
         taken = s.count;
         s.count = 0;
     } else {
-        s.count -= reqCnt;
+        s.count = saturated(static_cast<int64_t>(s.count) - reqCnt);
     }
     onInventoryModified();
     return taken;
@@ -101,7 +111,8 @@ void InventorySystem::takeFunds(std::span<const ItemType> reqTypes, std::span<co
     const size_t n = std::min(reqTypes.size(), reqCnts.size());
     for (size_t i = 0; i < n; ++i) {
         if (reqTypes[i] == ItemType::None) continue;
-        registerSlot(reqTypes[i]).count -= reqCnts[i];
+        InventorySlot& s = registerSlot(reqTypes[i]);
+        s.count = saturated(static_cast<int64_t>(s.count) - reqCnts[i]);
     }
     onInventoryModified();
 }
@@ -109,7 +120,7 @@ void InventorySystem::takeFunds(std::span<const ItemType> reqTypes, std::span<co
 int InventorySystem::addItem(ItemType t, int cnt, bool doNotShowNotif) {
     if (cnt == 0 || t == ItemType::None || t == ItemType::Barrel) return 0;
     InventorySlot& s = registerSlot(t);
-    s.count += cnt;
+    s.count = saturated(static_cast<int64_t>(s.count) + cnt);
     const int now = s.count;
     // Affordability of the selected raft element may have changed.
     itemlinks::recolourBuildPreview();

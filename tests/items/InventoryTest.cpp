@@ -1,6 +1,8 @@
 // The inventory's rules: adding, refusing, taking, counting, the missing-items text, the refresh.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "ItemTestSupport.h"
 #include "items/InventorySystem.h"
 #include "support/GameFixture.h"
@@ -48,6 +50,21 @@ TEST_F(InventoryTest, TakingMoreThanHeldTakesWhatThereIsAndDropsTheSlot) {
     EXPECT_EQ(inv().takeFunds(ItemType::Leaves, 1), 1);
     EXPECT_EQ(inv().takeFunds(ItemType::Nails, 2), 0);
     EXPECT_TRUE(inv().slots.empty());
+}
+
+// A map file may hold any count; the stack stops at the end of the range instead of wrapping.
+TEST_F(InventoryTest, CountsStopAtTheEndsOfTheirRange) {
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    EXPECT_EQ(inv().addItem(ItemType::Plank, kMax, true), kMax);
+    EXPECT_EQ(inv().addItem(ItemType::Plank, 1, true), kMax);
+    EXPECT_EQ(inv().addItem(ItemType::Rope, kMin, true), kMin);
+    const std::vector<ItemType> kinds = {ItemType::Rope};
+    const std::vector<int> counts = {1};
+    inv().takeFunds(kinds, counts);
+    EXPECT_EQ(inv().getItemCount(ItemType::Rope), kMin);
+    EXPECT_EQ(inv().formatNeedString(std::vector<ItemType>{ItemType::Nails}, std::vector<int>{kMin + 1}), "");
+    EXPECT_EQ(inv().formatNeedString(std::vector<ItemType>{ItemType::Rope}, std::vector<int>{kMax}),
+              "你需要 4294967295 绳索。");
 }
 
 TEST_F(InventoryTest, KindsKeepTheirPlaceUntilTheyRunOut) {
