@@ -1,5 +1,6 @@
 // The bed: its label opens the sleeping window, and a night's sleep passes the hours and heals.
 #include "devices/BedScript.h"
+#include "devices/Chest.h"
 #include "devices/DeviceTestSupport.h"
 #include "environment/Daytime.h"
 #include "player/PlayerLifeFunctionsSystem.h"
@@ -45,17 +46,30 @@ TEST_F(BedTest, SleepingEightHoursAt2045WakesAtFourWithEightMoreHealth) {
     EXPECT_FLOAT_EQ(ui().SleepingTimeSlider.value, 0.f);
 }
 
-TEST_F(BedTest, ABedCarriedAsAPreviewHasNoLabelAndShowsOneOncePlaced) {
-    run("new-map Preview\nframes 30\ngive Bed 1\nhold Bed\nteleport 0.2 1 0\naim 0 -60\nframes 30\n");
-    GameObject* preview = PlayerSystem::Singleton->creatingObject.get();
-    ASSERT_TRUE(preview);
-    BedScript* bed = preview->getComponent<BedScript>();
-    ASSERT_TRUE(bed);
-    bed->recreateButton();
-    EXPECT_FALSE(bed->but);
-    run("use-down\nframes 1\nuse-up\nframes 1\n");
-    ASSERT_TRUE(bed->but);
-    EXPECT_EQ(bed->but->text(), "睡觉");
+// Both devices with a fixed caption: no label while carried, one once placed, gone with them.
+TEST_F(BedTest, AChestOrBedCarriedAsAPreviewHasNoLabelAndShowsOneOncePlaced) {
+    struct Case {
+        const char* kind;
+        const char* caption;
+    };
+    for (const Case c : {Case{"Chest", "打开"}, Case{"Bed", "睡觉"}}) {
+        run(std::string("new-map Preview") + c.kind + "\nframes 30\ngive " + c.kind + " 1\nhold " + c.kind +
+            "\nteleport 0.2 1 0\naim 0 -60\nframes 30\n");
+        GameObject* preview = PlayerSystem::Singleton->creatingObject.get();
+        ASSERT_TRUE(preview) << c.kind;
+        FixedCaptionButton* device = preview->getComponent<Chest>();
+        if (!device) device = preview->getComponent<BedScript>();
+        ASSERT_TRUE(device) << c.kind;
+        device->recreateButton();
+        EXPECT_FALSE(device->but) << c.kind;
+        run("use-down\nframes 1\nuse-up\nframes 1\n");
+        ASSERT_TRUE(device->but) << c.kind;
+        EXPECT_EQ(device->but->text(), c.caption);
+        const Ref<MyButton3D> label = device->but;
+        PlayerSystem::Singleton->deleteCreatedObjects();
+        run("frames 1\n");
+        EXPECT_FALSE(label) << c.kind;
+    }
 }
 
 }  // namespace

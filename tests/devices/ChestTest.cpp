@@ -123,24 +123,6 @@ TEST_F(ChestTest, AChestOfEightFullStacksRefusesAnyAmountOfAnotherKind) {
     EXPECT_EQ(chest->items.size(), 8u);
 }
 
-TEST_F(ChestTest, APreviewChestHasNoLabelUntilItIsPlaced) {
-    run("new-map Preview\nframes 30\ngive Chest 1\nhold Chest\nteleport 0.2 1 0\naim 0 -60\nframes 30\n");
-    GameObject* preview = PlayerSystem::Singleton->creatingObject.get();
-    ASSERT_TRUE(preview);
-    Chest* c = preview->getComponent<Chest>();
-    ASSERT_TRUE(c);
-    c->recreateButton();
-    EXPECT_FALSE(c->but);
-    run("use-down\nframes 1\nuse-up\nframes 1\n");
-    ASSERT_TRUE(c->but);
-    EXPECT_EQ(c->but->text(), "打开");
-    // Destroyed with the chest.
-    Ref<MyButton3D> label = c->but;
-    PlayerSystem::Singleton->deleteCreatedObjects();
-    run("frames 1\n");
-    EXPECT_FALSE(label);
-}
-
 TEST_F(ChestTest, TheContentsAreSavedWithTheMapAndNothingEmptyIsReadBack) {
     Chest* chest = placeChest("ChestSave");
     ASSERT_TRUE(chest);
