@@ -359,13 +359,10 @@ SlotInput slotWidget(ItemInfoBox& w, ImVec2 sizePx, const char* id, bool isDragS
     if (in.pressed) w.OnPointerDown();
     if (released) {
         w.OnPointerUp();
+        // A controller's press on the focused slot counts as hovering it.
         in.clicked = in.hovered;
         if (in.clicked) w.OnClicked();
     }
-    // Keyboard and controller: activating the focused slot taps it.
-    if (ImGui::IsItemFocused() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) &&
-        !in.clicked)
-        w.OnClicked();
     return in;
 }
 

@@ -269,7 +269,9 @@ TEST_F(InventoryScreensTest, TapsPickTheItemInHandAndLightIt) {
     EXPECT_TRUE(ui().InventorySelectedItemWindow.active);
     EXPECT_EQ(ui().InventorySelectedItemName.text, "钩");
     EXPECT_EQ(ui().InventorySelectedItemDesc.text, invWidget(ItemType::Hook)->Desc);
-    // The number keys pick the quick bar's slots.
+    // The number keys pick the quick bar's slots (scancode 31 is the key 2).
+    run("key-down 31\nframes 1\nkey-up 31\nframes 1\n");
+    EXPECT_EQ(active(), ItemType::Plank);
     ItemType k = ItemType::None;
     EXPECT_TRUE(ui().quickBarItem(2, k));
     EXPECT_EQ(k, ItemType::Plank);
