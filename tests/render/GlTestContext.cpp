@@ -45,6 +45,13 @@ std::string startXvfb(int& pid) {
     return ":" + num;
 }
 
+XvfbDisplay::~XvfbDisplay() {
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
 GlTestContext* GlTestContext::get(std::string& why) {
     static std::unique_ptr<GlTestContext> ctx;
     static std::string failure;

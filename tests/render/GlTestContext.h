@@ -20,3 +20,14 @@ private:
 
 // Starts Xvfb on a free display and returns its name (":N"), or "" when Xvfb cannot start.
 std::string startXvfb(int& pid);
+
+// A private Xvfb for one test (the game in a window of its own), stopped when it goes out of
+// scope; name is "" when Xvfb cannot start.
+struct XvfbDisplay {
+    int pid = 0;
+    std::string name;
+    XvfbDisplay() { name = startXvfb(pid); }
+    ~XvfbDisplay();
+    XvfbDisplay(const XvfbDisplay&) = delete;
+    XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+};

@@ -1,9 +1,7 @@
 // The game's screens in a real window: a script opens each menu and window and takes a picture,
 // and every picture must show its own window over the sea.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stb_image.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <fstream>
@@ -14,18 +12,6 @@
 #include "support/EngineFixture.h"
 
 namespace {
-
-struct Display {
-    int pid = 0;
-    std::string name;
-    Display() { name = startXvfb(pid); }
-    ~Display() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 struct Picture {
     int w = 0, h = 0;
@@ -79,7 +65,7 @@ double middleDifference(const Picture& a, const Picture& b) {
 }  // namespace
 
 TEST(ScreensWindow, EveryScreenDrawsItsOwnWindowOverTheSea) {
-    Display d;
+    XvfbDisplay d;
     if (d.name.empty()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
     TempDir dir;
     // Each screen by the buttons a player would press; the HUD picture is taken after the
