@@ -131,7 +131,8 @@ void draw(Engine& e) {
     readKeys(*ui);
     // Back to front: each layer's windows are raised as they are drawn, so this order is also
     // the order in which they cover each other and take clicks.
-    drawDamageFlash(e, *ui);  // under everything
+    drawDamageFlash(e, *ui);            // under everything
+    if (ui->Hud.active) drawLabels(e);  // under the HUD controls and every window
     if (ui->Hud.active) drawHud(e, *ui);
 #ifdef DW_HAS_INVENTORY_VIEW
     drawInventoryScreens(e);

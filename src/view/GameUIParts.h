@@ -13,6 +13,8 @@ class Engine;
 namespace gameui {
 
 void drawHud(Engine& e, UIGamePlayMain& ui);
+// The floating labels of the devices (LabelsView.cpp); they take their own taps.
+void drawLabels(Engine& e);
 void drawMenus(Engine& e, UIGamePlayMain& ui);
 void drawGameWindows(Engine& e, UIGamePlayMain& ui);
 void drawLoadingScreen(Engine& e, UIGamePlayMain& ui);
