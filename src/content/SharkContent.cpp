@@ -42,6 +42,8 @@ GameObject* part(GameObject* parent, const std::string& name, const Vec3& localP
         auto* r = o->addComponent<MeshRenderer>();
         r->mesh = std::move(mesh);
         r->materials.push_back(sharkMaterial());
+        // Most of it swims under the surface, which would otherwise catch its shadow from below.
+        r->castShadows = false;
     }
     return o;
 }
