@@ -1,5 +1,8 @@
 #include "devices/Cooker.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/Main.h"
 #include "devices/DeviceButtons.h"
 #include "engine/Engine.h"
@@ -185,7 +188,8 @@ void Cooker::readFrom(const CookerBlock& r) {
     findFireIfNeeded();
     state = static_cast<CookerState>(r.state);
     cookingType = r.cookingType;
-    timeLeft = r.timeLeft;
+    // A damaged file must not leave the food on the fire for ever.
+    timeLeft = std::isfinite(r.timeLeft) ? std::min(r.timeLeft, kCookTime) : 0.f;
     if (state == CookerState::Ready)
         handleCookingFinished();
     else if (state == CookerState::Cooking)

@@ -1,5 +1,8 @@
 #include "devices/SeedBox.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/Main.h"
 #include "devices/DeviceButtons.h"
 #include "engine/Engine.h"
@@ -148,8 +151,15 @@ void SeedBox::writeTo(SeedBoxBlock& w) const {
 void SeedBox::readFrom(const SeedBoxBlock& r) {
     for (int i = 0; i < kSlotCount; ++i) {
         slots[i].type = r.slots[i].type;
-        slots[i].timeLeft = r.slots[i].timeLeft;
-        slots[i].totalTime = r.slots[i].totalTime;
+        // A damaged file must neither stop a plant for ever nor make its size a NaN.
+        const float total = r.slots[i].totalTime;
+        const float left = r.slots[i].timeLeft;
+        slots[i].totalTime = total;
+        slots[i].timeLeft = left;
+        if (slots[i].isFree()) continue;
+        if (!std::isfinite(total) || total <= 0.f) slots[i].totalTime = kMinGrowTime;
+        slots[i].totalTime = std::min(slots[i].totalTime, kMaxGrowTime);
+        slots[i].timeLeft = std::isfinite(left) ? std::min(left, slots[i].totalTime) : 0.f;
     }
     for (int i = 0; i < kSlotCount; ++i) {
         if (slots[i].isFree()) continue;

@@ -1,5 +1,8 @@
 #include "devices/WaterPurifier.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "devices/DeviceButtons.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -129,7 +132,8 @@ void WaterPurifier::writeTo(PurifierBlock& w) const {
 
 void WaterPurifier::readFrom(const PurifierBlock& r) {
     findFireIfNeeded();
-    timeLeft = r.timeLeft;
+    // A damaged file must not leave the water boiling for ever.
+    timeLeft = std::isfinite(r.timeLeft) ? std::min(r.timeLeft, kPurifyTime) : 0.f;
     // Rebuilds the look (and, when ready, the label); a value this game does not know is only kept.
     setState(static_cast<WaterPurifierState>(r.state));
 }

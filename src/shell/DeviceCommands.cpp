@@ -1,7 +1,10 @@
 // Script commands and the dump key of the raft devices: tapping a label, and every placed object.
+#include "devices/Chest.h"
 #include "devices/Cooker.h"
 #include "devices/MyButton3D.h"
+#include "devices/PalmBox.h"
 #include "devices/SeedBox.h"
+#include "devices/StandingTorchScript.h"
 #include "devices/WaterPurifier.h"
 #include "engine/Engine.h"
 #include "items/ItemSystem.h"
@@ -11,6 +14,7 @@
 #include "shell/GameSession.h"
 #include "shell/Script.h"
 #include "shell/ShellParts.h"
+#include "ui/UIGamePlayMain.h"
 
 namespace {
 
@@ -51,12 +55,43 @@ void seedBoxFields(const GameObject& o, Json& j) {
     j.set("slots", std::move(slots));
 }
 
+void palmBoxFields(const GameObject& o, Json& j) {
+    const PalmBox* d = o.getComponent<PalmBox>();
+    if (!d) return;
+    j.set("state", Json(palmBoxStateName(d->state)));
+    j.set("axeHitsLeftToDestroyTree", Json(d->axeHitsLeftToDestroyTree));
+    j.set("totalGrowTime", Json(d->totalGrowTime));
+    j.set("nowGrowTime", Json(d->nowGrowTime));
+    j.set("health", Json(d->health));
+    const GameObject* tree = d->palmModel.get();
+    j.set("tree", Json(tree && tree->activeSelf()));
+    j.set("treeScale", Json(tree ? tree->transform().localScale().x : 0.f));
+}
+
+void chestFields(const GameObject& o, Json& j) {
+    const Chest* d = o.getComponent<Chest>();
+    if (!d) return;
+    Json items = Json::array();
+    for (const InventorySlot& s : d->items) {
+        Json sj = Json::object();
+        sj.set("type", Json(itemTypeName(s.type)));
+        sj.set("count", Json(s.count));
+        items.push(std::move(sj));
+    }
+    j.set("items", std::move(items));
+}
+
+void standingTorchFields(const GameObject& o, Json& j) {
+    const StandingTorchScript* d = o.getComponent<StandingTorchScript>();
+    if (!d) return;
+    j.set("fire", Json(d->fire && d->fire->activeSelf()));
+    j.set("lit", Json(d->light && d->light->activeSelf()));
+}
+
 using DeviceFields = void (*)(const GameObject&, Json&);
 // Add a line per device kind.
 const DeviceFields kDeviceFields[] = {
-    purifierFields,
-    cookerFields,
-    seedBoxFields,
+    purifierFields, cookerFields, seedBoxFields, palmBoxFields, chestFields, standingTorchFields,
 };
 
 // The label of the object, if any: its caption and whether it is a hint.
@@ -94,8 +129,11 @@ void registerDeviceCommands(ScriptRegistry& r) {
                const Engine& e = engine();
                const Vec2 centre(static_cast<float>(e.render.screenWidth) * 0.5f,
                                  static_cast<float>(e.render.screenHeight) * 0.5f);
-               // Nothing in reach is a tap on the world, as for a player: noted, not an error.
-               if (MyButton3D* b = findNearestTappableLabel(centre))
+               // Labels are drawn with the HUD only; nothing in reach is a tap on the world, as for
+               // a player: noted, not an error.
+               const UIGamePlayMain* ui = UIGamePlayMain::Singleton;
+               MyButton3D* b = ui && ui->Hud.active ? findNearestTappableLabel(centre) : nullptr;
+               if (b)
                    b->MyOnClick();
                else
                    debugLog().debug("tap-label: no label to tap");
