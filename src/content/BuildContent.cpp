@@ -96,6 +96,9 @@ void plankDeck(MeshBuilder& b, float y0, float y1) {
     }
     b.box({0, y0 + 0.04f, -0.3f}, {1.f, 0.08f, 0.12f}, palette::WoodDark);
     b.box({0, y0 + 0.04f, 0.3f}, {1.f, 0.08f, 0.12f}, palette::WoodDark);
+    // Dark boards close the gaps a little under the top, above the highest wave crest (0.11), so
+    // the sea never shows between the planks.
+    b.box({0, y1 - 0.03f, 0}, {1.f, 0.02f, 1.f}, palette::WoodWet);
 }
 
 std::shared_ptr<Mesh> floorMesh() {

@@ -230,7 +230,7 @@ flat out vec3 vBase;   // the colour where the sun is shaded
 flat out vec3 vLit;    // what the sun adds where it shines
 
 const vec2 kDir[4] = vec2[4](vec2(0.958, 0.287), vec2(-0.371, 0.928), vec2(0.659, -0.752), vec2(-0.976, -0.217));
-// Crests stay below a floor tile's top (0.15): the sea never washes over the raft.
+// Crests stay below the boards under a floor's planks (0.11): the sea never shows through the deck.
 const float kAmp[4] = float[4](0.052, 0.036, 0.022, 0.012);
 const float kFreq[4] = float[4](0.50, 0.86, 1.55, 2.70);
 const float kSpeed[4] = float[4](1.05, 1.45, 2.05, 2.60);
