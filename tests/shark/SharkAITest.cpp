@@ -407,6 +407,50 @@ TEST_F(SharkTest, KeepsOutOfTheRaftsWay) {
     EXPECT_LT(closest, 5.f);
 }
 
+TEST_F(SharkTest, LookAheadRaysMeasureTheRaftAtTheSurface) {
+    shark().currentSpeed = 4.f;
+    sharkAt(4.5f, 0.5f, 270.f);  // 3 east of the raft's rim, facing it
+    shark().updateRayCasts();
+    EXPECT_FLOAT_EQ(shark().sharkRayDist, 6.f);
+    EXPECT_NEAR(shark().d_forward, 3.f, 0.3f);
+    EXPECT_EQ(shark().d_fleft54, SharkAI::kNoHit) << "the small raft is not that wide";
+    sharkAt(4.5f, 0.5f, 90.f);  // its back to the raft
+    shark().updateRayCasts();
+    EXPECT_EQ(shark().d_forward, SharkAI::kNoHit);
+    shark().currentSpeed = 1.f;  // slow: the rays are short
+    sharkAt(4.5f, 0.5f, 270.f);
+    shark().updateRayCasts();
+    EXPECT_EQ(shark().d_forward, SharkAI::kNoHit);
+}
+
+TEST_F(SharkTest, AvoidingTheRaftTurnsToTheFreerSide) {
+    playerOnRaft();
+    sharkAt(30.f, 30.f, 0.f);  // facing +z: right is +x
+    size_t avoid = 0;
+    while (shark().tasks[avoid].type != SharkTaskType::AvoidForwardCollision)
+        ++avoid;
+    const struct {
+        float forward, left, right;
+        float weight, dirX;
+    } cases[] = {
+        {1.5f, 5.f, 2.f, 4.f, -1.f},             // right blocked sooner: turn left
+        {1.5f, 2.f, 5.f, 4.f, 1.f},              // left blocked sooner: turn right
+        {0.f, 2.5f, 2.f, 8.f, 1.f},              // about the same: right
+        {3.5f, SharkAI::kNoHit, 1.f, 0.f, 0.f},  // nothing close ahead: fades out
+    };
+    for (const auto& c : cases) {
+        SharkTask& t = shark().tasks[avoid];
+        t.weight = 0.f;
+        t.dir = Vec3(0.f);
+        shark().d_forward = c.forward;
+        shark().d_fleft54 = c.left;
+        shark().d_fright45 = c.right;
+        shark().updateTask(avoid);
+        EXPECT_NEAR(t.weight, c.weight, 1e-4f) << "ahead " << c.forward;
+        EXPECT_NEAR(t.dir.x, c.dirX, 1e-4f) << "ahead " << c.forward;
+    }
+}
+
 TEST_F(SharkTest, NeverStraysFarFromThePlayer) {
     playerOnRaft();
     sharkAt(140.f, 0.f, 90.f);  // heading farther away
