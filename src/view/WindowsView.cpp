@@ -247,8 +247,12 @@ void drawMessages(Engine& /*e*/, UIGamePlayMain& ui) {
         const char* text = outsideText(ui.NotificationText.text);
         const ImVec2 ts = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, text) : ImVec2();
         const ImVec2 pad = theme::px(ImVec2(22.f, 14.f));
-        // Top centre, between the stat bars and the gold: clear of the windows in the middle.
-        const ImVec2 p0((d.x - ts.x) * 0.5f - pad.x, theme::px(14.f));
+        // Top centre, between the stat bars and the gold, clear of the windows in the middle; on a
+        // narrow screen where it does not fit between them, under the gold.
+        const float freeUnits = theme::canvasSize().x - 2.f * 272.f;
+        const float boxUnits = (ts.x + pad.x * 2.f) / theme::scale();
+        const float top = !ui.Hud.active || boxUnits <= freeUnits ? 14.f : 132.f;
+        const ImVec2 p0((d.x - ts.x) * 0.5f - pad.x, theme::px(top));
         const ImVec2 p1(p0.x + ts.x + pad.x * 2.f, p0.y + ts.y + pad.y * 2.f);
         ImGui::SetNextWindowPos(p0);
         ImGui::SetNextWindowSize(ImVec2(p1.x - p0.x, p1.y - p0.y));
