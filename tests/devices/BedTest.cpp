@@ -26,8 +26,7 @@ TEST_F(BedTest, SleepingEightHoursAt2045WakesAtFourWithEightMoreHealth) {
 
     PlayerLifeFunctionsSystem& life = *PlayerLifeFunctionsSystem::Singleton;
     life.health.cur = 50.f;
-    run("gold 20\nhour 20.75\nframes 1\n");
-    bed->but->MyOnClick();
+    run("gold 20\nhour 20.75\nframes 1\ntap-label\n");
     EXPECT_TRUE(ui().SleepingWindow.active);
     EXPECT_EQ(ui().sleepingTime, 1);
     EXPECT_EQ(ui().SleepingTxtTime.text, "1 h");
@@ -40,8 +39,7 @@ TEST_F(BedTest, SleepingEightHoursAt2045WakesAtFourWithEightMoreHealth) {
     EXPECT_EQ(dump().at("gold").asInt(), 12);
 
     // The next tap starts the slider at one hour again.
-    run("sleep-slider 1\n");
-    bed->but->MyOnClick();
+    run("sleep-slider 1\ntap-label\n");
     EXPECT_EQ(ui().sleepingTime, 1);
     EXPECT_FLOAT_EQ(ui().SleepingTimeSlider.value, 0.f);
 }

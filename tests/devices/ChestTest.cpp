@@ -39,7 +39,7 @@ TEST_F(ChestTest, APlayerStores150PlanksAndTakes120BackThroughTheWindow) {
 
     run("give Plank 150\nframes 1\n");
     const int planks = count(ItemType::Plank);
-    chest->but->MyOnClick();
+    run("tap-label\n");
     UIInventory& ui = *UIInventory::Singleton;
     ASSERT_TRUE(ui.IsMovingItemsWindowOpened);
 
