@@ -1,5 +1,9 @@
 #include "render/GlUtil.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -23,7 +27,38 @@ GLuint compile(GLenum type, const std::string& src, std::string& err) {
     return s;
 }
 
+// The libraries the GL loader opens at run time: the vendor's GLX/EGL part and the DRI driver.
+bool isGlDriver(const char* path) {
+    return std::strstr(path, "/dri/") || std::strstr(path, "libGLX_") || std::strstr(path, "libEGL_") ||
+           std::strstr(path, "libgallium");
+}
+
+int pinGlDriver(dl_phdr_info* info, size_t, void*) {
+    const char* path = info->dlpi_name;
+    // Already loaded: this only marks it never to be unloaded.
+    if (path && *path && isGlDriver(path)) dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
 }  // namespace
+
+void keepGlDriverLoaded() {
+    dl_iterate_phdr(pinGlDriver, nullptr);
+}
+
+// Sanitizer builds: allocations that system libraries keep for the life of the process on purpose
+// (the desktop bus that SDL opens, fontconfig's configuration, the GL driver's caches) are no
+// leaks of ours. Everything else is still reported. Read by the leak checker at exit; it lives
+// here because every program that opens a window links this file.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n"
+           "leak:libfontconfig.so\n"
+           "leak:swrast_dri.so\n"
+           "leak:libgallium\n"
+           "leak:libLLVM\n"
+           "leak:libGLX_mesa.so\n"
+           "leak:libEGL_mesa.so\n";
+}
 
 GlProgram::~GlProgram() {
     if (id_) glDeleteProgram(id_);

@@ -41,3 +41,9 @@ struct GlTarget {
     void release();
     ~GlTarget() { release(); }
 };
+
+// Keeps the GL driver's libraries loaded until the process ends. The GL loader unloads them when
+// the last context goes, and the allocations their globals still point to would then read as
+// leaks to a leak checker; loaded, they stay reachable, and real leaks stand out. Call it with a
+// context current (the driver is loaded by then).
+void keepGlDriverLoaded();

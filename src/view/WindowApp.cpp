@@ -19,29 +19,14 @@
 #include "backends/imgui_impl_sdl.h"
 #include "engine/DesktopHostBridge.h"
 #include "engine/Engine.h"
+#include "persistence/MapSystem.h"
 #include "render/Renderer.h"
 #include "shell/GameSession.h"
 #include "shell/Script.h"
 #include "view/DesktopInput.h"
 #include "view/GameUI.h"
 
-// Leak checking (in sanitizer builds) is for our own code: the display, GL driver and font
-// libraries keep a few allocations for the life of the process, on purpose.
-extern "C" void __lsan_disable() __attribute__((weak));
-extern "C" void __lsan_enable() __attribute__((weak));
-
 namespace {
-
-struct SystemAllocations {
-    SystemAllocations() {
-        if (__lsan_disable) __lsan_disable();
-    }
-    ~SystemAllocations() {
-        if (__lsan_enable) __lsan_enable();
-    }
-    SystemAllocations(const SystemAllocations&) = delete;
-    SystemAllocations& operator=(const SystemAllocations&) = delete;
-};
 
 // Without a working swap interval the loop sleeps to this rate instead of spinning.
 constexpr double kCappedFrameRate = 60.0;
@@ -104,6 +89,8 @@ private:
     bool openWindow(int& status);
     bool startImGui(std::string& err);
     void handleEvents();
+    // The player closed the window: the map is saved before the loop ends.
+    void quitByPlayer();
     void drawFrame();
     void buildUi();
     bool screenshot(const std::string& path, std::string& err);
@@ -184,6 +171,7 @@ bool WindowApp::openWindow(int& status) {
     }
     while (glGetError() != GL_NO_ERROR) {
     }
+    keepGlDriverLoaded();
     // A scripted run goes as fast as it can; play waits for the display. A refused swap interval
     // is no reason to stop: adaptive first, then plain vsync, else a capped loop.
     vsync_ = false;
@@ -246,6 +234,11 @@ bool WindowApp::startImGui(std::string& err) {
     return true;
 }
 
+void WindowApp::quitByPlayer() {
+    if (!quit_ && MapSystem::Singleton) MapSystem::Singleton->OnApplicationQuit();
+    quit_ = true;
+}
+
 void WindowApp::handleEvents() {
     SDL_Event ev;
     Engine& e = session_->engine();
@@ -255,12 +248,17 @@ void WindowApp::handleEvents() {
         if (imguiUp_) input_.handle(ev, window_, e);
         switch (ev.type) {
             case SDL_QUIT:
-                quit_ = true;
+                quitByPlayer();
                 break;
             case SDL_WINDOWEVENT:
-                if (ev.window.event == SDL_WINDOWEVENT_CLOSE &&
-                    ev.window.windowID == SDL_GetWindowID(window_))
-                    quit_ = true;
+                if (ev.window.windowID != SDL_GetWindowID(window_)) break;
+                // Closing the window is the desktop's quit, minimising it the app going to the
+                // background: both save the map, as on a phone.
+                if (ev.window.event == SDL_WINDOWEVENT_CLOSE) quitByPlayer();
+                if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED && MapSystem::Singleton)
+                    MapSystem::Singleton->OnApplicationPause(true);
+                if (ev.window.event == SDL_WINDOWEVENT_RESTORED && MapSystem::Singleton)
+                    MapSystem::Singleton->OnApplicationPause(false);
                 break;
             case SDL_KEYDOWN:
                 if (ev.key.keysym.scancode == SDL_SCANCODE_F11 && !ev.key.repeat) {
@@ -401,20 +399,16 @@ void WindowApp::registerCommands() {
 int WindowApp::run() {
     int status = 0;
     std::string err;
-    {
-        SystemAllocations quiet;
-        if (!openWindow(status)) return status;
-        if (!startImGui(err)) {
-            std::fprintf(stderr, "driftwood: %s\n", err.c_str());
-            return 1;
-        }
+    if (!openWindow(status)) return status;
+    if (!startImGui(err)) {
+        std::fprintf(stderr, "driftwood: %s\n", err.c_str());
+        return 1;
     }
     bool rendererOk = true;
     session_ = std::make_unique<GameSession>(opt_, [&](Engine& e) {
         e.render.screenWidth = drawW_;
         e.render.screenHeight = drawH_;
         renderer_ = std::make_unique<Renderer>(e);
-        SystemAllocations quiet;  // the driver's shader compiler keeps its caches
         std::string rerr;
         if (!renderer_->init(rerr)) {
             std::fprintf(stderr, "driftwood: the renderer cannot start: %s\n", rerr.c_str());
@@ -422,19 +416,13 @@ int WindowApp::run() {
         }
     });
     if (!rendererOk) return 1;
-    {
-        SystemAllocations quiet;  // the sound library keeps its configuration and device lists
-        audio_.open(session_->engine());
-    }
+    audio_.open(session_->engine());
     // The menu's quit goes through the host, as it would on a phone.
     if (auto* host = dynamic_cast<DesktopHostBridge*>(session_->engine().host.get()))
         host->onQuit = [this] { quit_ = true; };
     gApp = this;
     registerCommands();
-    {
-        SystemAllocations quiet;  // the controller subsystem keeps its device lists
-        input_.start();
-    }
+    input_.start();
 
     std::optional<ScriptRunner> runner;
     if (!scriptText_.empty()) {

@@ -9,12 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
-// Mesa's software renderer keeps a few allocations of its own until the process ends, and it
-// unloads before the leak check runs, so they cannot even be told apart by name. Leaks of the
-// game's own code are caught by the other test programs, which draw nothing.
-extern "C" const char* __lsan_default_options() {
-    return "detect_leaks=0";
-}
+#include "render/GlUtil.h"
 
 std::string startXvfb(int& pid) {
     pid = 0;
@@ -88,6 +83,8 @@ GlTestContext* GlTestContext::get(std::string& why) {
     glewInit();
     while (glGetError() != GL_NO_ERROR) {
     }
+    // As the game does: the driver stays loaded, so its own allocations are no leaks at exit.
+    keepGlDriverLoaded();
     ctx = std::move(c);
     return ctx.get();
 }

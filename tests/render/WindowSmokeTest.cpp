@@ -29,9 +29,10 @@ struct Display {
     }
 };
 
-// The game under a sanitizer build: the GL driver's own allocations are no leaks of ours.
+// The game on the private display, with Mesa's software renderer. In a sanitizer build its leak
+// check stays on: a leak fails the run.
 std::string gameEnv(const std::string& display) {
-    return "DISPLAY=" + display + " LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 ";
+    return "DISPLAY=" + display + " LIBGL_ALWAYS_SOFTWARE=1 ";
 }
 
 struct Rgb {
@@ -108,10 +109,9 @@ TEST(WindowSmoke, ScriptedScreenshotShowsSkySeaAndTitle) {
 TEST(WindowSmoke, WithoutADisplayTheGameSaysHowToRunHeadless) {
     TempDir dir;
     std::string out;
-    const int rc =
-        runCommand("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 " +
-                       builtProgram("driftwood") + " --data-dir " + dir.file("data") + " 2>&1",
-                   &out);
+    const int rc = runCommand("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 " +
+                                  builtProgram("driftwood") + " --data-dir " + dir.file("data") + " 2>&1",
+                              &out);
     EXPECT_EQ(rc, 3) << out;
     EXPECT_NE(out.find("--headless"), std::string::npos) << out;
     EXPECT_NE(out.find("--script"), std::string::npos) << out;
