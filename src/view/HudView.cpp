@@ -47,9 +47,11 @@ void statBar(ImDrawList* dl, ImVec2 posUnits, float frac, bool low, ImU32 color,
     ImFont* font = theme::font(FontSize::Small);
     const float fs = theme::px(theme::fontUnits(FontSize::Small));
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%s  %d%%", label, static_cast<int>(std::lround(f * 100.f)));
-    theme::shadowText(dl, ImVec2(p.x + theme::px(12.f), p.y + (size.y - fs) * 0.5f), theme::Text, buf, font,
-                      fs);
+    std::snprintf(buf, sizeof buf, low ? "%s  %d%%  !" : "%s  %d%%", label,
+                  static_cast<int>(std::lround(f * 100.f)));
+    // A low stat's label pulses too, toward white-hot, so the warning reads without colour vision.
+    const ImU32 textCol = low ? lerpCol(theme::Text, IM_COL32(255, 255, 255, 255), pulse) : theme::Text;
+    theme::shadowText(dl, ImVec2(p.x + theme::px(12.f), p.y + (size.y - fs) * 0.5f), textCol, buf, font, fs);
 }
 
 void holdCircle(ImDrawList* dl, float frac) {
