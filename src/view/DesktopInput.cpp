@@ -151,7 +151,7 @@ void DesktopInput::handle(const SDL_Event& ev, SDL_Window* window, Engine& e) {
             if (down && !locked_) {
                 // A click on the interface is the interface's; one on the world takes the pointer.
                 if (io.WantCaptureMouse) break;
-                if (KeyboardController::pointerLockWanted) lockPointer(window, true);
+                if (lookingAllowed()) lockPointer(window, true);
                 break;
             }
             press(e, controls::kMouseButtonBase + ev.button.button, down);
@@ -280,7 +280,18 @@ void DesktopInput::handle(const SDL_Event& ev, SDL_Window* window, Engine& e) {
     }
 }
 
+bool DesktopInput::lookingAllowed() const {
+    if (!KeyboardController::pointerLockWanted) return false;
+    // The game stands still (the revival offer, a developer freeze): nothing to look at.
+    if (const Engine* e = Engine::current(); e && e->time.timeScale == 0.f) return false;
+    // A window under the crosshair (every modal window lies on a full-screen layer) wants the
+    // pointer to click it.
+    if (!ImGui::GetCurrentContext()) return true;
+    const ImVec2 size = ImGui::GetIO().DisplaySize;
+    return !gameui::overInterface(size.x * 0.5f, size.y * 0.5f);
+}
+
 void DesktopInput::endEvents(SDL_Window* window) {
     // Paused, or a screen over the game: the pointer is the player's again.
-    if (locked_ && !KeyboardController::pointerLockWanted) lockPointer(window, false);
+    if (locked_ && !lookingAllowed()) lockPointer(window, false);
 }

@@ -29,6 +29,8 @@ public:
 
 private:
     void lockPointer(SDL_Window* window, bool on);
+    // Whether the pointer may be captured for mouse look now.
+    bool lookingAllowed() const;
     void openPad(int deviceIndex);
     void closePad(int32_t instanceId);
     void padAxis(int axis, float v, bool rawJoystick);
