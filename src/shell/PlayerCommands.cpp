@@ -7,6 +7,8 @@
 #include "engine/Engine.h"
 #include "items/InventorySystem.h"
 #include "items/ItemType.h"
+#include "player/FishingRodFloater.h"
+#include "player/HookAndRod.h"
 #include "player/HookState.h"
 #include "player/KeyboardController.h"
 #include "player/PlayerLifeFunctionsSystem.h"
@@ -51,6 +53,18 @@ void fillHandDump(Json& root) {
     if (ps) {
         p.set("activeItem", Json(itemTypeName(ps->activeItem)));
         p.set("hookState", Json(hookStateName(ps->hookState)));
+        // Where the thrown hook and the float are, while they are out.
+        if (const HookAndRod* h = HookAndRod::Singleton) {
+            if (const GameObject* hook = h->activeHook.get(); hook && hook->activeSelf()) {
+                const Vec3 v = hook->transform().position();
+                p.set("hookPos", vec3Json(v.x, v.y, v.z));
+            }
+            if (const FishingRodFloater* fl = h->floater(); fl && fl->gameObject()->activeSelf()) {
+                const Vec3 v = fl->transform()->position();
+                p.set("floatPos", vec3Json(v.x, v.y, v.z));
+                p.set("floatState", Json(floaterStateName(fl->state)));
+            }
+        }
     }
     if (life) {
         p.set("health", Json(life->health.cur));

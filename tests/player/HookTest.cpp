@@ -194,6 +194,11 @@ TEST_F(FishingTest, ReelingInAfterThreeSecondsAlwaysCatchesAFish) {
         ASSERT_TRUE(cast(20));
         ASSERT_EQ(fl().state, FishingRoadFloaterState::Waiting);
         EXPECT_NEAR(fl().transform()->position().y, 0.f, 1e-4f);
+        if (round == 0) {
+            const Json d = dump();
+            EXPECT_EQ(d.at("player").at("floatState").asString(), "Waiting");
+            EXPECT_NEAR(d.at("player").at("floatPos")[1].asNumber(), 0.0, 1e-4);
+        }
         run("seconds 3.05\n");
         tap();
         ASSERT_TRUE(until(HookState::FishingRod_FlyingToTarget));
