@@ -17,6 +17,7 @@ namespace {
 // Texts of our own (the map screens have no others for these cases).
 const char* kInvalidMapName = "这个名字不能用作地图名。\n请换一个名字。";
 const char* kDamagedMap = "地图文件已损坏，只能读取一部分。\n原文件已另存为备份。";
+const char* kMissingMap = "找不到这张地图的文件。";
 const char* kSaveFailed = "无法保存地图！\n请检查磁盘空间。";
 
 // Placed objects stand on the walkable top of a floor: a level is 2 units, the top sits 0.15
@@ -245,6 +246,7 @@ void addMapSystem(Engine& engine, Transform* systemsContainer) {
     MapSystem* ms = addSystem<MapSystem>(systemsContainer, "MapSystem");
     ms->autoSaveInterval = 60.f;
     ms->invalidMapNameNotification = kInvalidMapName;
+    ms->missingMapNotification = kMissingMap;
     if (DataSystem* ds = engine.scene.findObjectOfType<DataSystem>(true)) {
         ds->damagedMapNotification = kDamagedMap;
         ds->saveFailedNotification = kSaveFailed;

@@ -100,6 +100,7 @@ void MapSystem::API_LoadMap(const std::string& id) {
         // Switching to a name without a file would let the next automatic save write the world
         // now in play under that name.
         debugLog().debug("API_LoadMap: there is no map " + id);
+        noMapToLoad();
         return;
     }
     bMapReady = false;
@@ -114,6 +115,21 @@ void MapSystem::API_LoadMap(std::span<const uint8_t> stream) {
     mapworld::enablePlayer();
     if (DataSystem* ds = DataSystem::Singleton) ds->readStream(stream);
     onMapLoaded();
+}
+
+void MapSystem::noMapToLoad() {
+    // The screens put up the loading screen before asking; it must not stay up for good.
+    if (!missingMapNotification.empty()) UIGamePlayMain::API_ShowNotification(missingMapNotification);
+    if (bMapReady) {
+        // A map is in play (one just created whose first save failed, say): it goes on.
+        onMapLoaded();
+        return;
+    }
+    if (UIGamePlayMain* ui = UIGamePlayMain::Singleton) {
+        ui->MapLoadingScreen.active = false;
+        ui->ShowWindow(UIGamePlayMain::WindowType::GameList);
+        ui->ShowLocalMaps();
+    }
 }
 
 void MapSystem::onMapLoaded() {

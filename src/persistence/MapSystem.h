@@ -25,6 +25,8 @@ public:
     float autoSaveInterval = 60.f;
     // Shown when a typed map name cannot be a file name in the data directory.
     std::string invalidMapNameNotification;
+    // Shown when the map to load has no file (any more).
+    std::string missingMapNotification;
 
     TimerId autoSaveTimer = 0;
 
@@ -58,4 +60,6 @@ public:
 
 private:
     void giveHookIfMissing();
+    // The map asked for has no file: back to the world in play, or to the map list.
+    void noMapToLoad();
 };

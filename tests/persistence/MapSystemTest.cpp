@@ -1,4 +1,6 @@
 // Creating, loading and automatically saving maps; coming back after a death; the map commands.
+#include <filesystem>
+
 #include "core/Main.h"
 #include "items/InventorySystem.h"
 #include "persistence/MapGameFixture.h"
@@ -111,6 +113,31 @@ TEST_F(MapSystemTest, LoadingAMapByNameRestoresItAndAnotherMapsFileIsUntouched) 
     EXPECT_TRUE(MapSystem::bMapReady);
     ms().autoSaveGame();
     EXPECT_FALSE(files::exists(path("third.sav")));
+}
+
+// The screens show the loading screen before they ask for the map; a map whose file has gone
+// must not leave it up for good.
+TEST_F(MapSystemTest, AMapWhoseFileWentMeanwhileLeavesNoEndlessLoadingScreen) {
+    run("new-map kept\npause\nresume\n");
+    UIGamePlayMain& ui = *UIGamePlayMain::Singleton;
+    // In play: the game goes on with the map in play.
+    ui.API_LoadMapNice("gone");
+    EXPECT_FALSE(ui.MapLoadingScreen.active);
+    EXPECT_EQ(notification(), ms().missingMapNotification);
+    EXPECT_EQ(*MapSystem::curMapID, "kept");
+    EXPECT_TRUE(MapSystem::bMapReady);
+
+    // From the map list before any map is in play: back to the list, without the lost map.
+    writeBytes("other.sav", fileBytes("kept.sav"));
+    MapSystem::bMapReady = false;
+    ui.ShowLocalMaps();
+    std::filesystem::remove(path("other.sav"));
+    ui.API_LoadMapNice("other");
+    EXPECT_FALSE(ui.MapLoadingScreen.active);
+    EXPECT_TRUE(ui.WindowGameList.active);
+    EXPECT_EQ(ui.ScrollView_GameList.size(), 1u);
+    EXPECT_FALSE(MapSystem::bMapReady);
+    EXPECT_FALSE(ms().missingMapNotification.empty());
 }
 
 TEST_F(MapSystemTest, AMapWithoutAHookGetsOneOnLoading) {
