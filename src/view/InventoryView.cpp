@@ -385,7 +385,7 @@ void amountField(const char* id, UIInputField& field, void (*minus)(UIInventory&
     ImGui::SameLine();
     char buf[32];
     std::snprintf(buf, sizeof buf, "%s", field.text.c_str());
-    ImGui::SetNextItemWidth(theme::px(120.f));
+    ImGui::SetNextItemWidth(theme::px(110.f));
     theme::pushFont(FontSize::Large);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, theme::px(ImVec2(10.f, 8.f)));
     if (ImGui::InputText("##amount", buf, sizeof buf, ImGuiInputTextFlags_CharsDecimal)) typed(ui, buf);

@@ -20,7 +20,7 @@ void drawMoveItems(UIInventory& ui) {
             theme::endPanel();
             return;
         }
-        const float midW = theme::px(210.f);
+        const float midW = theme::px(250.f);
         const float gap = ImGui::GetStyle().ItemSpacing.x;
         const float sideW = (ImGui::GetContentRegionAvail().x - midW - gap * 2.f) * 0.5f;
         auto side = [&](const char* id, const char* title, UIInventory::Widgets& list, const char* empty) {
