@@ -53,6 +53,14 @@ void onEscape(UIGamePlayMain& ui) {
         ui.CloseGoldPurchables();
         return;
     }
+#ifdef DW_HAS_UIINVENTORY
+    // The item windows (inventory, crafting, the item shop, a chest) close before the game pauses.
+    if (UIInventory* inv = UIInventory::Singleton;
+        inv && (inv->IsAnyImportantWindowOpen() || inv->IsMovingItemsWindowOpened)) {
+        inv->Clicked_CloseInvWindows();
+        return;
+    }
+#endif
     if (ui.ControlsWindow.active) {
         ui.HideControlWindow();
         return;
