@@ -149,7 +149,8 @@ std::shared_ptr<Mesh> stairsMesh() {
         const float y = kFloorTop + rise * static_cast<float>(i + 1);
         b.box({0, y - 0.04f, z}, {0.9f, 0.08f, run - 0.02f}, i % 2 ? palette::WoodLight : palette::WoodPale);
     }
-    const Quat slope = math::euler(-math::Rad2Deg * std::atan2(2.f, 3.f), 0, 0);
+    // The same slope as the ramp the player walks on: rising toward -z with the steps.
+    const Quat slope = math::euler(math::Rad2Deg * std::atan2(2.f, 3.f), 0, 0);
     for (float x : {-0.47f, 0.47f})
         b.box({x, kFloorTop + 1.f - 0.1f, -1.f}, {0.06f, 0.14f, 3.7f}, palette::WoodDark, slope);
     return b.build();
@@ -162,7 +163,8 @@ std::shared_ptr<Mesh> wallMesh(bool window) {
     if (!window) {
         for (int i = 0; i < 5; ++i) {
             const float x = -0.4f + static_cast<float>(i) * 0.2f;
-            b.box({x, kFloorTop + h * 0.5f, -kEdge}, {0.19f, h, kWallThick},
+            // Butted edge to edge: a seam of light between the boards reads as a hole.
+            b.box({x, kFloorTop + h * 0.5f, -kEdge}, {0.2f, h, kWallThick},
                   i % 2 ? palette::WoodMid : palette::WoodLight);
         }
     } else {

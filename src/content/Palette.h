@@ -87,6 +87,6 @@ inline const Vec4 RemoteGhost = rgb(0x9fc8ff, 0.6f);
 
 // Horizon colour of the water, night and midday.
 inline const Vec4 NightWaterCol = rgb(0x0b2238, 0);
-inline const Vec4 MidDayWaterCol = rgb(0x5fb4d2, 0);
+inline const Vec4 MidDayWaterCol = rgb(0x4fa2c8, 0);
 
 }  // namespace palette

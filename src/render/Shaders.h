@@ -101,6 +101,10 @@ void main() {
         float sh = uReceiveShadows != 0 ? sunShadow(vWorld, n) : 1.0;
         float diff = max(dot(n, uLightDir), 0.0) * sh;
         vec3 amb = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
+        // The open sky opposite the sun fills the shaded sides, so a wall turned from the sun is
+        // still wood and not a dark cut-out.
+        vec3 fillDir = normalize(vec3(-uLightDir.x, 0.35, -uLightDir.z) + vec3(0.0, 1e-4, 0.0));
+        amb += uAmbSky * 0.45 * max(dot(n, fillDir), 0.0);
         vec3 v = normalize(uCamPos - vWorld);
         vec3 h = normalize(uLightDir + v);
         float spec = pow(max(dot(n, h), 0.0), 8.0 + uShininess * 120.0) * uShininess * sh;

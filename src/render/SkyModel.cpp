@@ -70,7 +70,7 @@ SkyState computeSky(float hour, const RenderSettings& rs) {
     const float sunLight = smoothstep(-0.03f, 0.18f, sunElev);
     const float moonLight = 0.22f * smoothstep(0.0f, 0.2f, moonElev) * (1.f - sunLight);
     if (sunLight >= moonLight) {
-        s.sunColor = sunCol * (1.05f * sunLight);
+        s.sunColor = sunCol * (0.92f * sunLight);
         s.lightDir = s.sunPos;
     } else {
         s.sunColor = Vec3(0.55f, 0.66f, 0.95f) * moonLight;
