@@ -196,17 +196,20 @@ std::shared_ptr<Mesh> seedBoxMesh() {
 std::shared_ptr<Mesh> potatoPlantMesh() {
     MeshBuilder b("potato_plant");
     b.faceVariation(0.12f);
-    // A low bush: stems fanning out, each with a leaf cluster, one white flower on top.
-    for (int i = 0; i < 5; ++i) {
-        const float yaw = static_cast<float>(i) * 72.f;
-        const Quat lean = math::euler(0, yaw, 0) * math::euler(0, 0, 25.f);
-        b.cylinder({0, 0, 0}, 0.01f, 0.2f, 5, palette::LeafDark, lean);
-        const Vec3 tip = lean * Vec3(0, 0.2f, 0);
-        b.ellipsoid(tip, {0.07f, 0.035f, 0.05f}, i % 2 ? palette::Leaf : palette::LeafLight, 6, 3,
+    // A low bush: stems fanning out, each with a leaf cluster, white flowers on top.
+    for (int i = 0; i < 6; ++i) {
+        const float yaw = static_cast<float>(i) * 60.f;
+        const float h = i % 2 ? 0.24f : 0.3f;
+        const Quat lean = math::euler(0, yaw, 0) * math::euler(0, 0, i % 2 ? 35.f : 22.f);
+        b.cylinder({0, 0, 0}, 0.012f, h, 5, palette::LeafDark, lean);
+        const Vec3 tip = lean * Vec3(0, h, 0);
+        b.ellipsoid(tip, {0.085f, 0.04f, 0.06f}, i % 2 ? palette::Leaf : palette::LeafLight, 6, 3,
                     math::euler(0, yaw, 0));
     }
-    b.ellipsoid({0, 0.22f, 0}, {0.06f, 0.05f, 0.06f}, palette::Leaf, 6, 3);
-    b.sphere({0, 0.27f, 0}, 0.02f, palette::Cloth, 5, 3);
+    b.ellipsoid({0, 0.3f, 0}, {0.075f, 0.06f, 0.075f}, palette::Leaf, 6, 3);
+    for (const Vec3& f : {Vec3(0, 0.37f, 0), Vec3(0.06f, 0.33f, 0.04f), Vec3(-0.05f, 0.32f, -0.05f)})
+        b.sphere(f, 0.022f, palette::Cloth, 5, 3);
+    b.sphere({0, 0.385f, 0}, 0.01f, palette::FireYellow, 4, 2);
     return b.build();
 }
 
@@ -216,10 +219,10 @@ void buildSeedBox(Scene& t) {
 
     GameObject* o = t.createObject("pfb_seedBox");
     o->setLayer(PlayerSystem::kDeviceLayer);
-    // The three anchors come first among the children: slot i grows at child i.
+    o->transform().setRotation(kZUp);
+    // The three anchors come first among the children: slot i grows at child i, on the soil.
     for (int i = 0; i < SeedBox::kSlotCount; ++i)
         part(o, "slot" + std::to_string(i), nullptr, {-0.29f + 0.29f * static_cast<float>(i), 0.22f, 0});
-    o->transform().setRotation(kZUp);
     addRenderer(o, seedBoxMesh(), "device_seedbox");
     // The box is upright in the world: in the root's frame, world up is +z and world +z is -y.
     deviceCollider(o, {0, 0, 0.13f}, {0.98f, 0.38f, 0.26f});

@@ -32,7 +32,7 @@ void buildGameScene(Engine& engine, const LaunchOptions& options) {
 
     // 2. Object templates (engine.templates), one line per area.
     buildItemTemplates(engine);
-    buildDeviceTemplates(engine);  // purifier, cooker, seed box (and its potato plant)
+    buildDeviceTemplates(engine);     // purifier, cooker, seed box (and its potato plant)
     buildFurnitureTemplates(engine);  // palm box, chest, bed, table, bench, chair, standing torch
 
     // 3. The main camera (its far clip follows the draw-distance option).
@@ -44,7 +44,8 @@ void buildGameScene(Engine& engine, const LaunchOptions& options) {
     // 4. Screen controllers. The director initialises and notifies them in the order of the
     //    UIControllers list below, before any system.
     UIGamePlayMain* gamePlayScreen = buildGamePlayScreen(engine);
-    setupDeviceLabelTemplates(gamePlayScreen);  // MyButton3D on the two 3D label templates
+    // The device labels (MyButton3D) on its two 3D label templates.
+    setupDeviceLabelTemplates(gamePlayScreen);
     UIInventory* inventoryScreen = buildInventoryScreens(engine);  // and the new-item column
 
     // 5. The systems container. Children are initialised and receive input in this order.
@@ -69,8 +70,8 @@ void buildGameScene(Engine& engine, const LaunchOptions& options) {
 
     // 7. The director comes last: waking it runs the start-up over everything above.
     CoreGameplay* director = createDirector(engine, systems);
-    setupMapDirector(engine, director);            // built-in map key, image streamer, built-in maps window
-    setupGamePlayScreens(engine, gamePlayScreen);  // shop, daily rewards, option lists, water setups
+    setupMapDirector(engine, director);              // built-in map key, image streamer, built-in maps window
+    setupGamePlayScreens(engine, gamePlayScreen);    // shop, daily rewards, option lists, water setups
     setupInventoryScreens(engine, inventoryScreen);  // number keys pick quick-bar slots
     director->UIControllers.emplace_back(gamePlayScreen);
     director->UIControllers.emplace_back(inventoryScreen);

@@ -5,6 +5,7 @@
 
 #include "core/Main.h"
 #include "devices/DeviceButtons.h"
+#include "devices/DeviceParts.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "items/InventorySystem.h"
@@ -79,11 +80,7 @@ void Cooker::destroyButton() {
 }
 
 void Cooker::findFireIfNeeded() {
-    if (fire || !gameObject()) return;
-    if (Transform* t = gameObject()->transform().find("Fire")) {
-        fire.reset(t->gameObject());
-        fire->setActive(false);
-    }
+    findSwitchedOffChild(fire, gameObject(), "Fire");
 }
 
 void Cooker::setFire(bool on) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "devices/DeviceButtons.h"
+#include "devices/DeviceParts.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "items/InventorySystem.h"
@@ -34,11 +35,7 @@ void WaterPurifier::destroyButton() {
 }
 
 void WaterPurifier::findFireIfNeeded() {
-    if (fire || !gameObject()) return;
-    if (Transform* t = gameObject()->transform().find("Fire")) {
-        fire.reset(t->gameObject());
-        fire->setActive(false);
-    }
+    findSwitchedOffChild(fire, gameObject(), "Fire");
 }
 
 void WaterPurifier::showChild(const char* name, bool on) {

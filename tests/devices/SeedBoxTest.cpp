@@ -37,8 +37,16 @@ TEST_F(SeedBoxTest, ThreePotatoesPlantedGrowIntoSixHarvestedAtOnce) {
         EXPECT_GE(total, 180.0);
         EXPECT_LE(total, 240.0);
     }
-    // Each plant grows at its own anchor, from nothing.
-    EXPECT_NE(box()->slots[0].inst->transform().position(), box()->slots[1].inst->transform().position());
+    // Each plant grows at its own anchor on the soil, side by side along the box.
+    const Vec3 at = boxObj_->transform().position();
+    for (const SeedBoxSlot& s : box()->slots) {
+        const Vec3 p = s.inst->transform().position();
+        EXPECT_NEAR(p.y, at.y + 0.22f, 0.01f);
+        EXPECT_NEAR(p.z, at.z, 0.01f);
+    }
+    EXPECT_NEAR(
+        box()->slots[2].inst->transform().position().x - box()->slots[0].inst->transform().position().x,
+        0.58f, 0.01f);
 
     run("frames 600 0.1\n");  // a minute
     for (const SeedBoxSlot& s : box()->slots) {
