@@ -26,7 +26,7 @@ TEST_F(PalmBoxTest, SeedsGrowIntoATreeThatFiveAxeHitsFellForLeavesAndPlanks) {
 
     run("give Seeds 2\nhold Seeds\nframes 2\n");
     EXPECT_EQ(hint(pb), "提示：将种子种在地里。");
-    useTap();
+    use();
     EXPECT_EQ(notification(), "你已经种下了这棵树。\n等到它长大。。。");
     EXPECT_EQ(pb->state, PalmBoxState::Growing);
     EXPECT_EQ(count(ItemType::Seeds), 1);
@@ -37,7 +37,7 @@ TEST_F(PalmBoxTest, SeedsGrowIntoATreeThatFiveAxeHitsFellForLeavesAndPlanks) {
 
     // Planting again while it grows takes nothing.
     run("hold Seeds\nframes 1\n");
-    useTap();
+    use();
     EXPECT_EQ(notification(), "已经种了一棵正在生长的树。");
     EXPECT_EQ(count(ItemType::Seeds), 1);
 
@@ -53,7 +53,7 @@ TEST_F(PalmBoxTest, SeedsGrowIntoATreeThatFiveAxeHitsFellForLeavesAndPlanks) {
     ASSERT_EQ(pb->state, PalmBoxState::Ready);
     EXPECT_FLOAT_EQ(treeScale(pb), 2.f);
     run("hold Seeds\nframes 1\n");
-    useTap();
+    use();
     EXPECT_EQ(notification(), "已经有一棵完全长大的树。 \n先用斧头砍吧。。");
 
     run("give Axe 1\nhold Axe\naim 0 0\nframes 5\n");
@@ -88,7 +88,7 @@ TEST_F(PalmBoxTest, SeedsGrowIntoATreeThatFiveAxeHitsFellForLeavesAndPlanks) {
 
     // The empty box takes a new planting that grows from nothing.
     run("hold Seeds\naim 0 -60\nframes 1\n");
-    useTap();
+    use();
     EXPECT_EQ(pb->state, PalmBoxState::Growing);
     EXPECT_LT(pb->nowGrowTime, 0.05f);  // the frames of the tap
     EXPECT_EQ(count(ItemType::Seeds), 0);
