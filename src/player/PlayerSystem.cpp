@@ -345,7 +345,6 @@ void PlayerSystem::doMeleeAttack() {
     if (obj->getComponentInParent<Buildable>()) return;  // a template or preview part: not ours
 
     if (PalmBox* pb = obj->getComponent<PalmBox>()) {
-        if (lastAxeHL.get() == obj) lastAxeHL.reset();
         if (pb->applyDamage(meleeDamage)) {
             notify("你已经摧毁了棕榈盒子");
             if (InventorySystem::Singleton) InventorySystem::Singleton->addItem(ItemType::Plank, 1, false);
