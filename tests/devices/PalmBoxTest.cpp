@@ -26,6 +26,10 @@ TEST_F(PalmBoxTest, SeedsGrowIntoATreeThatFiveAxeHitsFellForLeavesAndPlanks) {
 
     run("give Seeds 2\nhold Seeds\nframes 2\n");
     EXPECT_EQ(hint(pb), "提示：将种子种在地里。");
+    EXPECT_NEAR(pb->but->p.y, pb->transform()->position().y + 0.2f, 1e-4f);
+    run("hold Hook\nframes 1\n");
+    EXPECT_FALSE(pb->but);
+    run("hold Seeds\nframes 1\n");
     use();
     EXPECT_EQ(notification(), "你已经种下了这棵树。\n等到它长大。。。");
     EXPECT_EQ(pb->state, PalmBoxState::Growing);
@@ -59,6 +63,10 @@ TEST_F(PalmBoxTest, SeedsGrowIntoATreeThatFiveAxeHitsFellForLeavesAndPlanks) {
     run("give Axe 1\nhold Axe\naim 0 0\nframes 5\n");
     EXPECT_EQ(hint(pb), "提示：用斧头收割棕榈");
     EXPECT_NEAR(pb->but->p.y, pb->transform()->position().y + 1.f, 1e-4f);
+    run("hold Hook\nframes 1\n");
+    EXPECT_FALSE(pb->but);
+    run("hold Axe\nframes 1\n");
+    ASSERT_TRUE(pb->but);
     const std::regex leaves("你从树上收获了([12])片叶子(。|,树已毁掉。)");
     const std::regex planks("你从树上砍下了([1-5])块木板(。|,树已毁掉。)");
     int gotLeaves = 0, gotPlanks = 0;
