@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 
 #include "building/BuildSystem.h"
@@ -217,18 +218,26 @@ bool DataSystem::save(const std::string& saveName) {
         return false;
     }
     bool written = false;
-    std::vector<uint8_t> bytes;
-    if (saveToBytes(saveName, bytes)) {
+    std::string error;
+    try {
+        std::vector<uint8_t> bytes;
+        if (!saveToBytes(saveName, bytes)) {
+            bIsBusyWriting = false;
+            return false;
+        }
         const std::string path = engine().paths.data(saveName);
         keepPreviousVersion(path);
-        std::string error;
         written = files::writeAtomic(path, asText(bytes), &error);
-        if (!written) {
-            debugLog().error("save: could not write " + saveName + ": " + error);
-            if (!saveFailedNotification.empty()) UIGamePlayMain::API_ShowNotification(saveFailedNotification);
-        }
+    } catch (const std::exception& e) {
+        // Out of memory while serialising, say: the old file is untouched, and the flag must not
+        // stay set, or no save would ever run again.
+        error = e.what();
     }
     bIsBusyWriting = false;
+    if (!written) {
+        debugLog().error("save: could not write " + saveName + ": " + error);
+        if (!saveFailedNotification.empty()) UIGamePlayMain::API_ShowNotification(saveFailedNotification);
+    }
     return written;
 }
 
