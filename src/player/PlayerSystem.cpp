@@ -314,8 +314,13 @@ void PlayerSystem::doMeleeAttack() {
     GameObject* obj = doMeleeRay();
     if (!obj) return;
     if (obj->layer() == kSharkLayer) {
-        // The body colliders sit on the shark's children or grandchildren.
-        if (SharkAI* shark = obj->getComponentInParent<SharkAI>()) shark->onPlayerHitShark(activeItem);
+        // The body colliders sit on the shark itself, its children or its grandchildren; one deeper
+        // down belongs to something else.
+        SharkAI* shark = nullptr;
+        const Transform* t = &obj->transform();
+        for (int up = 0; up < 3 && t && !shark; ++up, t = t->parent())
+            shark = t->gameObject()->getComponent<SharkAI>();
+        if (shark) shark->onPlayerHitShark(activeItem);
         return;
     }
     if (activeItem != ItemType::Axe) return;

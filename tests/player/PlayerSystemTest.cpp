@@ -4,6 +4,7 @@
 #include "items/Strs.h"
 #include "player/PlacedItem.h"
 #include "player/PlayerFixture.h"
+#include "shark/SharkAI.h"
 
 namespace {
 
@@ -162,6 +163,30 @@ TEST_F(PlayerSystemTest, AnAxeHitDamagesThenDestroysARaftElementForOnePlank) {
     EXPECT_EQ(notification(), "你已经摧毁了" + name + "!");
     EXPECT_EQ(count(ItemType::Plank), 1);
     EXPECT_FALSE(BuildSystem::Singleton->isTileAtSlot(30, 0, 30));
+}
+
+TEST_F(PlayerSystemTest, AHitOnTheSharksBodyReachesItFromUpToTwoLevelsBelow) {
+    SharkAI* shark = SharkAI::Singleton;
+    ASSERT_NE(shark, nullptr);
+    // A chain of parts under the shark: child, grandchild, great-grandchild.
+    std::vector<GameObject*> chain{shark->gameObject()};
+    for (int i = 0; i < 3; ++i)
+        chain.push_back(eng().scene.createObject("SharkPart", &chain.back()->transform()));
+    pose({40, 1.5f, 40}, 0.f);
+    const Vec3 aim{40, 1.5f, 41};
+    ps().activeItem = ItemType::Spear;
+    for (int depth = 1; depth <= 3; ++depth) {
+        GameObject* part = chain[depth];
+        part->setLayer(PlayerSystem::kSharkLayer);
+        auto* box = part->addComponent<BoxCollider>();
+        box->size = Vec3(0.5f);
+        part->transform().setPosition(aim);
+        shark->tasks.clear();
+        ps().doMeleeAttack();
+        EXPECT_EQ(shark->hasTaskOfType(SharkTaskType::RunAway), depth < 3) << "depth " << depth;
+        Destroy(box);
+        frames(1);
+    }
 }
 
 TEST_F(PlayerSystemTest, AnAxeHitRemovesAPlacedTableSilentlyAndGivesNothingBack) {
