@@ -19,10 +19,6 @@ protected:
 TEST_F(BedTest, SleepingEightHoursAt2045WakesAtFourWithEightMoreHealth) {
     BedScript* bed = placeBed();
     ASSERT_TRUE(bed);
-    run("frames 2\n");
-    ASSERT_TRUE(bed->but);
-    EXPECT_EQ(bed->but->text(), "睡觉");
-    EXPECT_NEAR(bed->but->p.y, bed->transform()->position().y + 0.4f, 1e-4f);
 
     PlayerLifeFunctionsSystem& life = *PlayerLifeFunctionsSystem::Singleton;
     life.health.cur = 50.f;
@@ -63,6 +59,9 @@ TEST_F(BedTest, AChestOrBedCarriedAsAPreviewHasNoLabelAndShowsOneOncePlaced) {
         run("use-down\nframes 1\nuse-up\nframes 1\n");
         ASSERT_TRUE(device->but) << c.kind;
         EXPECT_EQ(device->but->text(), c.caption);
+        // Made 1.0 above the device, then kept 0.4 above it.
+        run("frames 2\n");
+        EXPECT_NEAR(device->but->p.y, preview->transform().position().y + 0.4f, 1e-4f) << c.kind;
         const Ref<MyButton3D> label = device->but;
         PlayerSystem::Singleton->deleteCreatedObjects();
         run("frames 1\n");

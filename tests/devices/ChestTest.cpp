@@ -32,12 +32,7 @@ using Stacks = std::vector<std::pair<ItemType, int>>;
 TEST_F(ChestTest, APlayerStores150PlanksAndTakes120BackThroughTheWindow) {
     Chest* chest = placeChest();
     ASSERT_TRUE(chest);
-    run("frames 2\n");
-    ASSERT_TRUE(chest->but);
-    EXPECT_EQ(chest->but->text(), "打开");
-    EXPECT_NEAR(chest->but->p.y, chest->transform()->position().y + 0.4f, 1e-4f);
-
-    run("give Plank 150\nframes 1\n");
+    run("give Plank 150\nframes 2\n");
     const int planks = count(ItemType::Plank);
     run("tap-label\n");
     UIInventory& ui = *UIInventory::Singleton;
