@@ -67,7 +67,8 @@ MyButton3D* findNearestTappableLabel(const Vec2& screenPoint) {
     MyButton3D* best = nullptr;
     float bestD2 = 0.f;
     for (MyButton3D* b : e->scene.findObjectsOfType<MyButton3D>(false)) {
-        if (!b->isTappable()) continue;
+        // Hints only advise: taps pass through them to the world.
+        if (!b->isTappable() || b->bIsHintOnly) continue;
         const Vec2 sp = b->screenPos;
         if (sp.x < 0.f || sp.y < 0.f || sp.x > w || sp.y > h) continue;
         const Vec2 d = sp - screenPoint;

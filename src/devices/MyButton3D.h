@@ -50,6 +50,6 @@ public:
     void updatePlacement();
 };
 
-// The label a tap at `screenPoint` (pixels from the bottom-left) presses: among the labels that
-// can be tapped and lie on the screen, the one nearest to the point; none when there is none.
+// The label a tap at `screenPoint` (pixels from the bottom-left) presses: among the button labels
+// that can be tapped and lie on the screen, the one nearest to the point; none when there is none.
 MyButton3D* findNearestTappableLabel(const Vec2& screenPoint);

@@ -104,8 +104,27 @@ TEST_F(ButtonsTest, ADeviceKeepsOneLabelAndATapReachesItsListeners) {
 
     but->MyOnClick();
     EXPECT_EQ(counter->taps, 1);
+
+    // A tap in the middle of the screen presses the nearest button label; hints let it through.
+    pose(dev->transform().position() + Vec3(0, 0.5f, -1.5f), 0.f);
+    GameObject* other = device(dev->transform().position() + Vec3(0.6f, 0, 0));
+    TapCounter* otherCounter = other->addComponent<TapCounter>();
+    Ref<MyButton3D> hint;
+    devicebuttons::setupButton(hint, dev, 0.5f, "提示", true, devicebuttons::OtherMode::Replace);
+    Ref<MyButton3D> button;
+    devicebuttons::setupButton(button, other, 0.5f, "收集2土豆。", false, devicebuttons::OtherMode::Replace);
     devicebuttons::destroyButton(but);
     EXPECT_FALSE(but);
+    frames(1);
+    run("tap-label\n");
+    EXPECT_EQ(otherCounter->taps, 1);
+    EXPECT_EQ(counter->taps, 1);
+    devicebuttons::destroyButton(button);
+    frames(1);
+    run("tap-label\n");
+    EXPECT_EQ(counter->taps, 1);
+    EXPECT_TRUE(eng().log.contains("tap-label: no label to tap"));
+    devicebuttons::destroyButton(hint);
     frames(1);
     EXPECT_EQ(labelCount(), 0);
 }
