@@ -484,6 +484,7 @@ void Renderer::drawSky(const Frame& f) {
     sky_.set("uFogColor", f.sky.fogColor);
     sky_.set("uFogVeil", 1.f - std::exp(-f.sky.fogDensity * 6.f));
     sky_.set("uTime", f.time);
+    sky_.set("uClouds", f.q.skyClouds ? 1 : 0);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;

@@ -153,6 +153,7 @@ uniform float uMoonDisc;
 uniform vec3 uFogColor;
 uniform float uFogVeil;
 uniform float uTime;
+uniform int uClouds;
 out vec4 fragColor;
 
 float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
@@ -177,7 +178,7 @@ void main() {
     float mare = noise((d.xz - uMoonPos.xz) * 900.0) * 0.18;
     c = mix(c, vec3(0.92, 0.93, 0.88) - mare, moon);
     // Thin high clouds drifting by day, dark wisps at night.
-    if (e > 0.0) {
+    if (uClouds != 0 && e > 0.0) {
         vec2 uv = d.xz / (e + 0.12) * 1.6 + vec2(uTime * 0.004, uTime * 0.0015);
         float cl = noise(uv) * 0.65 + noise(uv * 2.7) * 0.35;
         cl = smoothstep(0.58, 0.9, cl) * smoothstep(0.0, 0.25, e);
