@@ -32,6 +32,7 @@ std::shared_ptr<Material> Material::copy(const std::string& newName) const {
 
 void MeshRenderer::OnEnable() {
     if (Engine* e = Engine::current()) {
+        renderSlot_ = e->render.renderers.size();
         e->render.renderers.emplace_back(this);
         if (batchStatic) e->render.rebatchWorld();
     }
@@ -39,11 +40,25 @@ void MeshRenderer::OnEnable() {
 
 void MeshRenderer::OnDisable() {
     if (Engine* e = Engine::current()) {
-        auto& v = e->render.renderers;
-        v.erase(std::remove_if(v.begin(), v.end(),
-                               [this](const Ref<MeshRenderer>& r) { return !r || r.get() == this; }),
-                v.end());
-        if (batchStatic) e->render.rebatchWorld();
+        RenderSettings& rs = e->render;
+        auto& v = rs.renderers;
+        if (renderSlot_ < v.size() && v[renderSlot_].get() == this) {
+            v[renderSlot_] = Ref<MeshRenderer>();
+            ++rs.rendererHoles;
+        } else {
+            v.erase(std::remove_if(v.begin(), v.end(),
+                                   [this](const Ref<MeshRenderer>& r) { return r.get() == this; }),
+                    v.end());
+        }
+        renderSlot_ = static_cast<size_t>(-1);
+        if (rs.rendererHoles > 64 && rs.rendererHoles * 2 > v.size()) {
+            v.erase(std::remove_if(v.begin(), v.end(), [](const Ref<MeshRenderer>& r) { return !r; }),
+                    v.end());
+            for (size_t i = 0; i < v.size(); ++i)
+                v[i]->renderSlot_ = i;
+            rs.rendererHoles = 0;
+        }
+        if (batchStatic) rs.rebatchWorld();
     }
 }
 

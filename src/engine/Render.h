@@ -63,6 +63,8 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+    // Where this renderer stands in RenderSettings::renderers while enabled.
+    size_t renderSlot_ = static_cast<size_t>(-1);
 };
 
 class Light : public ComponentT<Light> {
@@ -155,7 +157,10 @@ struct RenderSettings {
     uint64_t staticVersion = 0;
     void rebatchWorld() { ++staticVersion; }
     IOffscreenRenderer* offscreen = nullptr;
-    std::vector<Ref<MeshRenderer>> renderers;  // every enabled renderer, in enable order
+    // Every enabled renderer, in enable order. A disabled one leaves an empty entry (readers skip
+    // them) that is squeezed out now and then: clearing a large raft stays linear.
+    std::vector<Ref<MeshRenderer>> renderers;
+    size_t rendererHoles = 0;
     // The quality levels the renderer offers, lowest first; qualityLevel indexes this list.
     std::vector<std::string> qualityNames{"Very Low", "Low", "Medium", "High", "Very High", "Ultra"};
     // What the machine says about itself, for the first quality guess; the renderer fills in what
