@@ -193,3 +193,30 @@ TEST_F(SceneTest, FindsByNameTagAndComponentInParentAndChildren) {
 }
 
 }  // namespace
+
+namespace {
+class DrawListTest : public EngineFixture {};
+}  // namespace
+
+// The renderer walks the draw list every frame: it must hold exactly the enabled renderers, in the
+// order they were enabled, however many come and go (holes are squeezed out along the way).
+TEST_F(DrawListTest, HoldsTheEnabledRenderersInEnableOrderThroughManyRemovals) {
+    std::vector<MeshRenderer*> all;
+    for (int i = 0; i < 300; ++i)
+        all.push_back(eng().scene.createObject("r" + std::to_string(i))->addComponent<MeshRenderer>());
+    frames(1);
+    for (int i = 0; i < 300; ++i)
+        if (i % 3 != 0) all[static_cast<size_t>(i)]->gameObject()->setActive(false);
+    Destroy(all[3]->gameObject());
+    frames(1);
+    all[1]->gameObject()->setActive(true);  // back in, at the end
+    std::vector<MeshRenderer*> listed;
+    for (const auto& r : eng().render.renderers)
+        if (r) listed.push_back(r.get());
+    std::vector<MeshRenderer*> expected;
+    for (int i = 0; i < 300; ++i)
+        if (i % 3 == 0 && i != 3) expected.push_back(all[static_cast<size_t>(i)]);
+    expected.push_back(all[1]);
+    EXPECT_EQ(listed, expected);
+    EXPECT_LT(eng().render.renderers.size(), 200u) << "the holes were never squeezed out";
+}
