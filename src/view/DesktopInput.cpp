@@ -154,6 +154,18 @@ void DesktopInput::handle(const SDL_Event& ev, SDL_Window* window, Engine& e) {
                 if (lookingAllowed()) lockPointer(window, true);
                 break;
             }
+            // A click that presses a device label is not also a swing of the hand; its release
+            // goes with it.
+            if (ev.button.button == SDL_BUTTON_LEFT) {
+                if (down && gameui::labelUnderCrosshair()) {
+                    labelClick_ = true;
+                    break;
+                }
+                if (!down && labelClick_) {
+                    labelClick_ = false;
+                    break;
+                }
+            }
             press(e, controls::kMouseButtonBase + ev.button.button, down);
             break;
         }

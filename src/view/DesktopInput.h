@@ -37,6 +37,7 @@ private:
 
     bool started_ = false;
     bool locked_ = false;
+    bool labelClick_ = false;  // the left button went down on a device label
     bool rightTrigger_ = false, leftTrigger_ = false;
     // Open devices by instance id: game controllers and raw joysticks (as void*, SDL's own types).
     std::map<int32_t, void*> controllers_;

@@ -21,6 +21,9 @@ void shutdown();
 // Whether a point (pixels from the top-left) lies on a control or window of the screens as they
 // were last drawn: a touch there is the interface's, not the world's.
 bool overInterface(float x, float y);
+// Whether the crosshair lay on a device's button label when the screens were last drawn: with
+// the pointer captured, the left click there is the label's, not the hand's.
+bool labelUnderCrosshair();
 
 }  // namespace gameui
 

@@ -10,6 +10,7 @@
 
 #include "devices/MyButton3D.h"
 #include "engine/Engine.h"
+#include "view/GameUI.h"
 #include "view/GameUIParts.h"
 #include "view/Theme.h"
 
@@ -93,6 +94,14 @@ void drawPlaque(ImDrawList* dl, const Placed& p, bool highlighted, bool pressed)
 
 }  // namespace
 
+namespace {
+bool gLabelAimed = false;
+}  // namespace
+
+bool labelUnderCrosshair() {
+    return gLabelAimed;
+}
+
 void drawLabels(Engine& e) {
     const ImGuiIO& io = ImGui::GetIO();
     std::vector<Placed> shown;
@@ -146,6 +155,7 @@ void drawLabels(Engine& e) {
         ImGui::End();
         ImGui::PopStyleVar(2);
     }
+    gLabelAimed = aimed != nullptr;
     if (aimed && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) clicked.push_back(aimed->label);
     // Taps go out after drawing: a device's answer may remove its label.
     for (MyButton3D* b : clicked)
