@@ -1,9 +1,7 @@
 // The item windows in the real window: the script opens the inventory, crafting and the item shop
 // and takes a picture of each; each picture must show its window over the game.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stb_image.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <functional>
@@ -13,18 +11,6 @@
 #include "support/EngineFixture.h"
 
 namespace {
-
-struct Display {
-    int pid = 0;
-    std::string name;
-    Display() { name = startXvfb(pid); }
-    ~Display() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 struct Picture {
     int w = 0, h = 0;
@@ -75,7 +61,7 @@ bool goldText(const unsigned char* p) {
 }  // namespace
 
 TEST(InventoryWindows, TheScriptOpensEachItemWindowAndThePicturesShowThem) {
-    Display d;
+    XvfbDisplay d;
     if (d.name.empty()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
     TempDir dir;
     {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stb_image.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,19 +13,6 @@
 #include "support/EngineFixture.h"
 
 namespace {
-
-// A private Xvfb for the game's window; stopped when the test ends.
-struct Display {
-    int pid = 0;
-    std::string name;
-    Display() { name = startXvfb(pid); }
-    ~Display() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 // The game on the private display, with Mesa's software renderer. In a sanitizer build its leak
 // check stays on: a leak fails the run.
@@ -60,7 +45,7 @@ Rgb meanOfRows(const unsigned char* px, int w, int y0, int y1) {
 }  // namespace
 
 TEST(WindowSmoke, ScriptedScreenshotShowsSkySeaAndTitle) {
-    Display d;
+    XvfbDisplay d;
     if (d.name.empty()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
     TempDir dir;
     const std::string png = dir.file("shot.png");
@@ -118,7 +103,7 @@ TEST(WindowSmoke, WithoutADisplayTheGameSaysHowToRunHeadless) {
 }
 
 TEST(WindowSmoke, ABadScriptLineStopsTheWindowedGameWithStatusTwo) {
-    Display d;
+    XvfbDisplay d;
     if (d.name.empty()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
     TempDir dir;
     {
@@ -153,7 +138,7 @@ float wavePeak(const std::string& path) {
 }  // namespace
 
 TEST(WindowSmoke, TheWindowedGameIsHeardAndPlaysOnSilentlyWithoutASoundDevice) {
-    Display d;
+    XvfbDisplay d;
     if (d.name.empty()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
     TempDir dir;
     {
