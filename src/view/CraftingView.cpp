@@ -16,7 +16,8 @@ void drawCrafting(UIInventory& ui) {
         const float infoW = theme::px(290.f);
         const float listW = ImGui::GetContentRegionAvail().x - infoW - ImGui::GetStyle().ItemSpacing.x;
         ImGui::BeginChild("##recipes", ImVec2(listW, 0.f), false);
-        slotGrid(ui.CraftableItems, 84.f, "##recipe");
+        slotGrid(ui.CraftableItems, 84.f, "##recipe", false,
+                 ui.CraftWindowSubwindowInfo.active ? ui.SelectedCraftableItem : ItemType::None);
         ImGui::EndChild();
         ImGui::SameLine();
         ImGui::BeginChild("##recipeinfo", ImVec2(infoW, 0.f), false);

@@ -4,6 +4,7 @@
 #include "view/InventoryView.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -249,10 +250,19 @@ void newItems() {
     const UINewItemQueue* q = UINewItemQueue::Singleton;
     if (!q || q->column.empty()) return;
     const ImVec2 c = theme::canvasSize();
-    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    // A window of its own in the HUD's layer: the item windows and menus drawn later cover it.
+    const float top = 150.f;
+    ImGui::SetNextWindowPos(theme::px(ImVec2(c.x - 190.f, top)));
+    ImGui::SetNextWindowSize(theme::px(ImVec2(190.f, 42.f * static_cast<float>(q->column.size()) + 8.f)));
+    ImGui::Begin("##newitems", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoNav |
+                     ImGuiWindowFlags_NoFocusOnAppearing);
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    ImDrawList* dl = ImGui::GetWindowDrawList();
     ImFont* f = theme::font(FontSize::Body);
     const float fs = theme::px(theme::fontUnits(FontSize::Body));
-    float y = 150.f;
+    float y = top;
     for (const NewQueueItem* row : q->column) {
         const float a = std::clamp(row->cnvsGroup, 0.f, 1.f);
         const ImVec2 p0 = theme::px(ImVec2(c.x - 180.f, y)), p1 = theme::px(ImVec2(c.x - 12.f, y + 36.f));
@@ -265,6 +275,7 @@ void newItems() {
                           row->Num.text.c_str(), f, fs);
         y += 42.f;
     }
+    ImGui::End();
 }
 
 }  // namespace
@@ -366,7 +377,8 @@ SlotInput slotWidget(ItemInfoBox& w, ImVec2 sizePx, const char* id, bool isDragS
     return in;
 }
 
-void slotGrid(UIInventory::Widgets& list, float cellUnits, const char* id, bool isDragSource) {
+void slotGrid(UIInventory::Widgets& list, float cellUnits, const char* id, bool isDragSource,
+              ItemType chosen) {
     const float gap = ImGui::GetStyle().ItemSpacing.x;
     const float avail = ImGui::GetContentRegionAvail().x;
     const int cols = std::max(1, static_cast<int>((avail + gap) / (theme::px(cellUnits) + gap)));
@@ -375,13 +387,20 @@ void slotGrid(UIInventory::Widgets& list, float cellUnits, const char* id, bool 
         if (i % static_cast<size_t>(cols) != 0) ImGui::SameLine();
         const std::string wid = std::string(id) + std::to_string(i);
         slotWidget(*list[i], ImVec2(cell, cell), wid.c_str(), isDragSource);
+        // The chosen entry keeps a gold rim, whatever colour its slot has.
+        if (chosen != ItemType::None && list[i]->HoldingItemType == chosen)
+            ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), theme::Gold,
+                                                theme::px(10.f), 0, theme::px(3.f));
     }
 }
 
 void amountField(const char* id, UIInputField& field, void (*minus)(UIInventory&), void (*plus)(UIInventory&),
                  void (*typed)(UIInventory&, const std::string&), UIInventory& ui) {
     ImGui::PushID(id);
-    if (theme::bigButton("-", ImVec2(52.f, 46.f))) minus(ui);
+    theme::pushFont(FontSize::Large);  // the signs alone are small marks in the body font
+    const bool less = theme::bigButton("-", ImVec2(52.f, 46.f));
+    theme::popFont();
+    if (less) minus(ui);
     ImGui::SameLine();
     char buf[32];
     std::snprintf(buf, sizeof buf, "%s", field.text.c_str());
@@ -392,7 +411,10 @@ void amountField(const char* id, UIInputField& field, void (*minus)(UIInventory&
     ImGui::PopStyleVar();
     theme::popFont();
     ImGui::SameLine();
-    if (theme::bigButton("+", ImVec2(52.f, 46.f))) plus(ui);
+    theme::pushFont(FontSize::Large);
+    const bool more = theme::bigButton("+", ImVec2(52.f, 46.f));
+    theme::popFont();
+    if (more) plus(ui);
     ImGui::PopID();
 }
 
@@ -401,7 +423,7 @@ bool beginItemWindow(const char* id, const char* title, float maxWidthUnits, boo
     const ImVec2 size(std::min(c.x - 40.f, maxWidthUnits), std::min(c.y - 150.f, 470.f));
     const ImVec2 pos((c.x - size.x) * 0.5f, std::max(16.f, (c.y - 130.f - size.y) * 0.5f));
     if (!theme::beginPanel(id, pos, size)) return false;
-    theme::panelTitle(title);
+    theme::panelTitle(title, true);
     ImGui::SameLine();
     closed = withClose && closeButton();
     return true;
@@ -409,9 +431,10 @@ bool beginItemWindow(const char* id, const char* title, float maxWidthUnits, boo
 
 bool closeButton() {
     const float w = 96.f;
+    // Level with the title and clear of the rim line under it.
     ImGui::SetCursorPos(ImVec2(ImGui::GetWindowWidth() - theme::px(w) - ImGui::GetStyle().WindowPadding.x,
-                               ImGui::GetStyle().WindowPadding.y));
-    return theme::bigButton("关闭", ImVec2(w, 40.f), theme::ButtonKind::Danger);
+                               ImGui::GetStyle().WindowPadding.y - theme::px(4.f)));
+    return theme::bigButton("关闭", ImVec2(w, 36.f), theme::ButtonKind::Danger);
 }
 
 }  // namespace invview
@@ -420,8 +443,12 @@ void drawInventoryScreens(Engine& /*engine*/) {
     UIInventory* ui = UIInventory::Singleton;
     UIGamePlayMain* game = UIGamePlayMain::Singleton;
     if (!ui || !game) return;
+    // The HUD's own parts first, so that every window drawn later covers them; the menus hide them.
+    if (game->Hud.active) {
+        if (!ui->IsAnyImportantWindowOpen()) invview::buildPanel(*ui);
+        invview::newItems();
+    }
     invview::windowButtons(*ui, *game);
-    invview::buildPanel(*ui);
     invview::inventoryWindow(*ui);
     invview::drawCrafting(*ui);
     invview::drawItemShop(*ui);
@@ -429,5 +456,4 @@ void drawInventoryScreens(Engine& /*engine*/) {
     invview::quickBar(*ui);
     invview::stepDrag(*ui);
     invview::drawFloatingCopy(*ui);
-    invview::newItems();
 }

@@ -28,8 +28,10 @@ struct SlotInput {
 SlotInput slotWidget(ItemInfoBox& w, ImVec2 sizePx, const char* id, bool dragSource = false);
 // The picture of a slot (also the floating copy of a drag).
 void drawSlot(ImDrawList* dl, const ItemInfoBox& w, ImVec2 min, ImVec2 max, float alpha = 1.f);
-// A grid of slots filling the current window's width with cells of about cellUnits.
-void slotGrid(UIInventory::Widgets& list, float cellUnits, const char* id, bool dragSource = false);
+// A grid of slots filling the current window's width with cells of about cellUnits; the slot of
+// the `chosen` kind is outlined.
+void slotGrid(UIInventory::Widgets& list, float cellUnits, const char* id, bool dragSource = false,
+              ItemType chosen = ItemType::None);
 // An amount field with minus and plus buttons; returns nothing, calls the handlers.
 void amountField(const char* id, UIInputField& field, void (*minus)(UIInventory&), void (*plus)(UIInventory&),
                  void (*typed)(UIInventory&, const std::string&), UIInventory& ui);

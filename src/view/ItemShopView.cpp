@@ -15,7 +15,8 @@ void drawItemShop(UIInventory& ui) {
         const float infoW = theme::px(300.f);
         const float listW = ImGui::GetContentRegionAvail().x - infoW - ImGui::GetStyle().ItemSpacing.x;
         ImGui::BeginChild("##buyables", ImVec2(listW, 0.f), false);
-        slotGrid(ui.BuyableItems, 86.f, "##buy");
+        slotGrid(ui.BuyableItems, 86.f, "##buy", false,
+                 ui.WindowItemShopInfo.active ? ui.ItemShop_SelectedItemType : ItemType::None);
         ImGui::EndChild();
         ImGui::SameLine();
         ImGui::BeginChild("##buyinfo", ImVec2(infoW, 0.f), false);
@@ -47,7 +48,7 @@ void drawItemShop(UIInventory& ui) {
             ImGui::TextColored(theme::colv(theme::Text), "%s", ui.ItemShop_ItemDesc.text.c_str());
             ImGui::PopTextWrapPos();
             ImGui::SetCursorPosY(std::max(ImGui::GetCursorPosY() + theme::px(8.f),
-                                          ImGui::GetWindowHeight() - theme::px(200.f)));
+                                          ImGui::GetWindowHeight() - theme::px(222.f)));
             ImGui::TextColored(theme::colv(theme::TextDim), "%s", "数量");
             amountField(
                 "##shopamount", ui.ItemShop_Amount, [](UIInventory& u) { u.ItemShopDecreseAmount(); },
