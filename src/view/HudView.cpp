@@ -44,14 +44,19 @@ void statBar(ImDrawList* dl, ImVec2 posUnits, float frac, bool low, ImU32 color,
                           ImVec2(p.x + std::max(size.x * f - r * 0.5f, r), p.y + size.y * 0.4f),
                           theme::col(1.f, 1.f, 1.f, 0.18f), r * 0.5f);
     }
-    ImFont* font = theme::font(FontSize::Small);
-    const float fs = theme::px(theme::fontUnits(FontSize::Small));
+    ImFont* font = theme::font(FontSize::Body);
+    const float fs = theme::px(theme::fontUnits(FontSize::Body));
     char buf[64];
     std::snprintf(buf, sizeof buf, low ? "%s  %d%%  !" : "%s  %d%%", label,
                   static_cast<int>(std::lround(f * 100.f)));
     // A low stat's label pulses too, toward white-hot, so the warning reads without colour vision.
     const ImU32 textCol = low ? lerpCol(theme::Text, IM_COL32(255, 255, 255, 255), pulse) : theme::Text;
-    theme::shadowText(dl, ImVec2(p.x + theme::px(12.f), p.y + (size.y - fs) * 0.5f), textCol, buf, font, fs);
+    const ImVec2 tp(p.x + theme::px(12.f), p.y + (size.y - fs) * 0.5f);
+    // A thin dark outline keeps the cream label readable on the bright bar colours.
+    const float o = std::max(1.f, theme::px(1.f));
+    for (const ImVec2 d : {ImVec2(-o, 0.f), ImVec2(o, 0.f), ImVec2(0.f, -o), ImVec2(0.f, o)})
+        dl->AddText(font, fs, ImVec2(tp.x + d.x, tp.y + d.y), theme::col(0.05f, 0.05f, 0.08f, 0.45f), buf);
+    theme::shadowText(dl, tp, textCol, buf, font, fs);
 }
 
 void holdCircle(ImDrawList* dl, float frac) {

@@ -19,9 +19,17 @@ using theme::FontSize;
 
 const char* const kTitle = "漂流木 Driftwood";
 
-void drawTitle() {
+void drawTitle(const UIGamePlayMain& ui) {
     ImFont* f = theme::font(FontSize::Title);
     if (!f) return;
+    // The notification box takes the same place at the top: the title gives way while it shows.
+    const float note =
+        ui.NotificationText.text.empty()
+            ? 0.f
+            : std::max(ui.NotificationBox.active ? ui.NotificationBox.image.visibleAlpha() : 0.f,
+                       ui.NotificationText.visibleAlpha());
+    const float alpha = 1.f - std::clamp(note, 0.f, 1.f);
+    if (alpha < 0.01f) return;
     const float size = theme::px(theme::fontUnits(FontSize::Title));
     const ImVec2 ts = f->CalcTextSizeA(size, 1e9f, 0.f, kTitle);
     const ImVec2 c = theme::canvasSize();
@@ -33,7 +41,9 @@ void drawTitle() {
                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoNav);
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     const ImVec2 pos(theme::px(c.x * 0.5f) - ts.x * 0.5f, theme::px(34.f));
-    theme::shadowText(ImGui::GetWindowDrawList(), pos, theme::Text, kTitle, f, size);
+    ImVec4 text = theme::colv(theme::Text);
+    text.w *= alpha;
+    theme::shadowText(ImGui::GetWindowDrawList(), pos, ImGui::ColorConvertFloat4ToU32(text), kTitle, f, size);
     ImGui::End();
 }
 
@@ -98,7 +108,7 @@ void mapListWindow(UIGamePlayMain& ui) {
     const ImVec2 c = theme::canvasSize();
     const ImVec2 size(std::min(c.x - 40.f, 760.f), std::min(c.y - 120.f, 460.f));
     if (theme::beginCenteredPanel("##maplist", size)) {
-        theme::panelTitle("加载游戏");
+        theme::panelTitle("加载游戏", true);
         const float listW = theme::px(size.x * 0.42f);
         ImGui::BeginChild("##entries", ImVec2(listW, 0.f), false);
         for (const DefaultButtonHandler& entry : ui.ScrollView_GameList) {
@@ -186,7 +196,7 @@ bool slider(const char* label, UISlider& s, float& v, const char* fmt) {
 void optionsWindow(UIGamePlayMain& ui) {
     if (!ui.OptionsWin.active) return;
     if (theme::beginCenteredPanel("##options", ImVec2(560.f, 470.f))) {
-        theme::panelTitle("选项");
+        theme::panelTitle("选项", true);
         int i = 0;
         if (combo("画质", ui.GraphicsQualityDropdown, i)) ui.ChangeGraphicsQuality(i);
         if (combo("水面", ui.WaterQualityDropdown, i)) ui.ChangeWaterQuality(i);
@@ -216,10 +226,13 @@ void helpWindow(UIGamePlayMain& ui) {
     const ImVec2 c = theme::canvasSize();
     const ImVec2 size(std::min(c.x - 40.f, 660.f), std::min(c.y - 110.f, 470.f));
     if (theme::beginCenteredPanel("##help", size)) {
-        theme::panelTitle("帮助");
+        theme::panelTitle("帮助", true);
         int i = 0;
         if (combo("主题", ui.HelpTopicsDropdown, i)) ui.OnHelpTopicChanged(i);
-        ImGui::BeginChild("##helptext", ImVec2(0.f, 0.f), false);
+        // The text keeps a margin inside its darker box.
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, theme::px(ImVec2(14.f, 10.f)));
+        ImGui::BeginChild("##helptext", ImVec2(0.f, 0.f), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
+        ImGui::PopStyleVar();
         theme::textWrapped(ui.HelpTopicDesc.text.c_str());
         ImGui::EndChild();
     }
@@ -227,9 +240,11 @@ void helpWindow(UIGamePlayMain& ui) {
 }
 
 void smallWindows(UIGamePlayMain& ui) {
+    // The small windows open over a menu window: a light shade sets them apart from it.
+    if (ui.ControlsWindow.active || ui.CredtisWindow.active) dimScreen("##smalldim", 0.35f);
     if (ui.ControlsWindow.active) {
         if (theme::beginCenteredPanel("##controls", ImVec2(520.f, 470.f))) {
-            theme::panelTitle("操作说明");
+            theme::panelTitle("操作说明", true);
             static const char* const rows[][2] = {
                 {"W A S D", "移动"}, {"鼠标", "看"},         {"鼠标左键", "使用"},
                 {"空格", "跳"},      {"R", "旋转"},          {"Q / E", "上一个 / 下一个建筑"},
@@ -278,7 +293,8 @@ void smallWindows(UIGamePlayMain& ui) {
     // The first-run hint belongs to play: the menus hide it.
     if (ui.SteeringInfoScreen.active && ui.Hud.active && !ui.Overlay_Menu.active) {
         const ImVec2 c = theme::canvasSize();
-        if (theme::beginPanel("##steering", ImVec2((c.x - 420.f) * 0.5f, c.y - 230.f),
+        // Above the quick bar (at most 108 units tall), below the crosshair.
+        if (theme::beginPanel("##steering", ImVec2((c.x - 420.f) * 0.5f, c.y - 272.f),
                               ImVec2(420.f, 150.f))) {
             theme::textCentered("W A S D 移动，鼠标看\n按住鼠标左键扔出钩子\nEsc 打开菜单");
             if (theme::bigButton("明白了", ImVec2(0.f, 40.f))) ui.HideSteeringInfoScreen();
@@ -305,7 +321,7 @@ void drawMenus(Engine& /*e*/, UIGamePlayMain& ui) {
     if (ui.Overlay_Menu.active) {
         // Over a running map the game shows through, darker; the first menu lets the sea shine.
         dimScreen("##overlay", ui.gameStared ? 0.45f : 0.15f);
-        if (ui.WindowMain.active) drawTitle();
+        if (ui.WindowMain.active) drawTitle(ui);
         mainWindow(ui);
         newGameWindow(ui);
         mapListWindow(ui);

@@ -28,7 +28,7 @@ ImU32 withAlpha(ImU32 c, float a) {
 }
 }  // namespace
 
-const ImU32 PanelFill = pal(palette::shade(palette::SeaDeep, 0.55f), 0.82f);
+const ImU32 PanelFill = pal(palette::shade(palette::SeaDeep, 0.55f), 0.93f);
 const ImU32 PanelFillDim = pal(palette::shade(palette::SeaDeep, 0.8f), 0.55f);
 const ImU32 PanelRim = pal(palette::Driftwood, 0.85f);
 const ImU32 Text = pal(palette::Cloth, 1.f);
@@ -217,14 +217,20 @@ bool beginCenteredPanel(const char* id, ImVec2 sizeUnits, float alpha) {
     return beginPanel(id, ImVec2((c.x - sizeUnits.x) * 0.5f, (c.y - sizeUnits.y) * 0.5f), sizeUnits, alpha);
 }
 
-void panelTitle(const char* text) {
+void panelTitle(const char* text, bool atStart) {
     pushFont(FontSize::Large);
-    textCentered(text, Gold);
+    if (atStart) {
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + px(6.f));
+        ImGui::TextColored(colv(Gold), "%s", text);
+    } else {
+        textCentered(text, Gold);
+    }
     popFont();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 p = ImGui::GetCursorScreenPos();
     const float w = ImGui::GetContentRegionAvail().x;
-    dl->AddLine(ImVec2(p.x + w * 0.1f, p.y), ImVec2(p.x + w * 0.9f, p.y), withAlpha(PanelRim, 0.6f),
+    const float from = atStart ? 0.f : 0.1f, to = atStart ? 1.f : 0.9f;
+    dl->AddLine(ImVec2(p.x + w * from, p.y), ImVec2(p.x + w * to, p.y), withAlpha(PanelRim, 0.6f),
                 std::max(1.f, px(1.5f)));
     ImGui::Dummy(ImVec2(0.f, px(6.f)));
 }

@@ -61,8 +61,9 @@ void endPanel();
 bool beginCenteredPanel(const char* id, ImVec2 sizeUnits, float alpha = 1.f);
 // A panel's rounded background drawn into any draw list (rect in pixels).
 void drawPanelRect(ImDrawList* dl, ImVec2 min, ImVec2 max, float alpha = 1.f, bool dim = false);
-// A window title inside a panel: large font, centred, with a thin rim line under it.
-void panelTitle(const char* text);
+// A window title inside a panel: large font, centred, with a thin rim line under it. Wide windows
+// put it at the start of the line instead, clear of the notification box at the top centre.
+void panelTitle(const char* text, bool atStart = false);
 
 // ---- Buttons ----
 enum class ButtonKind { Normal, Primary, Gold, Danger };

@@ -28,13 +28,13 @@ void goldShop(UIGamePlayMain& ui) {
     const ImVec2 c = theme::canvasSize();
     const ImVec2 size(std::min(c.x - 40.f, 780.f), std::min(c.y - 60.f, 520.f));
     if (theme::beginCenteredPanel("##goldshop", size)) {
-        theme::panelTitle("金币商店");
+        theme::panelTitle("金币商店", true);
         ImGui::TextColored(theme::colv(theme::Gold), "%s", ui.GoldAmountLabel.text.c_str());
         ImGui::SameLine(ImGui::GetContentRegionAvail().x - theme::px(300.f));
         if (theme::bigButton("看视频 +2 金币", ImVec2(170.f, 40.f), ButtonKind::Gold))
             ui.TryRewardedAdForFreeGold();
         ImGui::SameLine();
-        if (theme::bigButton("关闭", ImVec2(0.f, 40.f))) ui.CloseGoldPurchables();
+        if (theme::bigButton("关闭", ImVec2(0.f, 40.f), ButtonKind::Danger)) ui.CloseGoldPurchables();
         ImGui::BeginChild("##entries", ImVec2(0.f, 0.f), false);
         const float gap = ImGui::GetStyle().ItemSpacing.x;
         const int cols =
@@ -170,7 +170,7 @@ void revokeDeath(UIGamePlayMain& ui) {
     // A red wash: the game stands still behind the offer.
     ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImGui::GetIO().DisplaySize,
                                                   alphaOf(theme::Danger, 0.25f));
-    if (theme::beginCenteredPanel("##revoke", ImVec2(480.f, 290.f))) {
+    if (theme::beginCenteredPanel("##revoke", ImVec2(480.f, 210.f))) {
         theme::pushFont(FontSize::Title);
         theme::textCentered("你已经死了", theme::Danger);
         theme::popFont();
