@@ -138,3 +138,32 @@ TEST(ScreensWindow, EveryScreenDrawsItsOwnWindowOverTheSea) {
     EXPECT_GT(pic("death").meanRedMinusBlue(0.0, 0.3, 0.08, 1.0),
               pic("hud").meanRedMinusBlue(0.0, 0.3, 0.08, 1.0) + 20.0);
 }
+
+// The rows of what just came into the inventory belong to play: the pause menu's shade covers
+// them with the rest of the game instead of leaving them bright at the right edge.
+TEST(ScreensWindow, TheNewItemRowsStayUnderThePauseMenu) {
+    XvfbDisplay d;
+    if (d.name.empty()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+    TempDir dir;
+    {
+        std::ofstream s(dir.file("script.txt"));
+        s << "new-map rows\nwindow steering hide\nframes 5\ngive Plank 5\ngive Rope 2\nframes 2\n"
+          << "screenshot " << dir.file("play.png") << "\ntoggle-menu\nframes 3\n"
+          << "screenshot " << dir.file("paused.png") << "\n";
+    }
+    std::string out;
+    const int rc = runCommand("DISPLAY=" + d.name + " LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 " +
+                                  builtProgram("driftwood") + " --data-dir " + dir.file("data") +
+                                  " --script " + dir.file("script.txt") + " 2>&1",
+                              &out);
+    ASSERT_EQ(rc, 0) << out;
+    Picture play, paused;
+    ASSERT_TRUE(play.load(dir.file("play.png")));
+    ASSERT_TRUE(paused.load(dir.file("paused.png")));
+    // The first row, below the gold, against the sky beside it at the same height.
+    auto rowAgainstSky = [](const Picture& p) {
+        return std::abs(p.brightness(0.87, 0.26, 0.97, 0.29) - p.brightness(0.72, 0.26, 0.8, 0.29));
+    };
+    EXPECT_GT(rowAgainstSky(play), 25.0) << "no new-item row in play";
+    EXPECT_LT(rowAgainstSky(paused), 12.0) << "a new-item row shows over the pause menu";
+}
