@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/Engine.h"
+#include "ui/UIInventory.h"
 #include "view/GameUIParts.h"
 
 namespace gameui {
@@ -251,7 +252,13 @@ void drawMessages(Engine& /*e*/, UIGamePlayMain& ui) {
         // narrow screen where it does not fit between them, under the gold.
         const float freeUnits = theme::canvasSize().x - 2.f * 272.f;
         const float boxUnits = (ts.x + pad.x * 2.f) / theme::scale();
-        const float top = !ui.Hud.active || boxUnits <= freeUnits ? 14.f : 132.f;
+        // A window in the middle keeps its title at the start of the line: the box stays at the top
+        // rather than fall onto the window's contents.
+        const UIInventory* inv = UIInventory::Singleton;
+        const bool windowOpen = ui.Window_GoldPurchables.active || ui.SleepingWindow.active ||
+                                ui.DailyRewardWindow.active ||
+                                (inv && (inv->IsAnyImportantWindowOpen() || inv->MovingItemsWindow.active));
+        const float top = !ui.Hud.active || windowOpen || boxUnits <= freeUnits ? 14.f : 132.f;
         const ImVec2 p0((d.x - ts.x) * 0.5f - pad.x, theme::px(top));
         const ImVec2 p1(p0.x + ts.x + pad.x * 2.f, p0.y + ts.y + pad.y * 2.f);
         ImGui::SetNextWindowPos(p0);
