@@ -63,6 +63,12 @@ std::string achievmentNameForId(const std::string& id) {
 
 }  // namespace
 
+int knownPrefKind(const std::string& key) {
+    for (const auto& [k, kind] : gamePrefKeys())
+        if (key == k) return kind;
+    return -1;
+}
+
 void registerCoreCommands(ScriptRegistry& r) {
     r.add({"use-down", 0, 0, "", [](ScriptContext&, const Args&) -> std::string {
                return withScreen(&UIGamePlayMain::Clicked_UseItemDown);

@@ -1,7 +1,6 @@
 // Script commands and dump keys that need nothing but the engine.
 #include <cmath>
 #include <fstream>
-#include <map>
 
 #include "shell/Dump.h"
 #include "shell/GameSession.h"
@@ -36,28 +35,6 @@ Prefs::Value prefValue(const Prefs& prefs, const std::string& key, const std::st
 }
 
 }  // namespace
-
-int knownPrefKind(const std::string& key) {
-    static const std::map<std::string, int> kinds = {
-        {"gold_amount", 0},
-        {"sensivity", 1},
-        {"gui_scale", 1},
-        {"draw_distance", 1},
-        {"game_time", 1},
-        {"difficulity", 0},
-        {"controlling_mode", 0},
-        {"setting_graphics_quality", 0},
-        {"setting_water_quality", 0},
-        {"is_playing_first_time", 0},
-        {"sensiv_first_time", 0},
-        {"guiscale_first_time", 0},
-        {"last_reward_day", 0},
-        {"last_reward_day_month", 0},
-        {"multiplayer_name", 2},
-    };
-    auto it = kinds.find(key);
-    return it == kinds.end() ? -1 : it->second;
-}
 
 void registerEngineCommands(ScriptRegistry& r) {
     r.add({"frames", 1, 2, "N [DT]", [](ScriptContext& c, const std::vector<std::string>& a) -> std::string {

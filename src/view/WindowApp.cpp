@@ -2,7 +2,6 @@
 
 #include <GL/glew.h>
 #include <SDL.h>
-#include <fontconfig/fontconfig.h>
 #include <imgui.h>
 #include <stb_image_write.h>
 
@@ -32,41 +31,8 @@ namespace {
 constexpr double kCappedFrameRate = 60.0;
 // Longest frame handed to the game; a stall (window dragged, debugger) must not fling objects.
 constexpr float kMaxFrameTime = 0.25f;
-constexpr float kUiFontSize = 20.f;
-constexpr float kTitleFontSize = 46.f;
-// The game's name as its title screen shows it.
+// The game's name on the window's title bar.
 const char* const kTitle = "漂流木 Driftwood";
-
-struct CjkFont {
-    std::string file;
-    int index = 0;
-};
-
-// The Chinese font, through fontconfig. It must really cover Chinese: fontconfig falls back to
-// any font at all, so the match is checked for a character of the title.
-std::optional<CjkFont> findCjkFont() {
-    if (!FcInit()) return std::nullopt;
-    std::optional<CjkFont> found;
-    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("WenQuanYi Micro Hei:lang=zh-cn"));
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult res = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pat, &res);
-    if (match) {
-        FcChar8* file = nullptr;
-        FcCharSet* cs = nullptr;
-        int index = 0;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-            FcPatternGetCharSet(match, FC_CHARSET, 0, &cs) == FcResultMatch && FcCharSetHasChar(cs, 0x6f02) &&
-            FcCharSetHasChar(cs, 0x6728)) {
-            FcPatternGetInteger(match, FC_INDEX, 0, &index);
-            found = CjkFont{reinterpret_cast<const char*>(file), index};
-        }
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pat);
-    return found;
-}
 
 bool writePng(const std::string& path, Image& img, std::string& err) {
     // The picture is what the player sees: opaque, whatever translucent things left in alpha.
@@ -113,7 +79,6 @@ private:
     std::unique_ptr<Renderer> renderer_;
     AudioBackend audio_;  // silent (one log line) where the machine has no sound output
     DesktopInput input_;  // keys, mouse, pads and touches for the game
-    ImFont* titleFont_ = nullptr;
     int uiDrawCalls_ = 0;
     double fps_ = 0;
 };
@@ -188,42 +153,14 @@ bool WindowApp::openWindow(int& status) {
 }
 
 bool WindowApp::startImGui(std::string& err) {
-    const auto font = findCjkFont();
-    if (!font) {
-        err = "no Chinese font found through fontconfig; install the package fonts-wqy-microhei";
-        return false;
-    }
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     imguiContext_ = true;
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;               // the game keeps no window layout files
-    if (!gameui::init(&err)) return false;  // the screens' font and controller navigation
-    ImFontConfig cfg;
-    cfg.FontNo = font->index;
-    cfg.OversampleH = 1;
-    cfg.OversampleV = 1;
-    ImFontGlyphRangesBuilder gb;
-    gb.AddRanges(io.Fonts->GetGlyphRangesDefault());
-    gb.AddRanges(io.Fonts->GetGlyphRangesChineseSimplifiedCommon());
-    // Full-width punctuation and symbols the game's texts use.
-    static const ImWchar extra[] = {0x2000, 0x206F, 0x3000, 0x30FF, 0xFF00, 0xFFEF, 0};
-    gb.AddRanges(extra);
-    gb.AddText(kTitle);
-    static ImVector<ImWchar> ranges;
-    ranges.clear();
-    gb.BuildRanges(&ranges);
-    if (!io.Fonts->AddFontFromFileTTF(font->file.c_str(), kUiFontSize, &cfg, ranges.Data)) {
-        err = "cannot load the font " + font->file + "; reinstall the package fonts-wqy-microhei";
-        return false;
-    }
-    ImFontGlyphRangesBuilder tb;
-    tb.AddText(kTitle);
-    static ImVector<ImWchar> titleRanges;
-    titleRanges.clear();
-    tb.BuildRanges(&titleRanges);
-    ImFontConfig tcfg = cfg;
-    titleFont_ = io.Fonts->AddFontFromFileTTF(font->file.c_str(), kTitleFontSize, &tcfg, titleRanges.Data);
+    io.IniFilename = nullptr;  // the game keeps no window layout files
+    // The screens' Chinese font (a clear error naming the font package when it is missing) and
+    // the controller navigation.
+    if (!gameui::init(&err)) return false;
     ImGui::StyleColorsDark();
     ImGui::GetStyle().WindowBorderSize = 0.f;
     if (!ImGui_ImplSDL2_InitForOpenGL(window_, gl_) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
