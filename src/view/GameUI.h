@@ -30,3 +30,6 @@ bool labelUnderCrosshair();
 // The inventory, quick bar, crafting, build-requirements, chest and item-shop screens
 // (view/InventoryView.cpp). GameUI calls it after the HUD and before the game's windows.
 void drawInventoryScreens(Engine& engine);
+// Where the build-requirements panel ends (reference units from the top) when the last
+// drawInventoryScreens showed it, else 0: the notification box keeps clear of it.
+float buildPanelBottom();

@@ -21,6 +21,8 @@ namespace {
 
 using theme::FontSize;
 
+float gBuildPanelBottom = 0.f;  // this frame's, for buildPanelBottom()
+
 bool sameRgb(const Vec4& a, const Vec4& b) {
     return std::fabs(a.x - b.x) < 1e-3f && std::fabs(a.y - b.y) < 1e-3f && std::fabs(a.z - b.z) < 1e-3f;
 }
@@ -230,8 +232,10 @@ void buildPanel(UIInventory& ui) {
     const float cell = 62.f, gap = 6.f;
     const float width = std::max(250.f, static_cast<float>(n) * (cell + gap) + 24.f);
     // Below the notification box, above the crosshair.
-    if (theme::beginPanel("##buildreqs", ImVec2((c.x - width) * 0.5f, 100.f), ImVec2(width, cell + 62.f),
-                          0.9f, false)) {
+    const float top = 100.f, height = cell + 62.f;
+    gBuildPanelBottom = top + height;
+    if (theme::beginPanel("##buildreqs", ImVec2((c.x - width) * 0.5f, top), ImVec2(width, height), 0.9f,
+                          false)) {
         theme::textCentered(ui.Buidlable_Window_Building_Item_Name.text.c_str(), theme::Gold);
         const float rowW = static_cast<float>(n) * cell + static_cast<float>(n > 0 ? n - 1 : 0) * gap;
         ImGui::SetCursorPosX((ImGui::GetWindowWidth() - theme::px(rowW)) * 0.5f);
@@ -426,6 +430,7 @@ bool beginItemWindow(const char* id, const char* title, float maxWidthUnits, boo
     theme::panelTitle(title, true);
     ImGui::SameLine();
     closed = withClose && closeButton();
+    ImGui::Dummy(ImVec2(0.f, theme::px(2.f)));  // the contents keep off the title's line
     return true;
 }
 
@@ -439,7 +444,12 @@ bool closeButton() {
 
 }  // namespace invview
 
+float buildPanelBottom() {
+    return invview::gBuildPanelBottom;
+}
+
 void drawInventoryScreens(Engine& /*engine*/) {
+    invview::gBuildPanelBottom = 0.f;
     UIInventory* ui = UIInventory::Singleton;
     UIGamePlayMain* game = UIGamePlayMain::Singleton;
     if (!ui || !game) return;

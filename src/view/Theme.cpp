@@ -232,7 +232,7 @@ void panelTitle(const char* text, bool atStart) {
     const float from = atStart ? 0.f : 0.1f, to = atStart ? 1.f : 0.9f;
     dl->AddLine(ImVec2(p.x + w * from, p.y), ImVec2(p.x + w * to, p.y), withAlpha(PanelRim, 0.6f),
                 std::max(1.f, px(1.5f)));
-    ImGui::Dummy(ImVec2(0.f, px(6.f)));
+    ImGui::Dummy(ImVec2(0.f, px(10.f)));  // the contents keep off the line
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "engine/Engine.h"
 #include "ui/UIInventory.h"
+#include "view/GameUI.h"
 #include "view/GameUIParts.h"
 
 namespace gameui {
@@ -258,7 +259,10 @@ void drawMessages(Engine& /*e*/, UIGamePlayMain& ui) {
         const bool windowOpen = ui.Window_GoldPurchables.active || ui.SleepingWindow.active ||
                                 ui.DailyRewardWindow.active ||
                                 (inv && (inv->IsAnyImportantWindowOpen() || inv->MovingItemsWindow.active));
-        const float top = !ui.Hud.active || windowOpen || boxUnits <= freeUnits ? 14.f : 132.f;
+        // Lowered, it also keeps clear of the build panel under the gold's height.
+        const float top = !ui.Hud.active || windowOpen || boxUnits <= freeUnits
+                              ? 14.f
+                              : std::max(132.f, ::buildPanelBottom() + 8.f);
         const ImVec2 p0((d.x - ts.x) * 0.5f - pad.x, theme::px(top));
         const ImVec2 p1(p0.x + ts.x + pad.x * 2.f, p0.y + ts.y + pad.y * 2.f);
         ImGui::SetNextWindowPos(p0);
