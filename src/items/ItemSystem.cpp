@@ -105,21 +105,7 @@ bool ItemSystem::isItemUseable(ItemType t) {
 }
 
 bool ItemSystem::isPlaceable(ItemType it) {
-    switch (it) {
-        case ItemType::WaterPurifier:
-        case ItemType::Cooker:
-        case ItemType::SeedPot:
-        case ItemType::PalmBox:
-        case ItemType::Table:
-        case ItemType::Bench:
-        case ItemType::Chair:
-        case ItemType::StandingTorch:
-        case ItemType::Chest:
-        case ItemType::Bed:
-            return true;
-        default:
-            return false;
-    }
+    return isPlaceableItemType(it);
 }
 
 int ItemSystem::getGoldValue(ItemType t) {

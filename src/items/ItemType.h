@@ -46,6 +46,25 @@ enum class ItemType : int32_t {
 
 constexpr int kItemTypeCount = static_cast<int>(ItemType::TotalItemsCount) + 1;
 
+// The devices and furniture: items the player sets down on the raft as objects of their own.
+constexpr bool isPlaceableItemType(ItemType t) {
+    switch (t) {
+        case ItemType::WaterPurifier:
+        case ItemType::Cooker:
+        case ItemType::SeedPot:
+        case ItemType::PalmBox:
+        case ItemType::Table:
+        case ItemType::Bench:
+        case ItemType::Chair:
+        case ItemType::StandingTorch:
+        case ItemType::Chest:
+        case ItemType::Bed:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // The enumeration member name ("FloatingWoodenBox"); "" for values outside the enumeration.
 std::string_view itemTypeName(ItemType t);
 // Inverse of itemTypeName; nothing for an unknown name.

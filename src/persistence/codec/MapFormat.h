@@ -77,21 +77,7 @@ constexpr bool hasDeviceBlocks(int32_t version) {
 // Kinds the game can place and recreate from a file. Any other kind in an object record makes the
 // game stop loading there, which is why the writer never emits one.
 constexpr bool isPlaceableKind(ItemType t) {
-    switch (t) {
-        case ItemType::WaterPurifier:
-        case ItemType::Cooker:
-        case ItemType::SeedPot:
-        case ItemType::PalmBox:
-        case ItemType::Table:
-        case ItemType::Bench:
-        case ItemType::Chair:
-        case ItemType::StandingTorch:
-        case ItemType::Chest:
-        case ItemType::Bed:
-            return true;
-        default:
-            return false;
-    }
+    return isPlaceableItemType(t);
 }
 
 // Size of the device block that follows an object of this kind in a file of this version.
