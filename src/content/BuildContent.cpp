@@ -22,6 +22,10 @@ constexpr float kTopSkin = 0.1f;        // thickness of the walkable top's own c
 constexpr float kStoreyTop = 1.75f;     // walls stop under the next floor's underside
 constexpr float kWallThick = 0.1f;
 constexpr float kEdge = 0.5f - kWallThick * 0.5f;  // wall centre line on the cell's -z edge
+// A door's frame leaves an opening 0.8 wide and 1.55 high, room for a walker with a hand to spare.
+constexpr float kDoorPost = 0.1f;                      // width of each post
+constexpr float kDoorPostX = 0.5f - kDoorPost * 0.5f;  // posts flush with the cell's sides
+constexpr float kDoorLintel = 0.1f;                    // a plank over the opening, under the next floor
 
 struct Cost {
     ItemType type;
@@ -195,14 +199,16 @@ std::shared_ptr<Mesh> balustradeMesh() {
 std::shared_ptr<Mesh> doorFrameMesh() {
     MeshBuilder b("raft_door");
     const float h = kStoreyTop - kFloorTop;
-    b.box({-0.42f, kFloorTop + h * 0.5f, -kEdge}, {0.16f, h, kWallThick}, palette::WoodMid);
-    b.box({0.42f, kFloorTop + h * 0.5f, -kEdge}, {0.16f, h, kWallThick}, palette::WoodMid);
-    b.box({0, kStoreyTop - 0.15f, -kEdge}, {1.f, 0.3f, kWallThick}, palette::WoodMid);
+    b.box({-kDoorPostX, kFloorTop + h * 0.5f, -kEdge}, {kDoorPost, h, kWallThick}, palette::WoodMid);
+    b.box({kDoorPostX, kFloorTop + h * 0.5f, -kEdge}, {kDoorPost, h, kWallThick}, palette::WoodMid);
+    b.box({0, kStoreyTop - kDoorLintel * 0.5f, -kEdge}, {1.f, kDoorLintel, kWallThick}, palette::WoodMid);
     // The leaf stands ajar on its hinge, so the doorway is passable.
     const Quat ajar = math::euler(0, -75.f, 0);
-    b.push({-0.34f, 0, -kEdge}, ajar);
-    b.box({0.34f, kFloorTop + (h - 0.3f) * 0.5f, 0}, {0.66f, h - 0.32f, 0.06f}, palette::WoodLight);
-    b.box({0.6f, kFloorTop + 0.75f, 0.05f}, {0.05f, 0.05f, 0.05f}, palette::Metal);
+    const float open = 2.f * kDoorPostX - kDoorPost;  // the opening's width
+    const float leafH = h - kDoorLintel - 0.02f;
+    b.push({-open * 0.5f, 0, -kEdge}, ajar);
+    b.box({open * 0.5f, kFloorTop + leafH * 0.5f, 0}, {open - 0.02f, leafH, 0.06f}, palette::WoodLight);
+    b.box({open - 0.08f, kFloorTop + 0.75f, 0.05f}, {0.05f, 0.05f, 0.05f}, palette::Metal);
     b.pop();
     return b.build();
 }
@@ -284,11 +290,11 @@ GameObject* makeWallLike(Engine& e, const std::string& name, BuildableType type,
 GameObject* makeDoor(Engine& e) {
     GameObject* o = makeElement(e, "prefab_door", BuildableType::Door, kDoorCost, doorFrameMesh(), false);
     const float h = kStoreyTop - kFloorTop;
-    addBox(o, {-0.42f, kFloorTop + h * 0.5f, -kEdge}, {0.16f, h, kWallThick});
+    addBox(o, {-kDoorPostX, kFloorTop + h * 0.5f, -kEdge}, {kDoorPost, h, kWallThick});
     GameObject* side = child(o, "FrameRight");
-    addBox(side, {0.42f, kFloorTop + h * 0.5f, -kEdge}, {0.16f, h, kWallThick});
+    addBox(side, {kDoorPostX, kFloorTop + h * 0.5f, -kEdge}, {kDoorPost, h, kWallThick});
     GameObject* lintel = child(o, "Lintel");
-    addBox(lintel, {0, kStoreyTop - 0.15f, -kEdge}, {1.f, 0.3f, kWallThick});
+    addBox(lintel, {0, kStoreyTop - kDoorLintel * 0.5f, -kEdge}, {1.f, kDoorLintel, kWallThick});
     return o;
 }
 

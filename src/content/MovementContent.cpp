@@ -13,17 +13,19 @@
 namespace {
 
 // ---- body and mover ----
-constexpr float kCapsuleHeight = 1.8f;   // a grown-up, feet to crown
-constexpr float kCapsuleRadius = 0.35f;  // fits through a one-cell door with room to spare
-constexpr float kStepOffset = 0.35f;     // up a raft floor's edge and onto a step, not a wall
-constexpr float kCamOfsUp = 0.6f;        // eyes a little under the crown: 1.5 above the deck standing
-// A floor's walkable top is 0.15 above the sea, so a standing body has its origin at about 1.07:
+// Head room matters: the crown plus a step's lift must stay under a door's lintel (1.55 above the
+// deck) and the next storey's underside (1.6), or the lift for a step jams the head against them.
+constexpr float kCapsuleHeight = 1.3f;  // feet to crown
+constexpr float kCapsuleRadius = 0.3f;  // 0.1 to spare each side in a door's 0.8 wide opening
+constexpr float kStepOffset = 0.2f;     // onto a device's foot or the raft's edge from a jump, not a wall
+constexpr float kCamOfsUp = 0.6f;       // eyes a little under the crown: 1.27 above the deck standing
+// A floor's walkable top is 0.15 above the sea, so a standing body has its origin at about 0.82:
 // inside the 0.5..1.5 band the build preview reads as level 0.
 
 // ---- the sea as ground ----
 // The swimmer's feet rest on this invisible plane: body origin at about -0.28 and the camera at
 // about 0.32, just above the highest waves (the sea swells about 0.12 up and down).
-constexpr float kSwimPlaneTop = -1.2f;
+constexpr float kSwimPlaneTop = -0.95f;
 constexpr float kSwimPlaneThickness = 0.5f;
 constexpr int kSwimPlaneLayer = 3;  // its own layer: no look ray, float or in-water ray hits it
 
@@ -44,8 +46,8 @@ constexpr int kMoverMask = (1 << kSwimPlaneLayer) | (1 << 10) | (1 << 11) | (1 <
 // The ladder's climbing volume, in the element's own frame: in front of the rungs (the ladder
 // stands on the cell's -z edge and is climbed from inside the cell), from the deck to a little
 // over the ladder's top so that the player is still on it when stepping off at the top.
-const Vec3 kClimbZoneCenter{0, 0.15f + 1.1f, -0.2f};
-const Vec3 kClimbZoneSize{0.7f, 2.2f, 0.5f};
+const Vec3 kClimbZoneCenter{0, 0.15f + 1.2f, -0.2f};
+const Vec3 kClimbZoneSize{0.7f, 2.4f, 0.5f};
 
 void addLadderClimbZone(Engine& engine) {
     GameObject* ladder = engine.templates.find("prefab_ladder", true);

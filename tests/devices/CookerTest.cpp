@@ -12,7 +12,7 @@ protected:
         newMap(map);
         cookerObj_ = place("Cooker", 0.2f, -0.3f);
         ASSERT_NE(cookerObj_, nullptr);
-        lookAt(cookerObj_->transform().position() + Vec3(0, 0.2f, 0));
+        lookAt(cookerObj_->transform().position() + Vec3(0, 0.3f, 0));
     }
     Cooker* cooker() { return ps().createdObjects[0]->getComponent<Cooker>(); }
     GameObject* cookerObj_ = nullptr;

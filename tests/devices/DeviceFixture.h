@@ -44,7 +44,7 @@ protected:
 
     // Fills an empty mug over the raft's -z edge (the sea is beyond it).
     void fillMug() {
-        run("hold EmptyMug\nteleport 0 1 -0.4\naim 180 -60\nframes 10\nuse-down\nframes 1\nuse-up\nframes "
+        run("hold EmptyMug\nteleport 0 1 -0.4\naim 180 -55\nframes 10\nuse-down\nframes 1\nuse-up\nframes "
             "1\n");
     }
 

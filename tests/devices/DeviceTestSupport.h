@@ -11,7 +11,7 @@ protected:
     GameObject* placeOnDeck(const std::string& mapName, const std::string& kind) {
         newMap(mapName);
         run("give " + kind + " 1\nhold " + kind +
-            "\nteleport 0.2 1 0\naim 0 -60\nframes 60\nuse-down\nframes 1\nuse-up\nframes 1\n");
+            "\nteleport 0.2 1 0\naim 0 -50\nframes 60\nuse-down\nframes 1\nuse-up\nframes 1\n");
         return ps().createdObjects.empty() ? nullptr : ps().createdObjects.back().get();
     }
 };

@@ -95,7 +95,7 @@ TEST_F(PalmBoxTest, SeedsGrowIntoATreeThatFiveAxeHitsFellForLeavesAndPlanks) {
     EXPECT_FALSE(pb->but);
 
     // The empty box takes a new planting that grows from nothing.
-    run("hold Seeds\naim 0 -60\nframes 1\n");
+    run("hold Seeds\naim 0 -50\nframes 1\n");
     use();
     EXPECT_EQ(pb->state, PalmBoxState::Growing);
     EXPECT_LT(pb->nowGrowTime, 0.05f);  // the frames of the tap

@@ -201,8 +201,8 @@ TEST_F(MovementTest, StairsCarryTheWalkerUpOneStoreyInEveryTurn) {
         // On the floor in front of the foot, facing up the stairs.
         run("teleport " + std::to_string(fx - c.dx * 0.9f) + " 1.2 " + std::to_string(fz - c.dz * 0.9f) +
             "\naim " + std::to_string(c.yaw) + " 0\nframes 20\nmove 0 1\nframes 95\nmove 0 0\nframes 30\n");
-        EXPECT_GT(pos().y, 2.9f) << "rot " << c.rot;
-        EXPECT_LT(pos().y, 3.3f) << "rot " << c.rot;
+        EXPECT_GT(pos().y, 2.7f) << "rot " << c.rot;
+        EXPECT_LT(pos().y, 3.1f) << "rot " << c.rot;
         EXPECT_FALSE(pm().isInWater()) << "rot " << c.rot;
     }
 }
@@ -231,3 +231,27 @@ TEST_F(MovementTest, NothingMovesOrTurnsWhileTheGameStandsStill) {
 }
 
 }  // namespace
+
+TEST_F(MovementTest, AWalkerPassesADoorwayAndWalksUnderTheStoreyAbove) {
+    // A door on the -z edge of the second of two floors, walked through straight ahead.
+    run("build-at Floor 30 0 30 0\nbuild-at Floor 30 0 31 0\nbuild-at Door 30 0 31 0\n");
+    run("teleport 30 1 29.9\naim 0 0\nframes 30\nmove 0 1\nframes 60\nmove 0 0\nframes 20\n");
+    EXPECT_GT(pos().z, 31.f);
+    EXPECT_NEAR(pos().x, 30.f, 0.05f);
+    EXPECT_LT(pos().y, 1.5f);
+
+    // A row of floors with a second storey over its middle: along it on the deck and out the far end.
+    run("build-at Floor 40 0 40 0\nbuild-at Floor 40 0 41 0\nbuild-at Floor 40 0 42 0\nbuild-at Floor 40 0 "
+        "43 "
+        "0\nbuild-at Floor 40 1 41 0\nbuild-at Floor 40 1 42 0\n");
+    run("teleport 40 1 40\naim 0 0\nframes 30\n");
+    const float standing = pos().y;
+    run("move 0 1\nframes 40\n");
+    // Right under the upper floor, still on the deck.
+    EXPECT_GT(pos().z, 41.f);
+    EXPECT_LT(pos().z, 43.f);
+    EXPECT_NEAR(pos().y, standing, 0.02f);
+    run("frames 30\nmove 0 0\nframes 20\n");
+    EXPECT_GT(pos().z, 43.f);
+    EXPECT_NEAR(pos().y, standing, 0.02f);
+}

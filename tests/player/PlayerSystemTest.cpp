@@ -348,7 +348,7 @@ TEST_F(PlayerScriptTest, AMugFillsOverTheRaftEdgeButNotOverTheDeck) {
               "你必须在水边把杯子装满。\n靠近木筏边缘，将杯子装满水。");
 
     // Over the edge, the sea is within reach.
-    run("aim 180 -60\nframes 10\nuse-down\nframes 1\nuse-up\nframes 1\n");
+    run("aim 180 -55\nframes 10\nuse-down\nframes 1\nuse-up\nframes 1\n");
     const Json d = dump();
     EXPECT_EQ(d.at("player").at("activeItem").asString(), "SaltWaterMug");
     EXPECT_EQ(UIGamePlayMain::Singleton->NotificationText.text, "你把杯子装满了盐水。\n用净水器来获得淡水。");
