@@ -256,7 +256,11 @@ void addMapSystem(Engine& engine, Transform* systemsContainer) {
 }
 
 void setupMapDirector(Engine& engine, CoreGameplay* director) {
-    director->mapAssetKey = kBuiltInMapAssetKey;
+    bool keyValid = true;
+    director->mapAssetKey = builtInMapAssetKey(&keyValid);
+    if (!keyValid)
+        debugLog().warning(std::string(kMapAssetKeyVariable) +
+                           " is not 18 hexadecimal digits; the built-in key is used");
     GameObject* streamerObj = engine.scene.createObject("ImageStreamer");
     director->imageStreamer.reset(streamerObj->addComponent<ImageStreamer>());
     GameObject* winObj = engine.scene.createObject("BuiltInMapsWindow");

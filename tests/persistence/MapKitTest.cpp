@@ -26,9 +26,12 @@ protected:
         return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
     }
     // Runs the tool; standard output in `out`, standard error in `err`.
-    int mapkit(const std::string& args, std::string* out = nullptr, std::string* err = nullptr) {
+    int mapkit(const std::string& args, std::string* out = nullptr, std::string* err = nullptr,
+               const std::string& env = "") {
         const std::string errFile = dir.file("stderr.txt");
-        const int rc = runCommand(builtProgram("driftwood-mapkit") + " " + args + " 2>" + errFile, out);
+        const int rc = runCommand((env.empty() ? "" : "env " + env + " ") + builtProgram("driftwood-mapkit") +
+                                      " " + args + " 2>" + errFile,
+                                  out);
         if (err) {
             const auto e = read(errFile);
             err->assign(e.begin(), e.end());
@@ -107,7 +110,7 @@ TEST_F(MapKit, ScrambleAndUnscrambleUseTheBuiltInKeyOrTheGivenOne) {
     const auto plain = encodeMap(fullWorld());
     const std::string in = write("plain.sav", plain);
     ASSERT_EQ(mapkit("scramble " + in + " " + dir.file("asset.sav")), 0);
-    EXPECT_EQ(read(dir.file("asset.sav")), scrambled(plain, kBuiltInMapAssetKey));
+    EXPECT_EQ(read(dir.file("asset.sav")), scrambled(plain, kDefaultMapAssetKey));
     EXPECT_EQ(show(dir.file("asset.sav"), 0, " --scrambled").at("activeItem").asString(), "Axe");
     ASSERT_EQ(mapkit("unscramble " + dir.file("asset.sav") + " " + dir.file("back.sav")), 0);
     EXPECT_EQ(read(dir.file("back.sav")), plain);
@@ -115,6 +118,14 @@ TEST_F(MapKit, ScrambleAndUnscrambleUseTheBuiltInKeyOrTheGivenOne) {
     const std::string key = "0102030405060708ff";
     ASSERT_EQ(mapkit("scramble " + in + " " + dir.file("other.sav") + " --key " + key), 0);
     EXPECT_EQ(read(dir.file("other.sav")), scrambled(plain, *parseMapAssetKey(key)));
+    // The key is a setting: the environment replaces the built-in one, and a bad value is refused.
+    ASSERT_EQ(mapkit("scramble " + in + " " + dir.file("env.sav"), nullptr, nullptr,
+                     std::string(kMapAssetKeyVariable) + "=" + key),
+              0);
+    EXPECT_EQ(read(dir.file("env.sav")), read(dir.file("other.sav")));
+    EXPECT_EQ(mapkit("scramble " + in + " " + dir.file("bad.sav"), nullptr, nullptr,
+                     std::string(kMapAssetKeyVariable) + "=xyz"),
+              2);
 
     // The wrong key still writes its result, but says that it does not read as a map.
     std::string err;

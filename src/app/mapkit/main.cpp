@@ -40,13 +40,19 @@ int usage(const std::string& why) {
 
 struct Args {
     std::vector<std::string> positional;
-    MapAssetKey key = kBuiltInMapAssetKey;
+    MapAssetKey key = kDefaultMapAssetKey;
     bool scrambledInput = false;
     bool compact = false;
 };
 
 std::optional<Args> parseArgs(int argc, char** argv, std::string& error) {
     Args a;
+    bool keyValid = true;
+    a.key = builtInMapAssetKey(&keyValid);
+    if (!keyValid) {
+        error = std::string(kMapAssetKeyVariable) + " wants 18 hexadecimal digits";
+        return std::nullopt;
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string s = argv[i];
         if (s == "--key") {
