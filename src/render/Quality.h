@@ -1,8 +1,9 @@
 #pragma once
 #include <algorithm>
 
-// What each of the six quality levels draws. Level 0 has to run on a software renderer with two
-// threads; level 5 is for a real graphics card.
+// What each of the six quality levels draws. Levels 0 and 1 have to run on a software renderer
+// with two threads: they light per vertex and draw the window's pixels directly, for on such a
+// renderer scaling a smaller picture up costs more than drawing vertex colours at full size.
 struct QualitySettings {
     float renderScale;  // share of the window's pixels the 3D view is drawn at
     int msaaSamples;    // 0: no anti-aliasing
@@ -13,13 +14,17 @@ struct QualitySettings {
     int waterRings;     // flat rings out to the horizon
     bool waterSparkle;  // extra sun glints on the waves
     bool skyClouds;     // drifting high clouds (a third of a software renderer's frame)
+    bool vertexLit;     // light and fog per vertex, the sky a coloured dome (no sun shadows)
 };
 
 inline QualitySettings qualitySettings(int level) {
     static const QualitySettings table[6] = {
-        {0.5f, 0, 0, 1, 2.0f, 28, 6, false, false},  {0.7f, 0, 0, 1, 1.5f, 40, 7, false, false},
-        {1.0f, 0, 0, 1, 1.25f, 52, 8, false, true},  {1.0f, 0, 1024, 1, 1.0f, 64, 8, true, true},
-        {1.0f, 2, 2048, 1, 0.8f, 90, 9, true, true}, {1.0f, 4, 2048, 4, 0.6f, 128, 10, true, true},
+        {1.0f, 0, 0, 1, 2.0f, 28, 12, false, false, true},
+        {1.0f, 0, 0, 1, 1.5f, 40, 12, true, false, true},
+        {0.75f, 0, 0, 1, 1.25f, 52, 8, true, true, false},
+        {1.0f, 0, 1024, 1, 1.0f, 64, 8, true, true, false},
+        {1.0f, 2, 2048, 1, 0.8f, 90, 9, true, true, false},
+        {1.0f, 4, 2048, 4, 0.6f, 128, 10, true, true, false},
     };
     return table[std::clamp(level, 0, 5)];
 }

@@ -35,6 +35,34 @@ std::string withCommon(const char* src) {
     return s;
 }
 
+// The same source with `name` defined, for the variants of one shader.
+std::string withDefine(const std::string& src, const char* name) {
+    const size_t eol = src.find('\n');
+    return src.substr(0, eol + 1) + "#define " + name + " 1\n" + src.substr(eol + 1);
+}
+
+// Unit directions of the low levels' sky dome, in rings of elevation: close together at the
+// horizon, where the colours change fastest, and where the sea's band meets the sky.
+void skyDome(std::vector<Vec3>& dirs, std::vector<uint32_t>& idx) {
+    static const float elevations[] = {-90, -40, -15, -5, -1.5f, -0.86f, 0,  0.6f, 1.5f, 3,  5,
+                                       8,   12,  17,  23, 30,    38,     47, 57,   68,   79, 90};
+    constexpr int segments = 48;
+    const int rings = static_cast<int>(std::size(elevations));
+    for (int r = 0; r < rings; ++r) {
+        const float e = elevations[r] * math::Deg2Rad;
+        for (int k = 0; k <= segments; ++k) {
+            const float a = static_cast<float>(k) / segments * 2.f * math::kPi;
+            dirs.emplace_back(std::cos(e) * std::cos(a), std::sin(e), std::cos(e) * std::sin(a));
+        }
+    }
+    for (int r = 0; r + 1 < rings; ++r)
+        for (int k = 0; k < segments; ++k) {
+            const uint32_t a = static_cast<uint32_t>(r * (segments + 1) + k), b = a + 1, c = a + segments + 1,
+                           d = c + 1;
+            idx.insert(idx.end(), {a, b, d, a, d, c});
+        }
+}
+
 struct Plane {
     Vec3 n;
     float d;
@@ -95,6 +123,7 @@ struct Renderer::Frame {
     const GameObject* water = nullptr;  // the active water surface, if any
     bool waterDetailed = true;
     std::vector<DrawItem> transparent;
+    GlProgram* world = nullptr;  // the lit world shader of this level
 };
 
 Renderer::Renderer(Engine& engine) : engine_(engine) {}
@@ -108,10 +137,10 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &gm.ibo);
     }
     releaseBatches();
-    const GLuint vaos[] = {emptyVao_, starVao_, seaVao_, lineVao_};
-    glDeleteVertexArrays(4, vaos);
-    const GLuint bufs[] = {starVbo_, seaVbo_, seaIbo_, lineVbo_};
-    glDeleteBuffers(4, bufs);
+    const GLuint vaos[] = {emptyVao_, starVao_, seaVao_, lineVao_, domeVao_};
+    glDeleteVertexArrays(5, vaos);
+    const GLuint bufs[] = {starVbo_, seaVbo_, seaIbo_, lineVbo_, domeVbo_, domeIbo_};
+    glDeleteBuffers(6, bufs);
     if (shadowTex_) glDeleteTextures(1, &shadowTex_);
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
 }
@@ -123,6 +152,14 @@ bool Renderer::init(std::string& err) {
     if (!stars_.build("stars", shaders::kStarsVS, shaders::kStarsFS, err)) return false;
     if (!sea_.build("sea", withCommon(shaders::kSeaVS), withCommon(shaders::kSeaFS), err)) return false;
     if (!line_.build("line", shaders::kLineVS, withCommon(shaders::kLineFS), err)) return false;
+    if (!worldLit_.build("world, lit per vertex", withCommon(shaders::kWorldVertexLitVS),
+                         shaders::kVertexColourFS, err))
+        return false;
+    if (!seaLit_.build("sea, lit per vertex", withDefine(withCommon(shaders::kSeaVS), "VERTEX_LIT"),
+                       withDefine(withCommon(shaders::kSeaFS), "VERTEX_LIT"), err))
+        return false;
+    if (!skyDome_.build("sky dome", shaders::kSkyDomeVS, shaders::kVertexColourFS, err)) return false;
+    if (!skySprite_.build("sun and moon", shaders::kSkySpriteVS, shaders::kSkySpriteFS, err)) return false;
 
     glGenVertexArrays(1, &emptyVao_);
 
@@ -145,6 +182,23 @@ bool Renderer::init(std::string& err) {
                  GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(Vec4), nullptr);
+
+    std::vector<Vec3> dome;
+    std::vector<uint32_t> domeIdx;
+    skyDome(dome, domeIdx);
+    domeIndexCount_ = static_cast<GLsizei>(domeIdx.size());
+    glGenVertexArrays(1, &domeVao_);
+    glGenBuffers(1, &domeVbo_);
+    glGenBuffers(1, &domeIbo_);
+    glBindVertexArray(domeVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, domeVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dome.size() * sizeof(Vec3)), dome.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, domeIbo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(domeIdx.size() * sizeof(uint32_t)),
+                 domeIdx.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
 
     glGenVertexArrays(1, &seaVao_);
     glGenBuffers(1, &seaVbo_);
@@ -294,10 +348,11 @@ void Renderer::refreshBatches() {
 }
 
 void Renderer::ensureWater(const QualitySettings& q) {
-    if (seaCell_ == q.waterCell && seaCells_ == q.waterCells && seaReach_ == kSeaReach) return;
+    if (seaCell_ == q.waterCell && seaCells_ == q.waterCells && seaRings_ == q.waterRings) return;
     const WaterGrid g = makeWaterGrid(q.waterCell, q.waterCells, q.waterRings, kSeaReach);
     seaCell_ = q.waterCell;
     seaCells_ = q.waterCells;
+    seaRings_ = q.waterRings;
     seaReach_ = g.waveReach;
     glBindVertexArray(seaVao_);
     glBindBuffer(GL_ARRAY_BUFFER, seaVbo_);
@@ -471,24 +526,28 @@ void Renderer::drawSky(const Frame& f) {
     const Mat4 skyProj =
         glm::perspective(f.cam->fieldOfView * math::Deg2Rad,
                          static_cast<float>(f.w) / static_cast<float>(std::max(f.h, 1)), 0.1f, 10.f);
-    sky_.use();
-    sky_.set("uInvViewProj", glm::inverse(skyProj * rotView));
-    sky_.set("uZenith", f.sky.zenith);
-    sky_.set("uHorizon", f.sky.horizon);
-    sky_.set("uSeaHorizon", f.sky.seaHorizon);
-    sky_.set("uSunPos", f.sky.sunPos);
-    sky_.set("uSunColor", glm::max(f.sky.sunColor, Vec3(0)));
-    sky_.set("uSunDisc", f.sky.sunDisc);
-    sky_.set("uMoonPos", f.sky.moonPos);
-    sky_.set("uMoonDisc", f.sky.moonDisc);
-    sky_.set("uFogColor", f.sky.fogColor);
-    sky_.set("uFogVeil", 1.f - std::exp(-f.sky.fogDensity * 6.f));
-    sky_.set("uTime", f.time);
-    sky_.set("uClouds", f.q.skyClouds ? 1 : 0);
-    glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats_.drawCalls;
-    ++stats_.triangles;
+    if (f.q.vertexLit) {
+        drawSkyDome(f, skyProj * rotView);
+    } else {
+        sky_.use();
+        sky_.set("uInvViewProj", glm::inverse(skyProj * rotView));
+        sky_.set("uZenith", f.sky.zenith);
+        sky_.set("uHorizon", f.sky.horizon);
+        sky_.set("uSeaHorizon", f.sky.seaHorizon);
+        sky_.set("uSunPos", f.sky.sunPos);
+        sky_.set("uSunColor", glm::max(f.sky.sunColor, Vec3(0)));
+        sky_.set("uSunDisc", f.sky.sunDisc);
+        sky_.set("uMoonPos", f.sky.moonPos);
+        sky_.set("uMoonDisc", f.sky.moonDisc);
+        sky_.set("uFogColor", f.sky.fogColor);
+        sky_.set("uFogVeil", 1.f - std::exp(-f.sky.fogDensity * 6.f));
+        sky_.set("uTime", f.time);
+        sky_.set("uClouds", f.q.skyClouds ? 1 : 0);
+        glBindVertexArray(emptyVao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.drawCalls;
+        ++stats_.triangles;
+    }
 
     const float starAlpha = f.sky.stars * std::exp(-f.sky.fogDensity * 8.f);
     if (starAlpha > 0.01f) {
@@ -509,14 +568,86 @@ void Renderer::drawSky(const Frame& f) {
     glDepthMask(GL_TRUE);
 }
 
-void Renderer::drawMaterialItem(const DrawItem& d, const Frame& /*f*/) {
+void Renderer::drawSkyDome(const Frame& f, const Mat4& viewRotProj) {
+    const float veil = 1.f - std::exp(-f.sky.fogDensity * 6.f);
+    const Vec3 sunColor = glm::max(f.sky.sunColor, Vec3(0));
+    skyDome_.use();
+    skyDome_.set("uViewRotProj", viewRotProj);
+    skyDome_.set("uZenith", f.sky.zenith);
+    skyDome_.set("uHorizon", f.sky.horizon);
+    skyDome_.set("uSeaHorizon", f.sky.seaHorizon);
+    skyDome_.set("uSunPos", f.sky.sunPos);
+    skyDome_.set("uSunColor", sunColor);
+    skyDome_.set("uSunDisc", f.sky.sunDisc);
+    skyDome_.set("uFogColor", f.sky.fogColor);
+    skyDome_.set("uFogVeil", veil);
+    glBindVertexArray(domeVao_);
+    glDrawElements(GL_TRIANGLES, domeIndexCount_, GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawCalls;
+    stats_.triangles += domeIndexCount_ / 3;
+
+    // The discs and their tight glow, each on a square just large enough for its glow to fade out.
+    struct Body {
+        Vec3 dir, glow;
+        float glowPower, halfSize;
+        Vec3 disc;
+        Vec2 edge;
+        float vis, mare;
+    };
+    const Body bodies[] = {
+        {f.sky.sunPos,
+         sunColor * 0.5f * f.sky.sunDisc,
+         64.f,
+         0.4f,
+         Vec3(1.f, 0.97f, 0.86f) * 1.4f,
+         {0.99955f, 0.99975f},
+         f.sky.sunDisc,
+         0.f},
+        {f.sky.moonPos,
+         Vec3(0.55f, 0.62f, 0.8f) * 0.25f * f.sky.moonDisc,
+         80.f,
+         0.33f,
+         Vec3(0.92f, 0.93f, 0.88f),
+         {0.99935f, 0.99955f},
+         f.sky.moonDisc,
+         0.18f},
+    };
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    skySprite_.use();
+    skySprite_.set("uViewRotProj", viewRotProj);
+    skySprite_.set("uFogColor", f.sky.fogColor);
+    skySprite_.set("uFogVeil", veil);
+    glBindVertexArray(emptyVao_);
+    for (const Body& b : bodies) {
+        if (b.vis < 0.01f || b.dir.y < -0.3f) continue;
+        const Vec3 right =
+            glm::normalize(glm::cross(std::fabs(b.dir.y) > 0.99f ? Vec3(1, 0, 0) : Vec3(0, 1, 0), b.dir));
+        skySprite_.set("uBody", b.dir);
+        skySprite_.set("uRight", right * b.halfSize);
+        skySprite_.set("uUp", glm::cross(b.dir, right) * b.halfSize);
+        skySprite_.set("uGlowColor", b.glow);
+        skySprite_.set("uGlowPower", b.glowPower);
+        skySprite_.set("uDiscColor", b.disc);
+        skySprite_.set("uDiscEdge", b.edge);
+        skySprite_.set("uDiscVis", b.vis);
+        skySprite_.set("uMare", b.mare);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        ++stats_.drawCalls;
+        stats_.triangles += 2;
+    }
+    glDisable(GL_BLEND);
+}
+
+void Renderer::drawMaterialItem(const DrawItem& d, const Frame& f) {
     const Material& m = d.mat ? *d.mat : fallbackMaterial();
-    world_.set("uModel", d.world);
-    world_.set("uNormalMat", glm::mat3(glm::transpose(glm::inverse(glm::mat3(d.world)))));
-    world_.set("uColor", m.color);
-    world_.set("uUnlit", m.unlit ? 1 : 0);
-    world_.set("uEmission", m.emission);
-    world_.set("uShininess", m.shininess);
+    GlProgram& world = *f.world;
+    world.set("uModel", d.world);
+    world.set("uNormalMat", glm::mat3(glm::transpose(glm::inverse(glm::mat3(d.world)))));
+    world.set("uColor", m.color);
+    world.set("uUnlit", m.unlit ? 1 : 0);
+    world.set("uEmission", m.emission);
+    world.set("uShininess", m.shininess);
     const Mesh::Submesh sm = d.gm->raw->submesh(d.submesh);
     if (sm.indexCount == 0) return;
     glBindVertexArray(d.gm->vao);
@@ -535,21 +666,22 @@ void Renderer::drawWorld(Frame& f, bool viewModels) {
     // The view mirrors z (our world is left-handed), so front faces arrive clockwise.
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
-    world_.use();
-    setCommonUniforms(world_, f);
-    world_.set("uViewProj", f.viewProj);
-    world_.set("uReceiveShadows", viewModels ? 0 : 1);
+    GlProgram& world = *f.world;
+    world.use();
+    setCommonUniforms(world, f);
+    world.set("uViewProj", f.viewProj);
+    world.set("uReceiveShadows", viewModels ? 0 : 1);
 
     if (!viewModels) {
-        world_.set("uModel", Mat4(1));
-        world_.set("uNormalMat", glm::mat3(1));
-        world_.set("uColor", Vec4(1));
+        world.set("uModel", Mat4(1));
+        world.set("uNormalMat", glm::mat3(1));
+        world.set("uColor", Vec4(1));
         for (auto& b : batches_) {
             if (!(f.cullingMask & layerBit(b.info.layer))) continue;
             if (!boxVisible(f.planes, b.info.boundsMin, b.info.boundsMax)) continue;
-            world_.set("uUnlit", b.info.unlit ? 1 : 0);
-            world_.set("uEmission", b.info.emission);
-            world_.set("uShininess", b.info.shininess);
+            world.set("uUnlit", b.info.unlit ? 1 : 0);
+            world.set("uEmission", b.info.emission);
+            world.set("uShininess", b.info.shininess);
             glBindVertexArray(b.vao);
             glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
             ++stats_.drawCalls;
@@ -612,21 +744,22 @@ void Renderer::drawSea(const Frame& f) {
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    sea_.use();
-    setCommonUniforms(sea_, f);
-    sea_.set("uViewProj", f.viewProj);
+    GlProgram& sea = f.q.vertexLit ? seaLit_ : sea_;
+    sea.use();
+    setCommonUniforms(sea, f);
+    sea.set("uViewProj", f.viewProj);
     // The grid moves with the player in whole cells (twice, so the diagonals keep their pattern).
     const float step = seaCell_ * 2.f;
     const Vec2 origin{std::floor(f.camPos.x / step) * step, std::floor(f.camPos.z / step) * step};
-    sea_.set("uOrigin", origin);
-    sea_.set("uTime", f.waterDetailed ? f.time : f.time * 0.6f);
-    sea_.set("uWaveReach", f.waterDetailed ? seaReach_ : seaReach_ * 0.5f);
+    sea.set("uOrigin", origin);
+    sea.set("uTime", f.waterDetailed ? f.time : f.time * 0.6f);
+    sea.set("uWaveReach", f.waterDetailed ? seaReach_ : seaReach_ * 0.5f);
     const Vec3 hz = f.sky.seaHorizon;
-    sea_.set("uSeaHorizon", hz);
-    sea_.set("uSeaDeep", hz * Vec3(0.32f, 0.55f, 0.68f) + Vec3(0.0f, 0.02f, 0.04f) * f.sky.daylight);
-    sea_.set("uFoam", Vec3(palette::SeaFoam));
-    sea_.set("uSunDisc", f.sky.sunDisc);
-    sea_.set("uSparkle", f.q.waterSparkle && f.waterDetailed ? 1 : 0);
+    sea.set("uSeaHorizon", hz);
+    sea.set("uSeaDeep", hz * Vec3(0.32f, 0.55f, 0.68f) + Vec3(0.0f, 0.02f, 0.04f) * f.sky.daylight);
+    sea.set("uFoam", Vec3(palette::SeaFoam));
+    sea.set("uSunDisc", f.sky.sunDisc);
+    sea.set("uSparkle", f.q.waterSparkle && f.waterDetailed ? 1 : 0);
     glBindVertexArray(seaVao_);
     glDrawElements(GL_TRIANGLES, seaIndexCount_, GL_UNSIGNED_INT, nullptr);
     ++stats_.drawCalls;
@@ -682,6 +815,7 @@ void Renderer::render(const Camera& cam, int w, int h, GLuint fbo, bool useRende
     Frame f;
     f.cam = &cam;
     f.q = qualitySettings(engine_.render.qualityLevel);
+    f.world = f.q.vertexLit ? &worldLit_ : &world_;
     const RenderSettings& rs = engine_.render;
     const float hour = engine_.sky ? engine_.sky->hour() : 12.f;
     f.sky = computeSky(hour, rs);
@@ -741,10 +875,10 @@ void Renderer::render(const Camera& cam, int w, int h, GLuint fbo, bool useRende
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        world_.use();
-        setCommonUniforms(world_, f);
-        world_.set("uViewProj", f.viewProj);
-        world_.set("uReceiveShadows", 1);
+        f.world->use();
+        setCommonUniforms(*f.world, f);
+        f.world->set("uViewProj", f.viewProj);
+        f.world->set("uReceiveShadows", 1);
         for (auto& d : f.transparent)
             drawMaterialItem(d, f);
         glDepthMask(GL_TRUE);

@@ -88,6 +88,7 @@ private:
     void setCommonUniforms(GlProgram& p, const Frame& f);
     void renderShadowMap(Frame& f);
     void drawSky(const Frame& f);
+    void drawSkyDome(const Frame& f, const Mat4& viewRotProj);
     void drawWorld(Frame& f, bool viewModels);
     void drawSea(const Frame& f);
     void drawLines(const Frame& f);
@@ -103,13 +104,16 @@ private:
     int64_t frameNo_ = 0;
 
     GlProgram world_, shadow_, sky_, stars_, sea_, line_;
+    GlProgram worldLit_, seaLit_, skyDome_, skySprite_;  // the per-vertex variants of the low levels
     GLuint emptyVao_ = 0;
     GLuint starVao_ = 0, starVbo_ = 0;
     GLsizei starCount_ = 0;
     GLuint seaVao_ = 0, seaVbo_ = 0, seaIbo_ = 0;
     GLsizei seaIndexCount_ = 0;
     float seaCell_ = 0, seaReach_ = 0;
-    int seaCells_ = 0;
+    int seaCells_ = 0, seaRings_ = 0;
+    GLuint domeVao_ = 0, domeVbo_ = 0, domeIbo_ = 0;
+    GLsizei domeIndexCount_ = 0;
     GLuint lineVao_ = 0, lineVbo_ = 0;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     int shadowSize_ = 0;

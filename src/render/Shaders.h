@@ -51,6 +51,21 @@ vec3 pointLights(vec3 wp, vec3 n) {
     return acc;
 }
 
+// A surface of colour `base` at `wp` facing `n`, lit by the sun (its share `sh`), the sky, the
+// point lights and its own glow.
+vec3 surfaceLight(vec3 base, vec3 wp, vec3 n, float sh, float shininess, float emission) {
+    float diff = max(dot(n, uLightDir), 0.0) * sh;
+    vec3 amb = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
+    // The open sky opposite the sun fills the shaded sides, so a wall turned from the sun is
+    // still wood and not a dark cut-out.
+    vec3 fillDir = normalize(vec3(-uLightDir.x, 0.35, -uLightDir.z) + vec3(0.0, 1e-4, 0.0));
+    amb += uAmbSky * 0.45 * max(dot(n, fillDir), 0.0);
+    vec3 v = normalize(uCamPos - wp);
+    vec3 h = normalize(uLightDir + v);
+    float spec = pow(max(dot(n, h), 0.0), 8.0 + shininess * 120.0) * shininess * sh;
+    return base * (amb + uLightColor * diff + pointLights(wp, n) + emission) + uLightColor * spec;
+}
+
 vec3 applyFog(vec3 c, vec3 wp) {
     float dist = length(wp - uCamPos);
     float f = exp(-pow(uFogDensity * dist, 2.0));
@@ -99,20 +114,42 @@ void main() {
     } else {
         vec3 n = normalize(vNormal);
         float sh = uReceiveShadows != 0 ? sunShadow(vWorld, n) : 1.0;
-        float diff = max(dot(n, uLightDir), 0.0) * sh;
-        vec3 amb = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
-        // The open sky opposite the sun fills the shaded sides, so a wall turned from the sun is
-        // still wood and not a dark cut-out.
-        vec3 fillDir = normalize(vec3(-uLightDir.x, 0.35, -uLightDir.z) + vec3(0.0, 1e-4, 0.0));
-        amb += uAmbSky * 0.45 * max(dot(n, fillDir), 0.0);
-        vec3 v = normalize(uCamPos - vWorld);
-        vec3 h = normalize(uLightDir + v);
-        float spec = pow(max(dot(n, h), 0.0), 8.0 + uShininess * 120.0) * uShininess * sh;
-        c = base.rgb * (amb + uLightColor * diff + pointLights(vWorld, n)) + uLightColor * spec;
-        c += base.rgb * uEmission;
+        c = surfaceLight(base.rgb, vWorld, n, sh, uShininess, uEmission);
     }
     fragColor = vec4(applyFog(c, vWorld), base.a);
 }
+)GLSL";
+
+// The lowest levels light each vertex instead of each pixel: the faces are flat anyway, and on a
+// software renderer the pixels are what costs. No sun shadows there.
+inline const char* kWorldVertexLitVS = R"GLSL(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat3 uNormalMat;
+uniform mat4 uViewProj;
+uniform vec4 uColor;
+uniform int uUnlit;
+uniform float uEmission;
+uniform float uShininess;
+%COMMON%
+out vec4 vShade;
+void main() {
+    vec4 wp = uModel * vec4(aPos, 1.0);
+    gl_Position = uViewProj * wp;
+    vec4 base = aColor * uColor;
+    vec3 c = base.rgb;
+    if (uUnlit == 0) c = surfaceLight(c, wp.xyz, normalize(uNormalMat * aNormal), 1.0, uShininess, uEmission);
+    vShade = vec4(applyFog(c, wp.xyz), base.a);
+}
+)GLSL";
+
+// Also the sky dome's and any other vertex-coloured pass's.
+inline const char* kVertexColourFS = R"GLSL(#version 330 core
+in vec4 vShade;
+out vec4 fragColor;
+void main() { fragColor = vShade; }
 )GLSL";
 
 // Depth only, for the sun's shadow map.
@@ -175,7 +212,7 @@ void main() {
     c += vec3(0.55, 0.62, 0.8) * pow(max(md, 0.0), 80.0) * 0.25 * uMoonDisc;
     float moon = smoothstep(0.99935, 0.99955, md) * uMoonDisc;
     // A few darker seas on the moon's face.
-    float mare = noise((d.xz - uMoonPos.xz) * 900.0) * 0.18;
+    float mare = noise((d.xz - uMoonPos.xz) * 160.0) * 0.18;
     c = mix(c, vec3(0.92, 0.93, 0.88) - mare, moon);
     // Thin high clouds drifting by day, dark wisps at night.
     if (uClouds != 0 && e > 0.0) {
@@ -189,6 +226,78 @@ void main() {
     c = mix(c, uSeaHorizon, smoothstep(0.0, 0.015, -e));
     c = mix(c, uFogColor, uFogVeil * (1.0 - smoothstep(0.0, 0.6, e) * 0.5));
     fragColor = vec4(c, 1.0);
+}
+)GLSL";
+
+// The sky of the lowest levels: a dome whose vertices carry the colour the sky shader would give
+// their direction, less the sun's and moon's discs (those are sprites, below).
+inline const char* kSkyDomeVS = R"GLSL(#version 330 core
+layout(location = 0) in vec3 aDir;
+uniform mat4 uViewRotProj;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uSeaHorizon;
+uniform vec3 uSunPos;
+uniform vec3 uSunColor;
+uniform float uSunDisc;
+uniform vec3 uFogColor;
+uniform float uFogVeil;
+out vec4 vShade;
+void main() {
+    float e = aDir.y;
+    vec3 c = mix(uHorizon, uZenith, pow(clamp(e, 0.0, 1.0), 0.55));
+    c += uSunColor * pow(max(dot(aDir, uSunPos), 0.0), 6.0) * 0.28 * uSunDisc;
+    c = mix(c, uSeaHorizon, smoothstep(0.0, 0.015, -e));
+    c = mix(c, uFogColor, uFogVeil * (1.0 - smoothstep(0.0, 0.6, e) * 0.5));
+    vShade = vec4(c, 1.0);
+    gl_Position = (uViewRotProj * vec4(aDir, 1.0)).xyww;
+}
+)GLSL";
+
+// The sun or the moon over the dome: a square around its direction with the disc and the tight
+// glow worked out per pixel. Premultiplied, so the disc covers the dome and the glow adds to it.
+inline const char* kSkySpriteVS = R"GLSL(#version 330 core
+uniform mat4 uViewRotProj;
+uniform vec3 uBody;    // unit vector toward the body
+uniform vec3 uRight;   // across the square, scaled to its half size
+uniform vec3 uUp;
+out vec3 vDir;
+void main() {
+    vec2 k = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 2.0 - 1.0;
+    vDir = uBody + uRight * k.x + uUp * k.y;
+    gl_Position = (uViewRotProj * vec4(vDir, 1.0)).xyww;
+}
+)GLSL";
+
+inline const char* kSkySpriteFS = R"GLSL(#version 330 core
+in vec3 vDir;
+uniform vec3 uBody;
+uniform vec3 uGlowColor;  // already scaled by the body's visibility
+uniform float uGlowPower;
+uniform vec3 uDiscColor;
+uniform vec2 uDiscEdge;   // smoothstep range of the cosine to the body's centre
+uniform float uDiscVis;
+uniform float uMare;      // the moon's darker seas
+uniform vec3 uFogColor;
+uniform float uFogVeil;
+out vec4 fragColor;
+float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float noise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(hash(i), hash(i + vec2(1, 0)), f.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), f.x), f.y);
+}
+void main() {
+    vec3 d = normalize(vDir);
+    float cosine = dot(d, uBody);
+    // Hidden below the horizon, and veiled by fog as the dome is.
+    float above = 1.0 - smoothstep(0.0, 0.015, -d.y);
+    float veil = uFogVeil * (1.0 - smoothstep(0.0, 0.6, d.y) * 0.5);
+    float disc = smoothstep(uDiscEdge.x, uDiscEdge.y, cosine) * uDiscVis * above;
+    vec3 glow = uGlowColor * pow(max(cosine, 0.0), uGlowPower) * above;
+    vec3 face = uDiscColor - noise((d.xz - uBody.xz) * 160.0) * uMare;
+    vec3 c = (1.0 - veil) * (glow * (1.0 - disc) + face * disc) + uFogColor * veil * disc;
+    fragColor = vec4(c, disc);
 }
 )GLSL";
 
@@ -233,6 +342,10 @@ uniform int uSparkle;
 out vec3 vWorld;
 flat out vec3 vBase;   // the colour where the sun is shaded
 flat out vec3 vLit;    // what the sun adds where it shines
+#ifdef VERTEX_LIT
+out float vFogKeep;
+out vec3 vFogAdd;
+#endif
 
 const vec2 kDir[4] = vec2[4](vec2(0.958, 0.287), vec2(-0.371, 0.928), vec2(0.659, -0.752), vec2(-0.976, -0.217));
 // Crests stay below the boards under a floor's planks (0.11): the sea never shows through the deck.
@@ -278,6 +391,15 @@ void main() {
     float far = smoothstep(40.0, 320.0, length(vWorld - uCamPos)) * 0.85;
     vBase = mix(base, uSeaHorizon, far);
     vLit = lit * (1.0 - far);
+#ifdef VERTEX_LIT
+    // applyFog() split into what depends on the distance alone, which interpolates well enough
+    // over the outer rings when there are enough of them: colour * vFogKeep + vFogAdd.
+    float fd = length(vWorld - uCamPos);
+    float fk = exp(-pow(uFogDensity * fd, 2.0));
+    float edge = smoothstep(uFarClip * 0.55, uFarClip * 0.98, fd);
+    vFogKeep = fk * (1.0 - edge);
+    vFogAdd = uFogColor * (1.0 - fk) + uFarColor * (fk * edge);
+#endif
 }
 )GLSL";
 
@@ -287,12 +409,18 @@ flat in vec3 vBase;
 flat in vec3 vLit;
 out vec4 fragColor;
 %COMMON%
+#ifdef VERTEX_LIT
+in float vFogKeep;
+in vec3 vFogAdd;
+void main() { fragColor = vec4((vBase + vLit) * vFogKeep + vFogAdd, 1.0); }
+#else
 void main() {
     // Fog per pixel: the outer rings are triangles hundreds of metres long, and fog worked out at
     // their corners would leave the middle distance clear in the thickest weather.
     vec3 c = vBase + vLit * sunShadow(vWorld, vec3(0.0, 1.0, 0.0));
     fragColor = vec4(applyFog(c, vWorld), 1.0);
 }
+#endif
 )GLSL";
 
 // Lines (hook rope, fishing line): camera-facing ribbons built on the CPU, coloured and fogged.
