@@ -1,5 +1,5 @@
 #!/bin/sh
-# Frames per second and draw calls of the windowed game at 1280x720 on Mesa's software renderer,
+# Frames per second and draw calls of a game in progress at 1280x720 on Mesa's software renderer,
 # for a 50-element and a 1,000-element raft, on two threads and on all cores, at each quality level.
 # Usage: bench/bench_render.sh [BUILD_DIR]   (a Release build without sanitizers gives real figures)
 set -eu
@@ -9,13 +9,16 @@ game=$build/src/app/driftwood
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-raft() {  # raft N FILE: N floor tiles in a square in front of the camera
+raft() {  # raft N FILE: a new game, N floor tiles in a square in front of the camera
     n=$1
     side=$(awk -v n="$n" 'BEGIN { s = int(sqrt(n)); if (s * s < n) s++; print s }')
     {
         echo "frames 5"
+        echo "new-map bench"
+        echo "frames 30"
         awk -v n="$n" -v s="$side" 'BEGIN { k = 0; for (x = -int(s / 2); k < n; x++) for (z = 0; z < s && k < n; z++) { print "build-at Floor " x " 0 " z " 0"; k++ } }'
         echo "frames 30"
+        echo "aim 0 -12"
         for q in 0 1 2 3 4 5; do
             echo "render-quality $q"
             echo "measure-render 120"
