@@ -22,10 +22,10 @@ WaterGrid makeWaterGrid(float cell, int cells, int rings, float reach) {
             else
                 g.indices.insert(g.indices.end(), {a, b, c, b, d, c});
         }
-    // The grid's border, counter-clockwise, as a loop of 4 * cells points.
-    auto borderPoint = [&](int k, float h) {
-        const int side = k / cells, t = k % cells;
-        const float u = -h + 2.f * h * static_cast<float>(t) / static_cast<float>(cells);
+    // A square loop of 4 * perSide points at half-side h, counter-clockwise from (-h, -h).
+    auto borderPoint = [](int k, int perSide, float h) {
+        const int side = k / perSide, t = k % perSide;
+        const float u = -h + 2.f * h * static_cast<float>(t) / static_cast<float>(perSide);
         switch (side) {
             case 0:
                 return Vec2(u, -h);
@@ -37,10 +37,10 @@ WaterGrid makeWaterGrid(float cell, int cells, int rings, float reach) {
                 return Vec2(-h, -u);
         }
     };
-    const int loop = 4 * cells;
-    std::vector<uint32_t> inner(static_cast<size_t>(loop));
-    for (int k = 0; k < loop; ++k) {
-        const int side = k / cells, t = k % cells;
+    int perSide = cells;
+    std::vector<uint32_t> inner(static_cast<size_t>(4 * perSide));
+    for (int k = 0; k < 4 * perSide; ++k) {
+        const int side = k / perSide, t = k % perSide;
         int i = 0, j = 0;
         if (side == 0) i = t, j = 0;
         if (side == 1) i = cells, j = t;
@@ -53,17 +53,28 @@ WaterGrid makeWaterGrid(float cell, int cells, int rings, float reach) {
     float h = half;
     for (int r = 0; r < rings; ++r) {
         h *= growth;
-        std::vector<uint32_t> outer(static_cast<size_t>(loop));
-        for (int k = 0; k < loop; ++k) {
+        // The sea is flat out here, so the rings need far fewer points along their sides than the
+        // grid's edge: each ring halves them while it can, joined without cracks (two inner
+        // segments to one outer).
+        const bool halve = r > 0 && perSide % 2 == 0 && perSide > 6;
+        const int outerPerSide = halve ? perSide / 2 : perSide;
+        const int loop = 4 * perSide, outerLoop = 4 * outerPerSide;
+        std::vector<uint32_t> outer(static_cast<size_t>(outerLoop));
+        for (int k = 0; k < outerLoop; ++k) {
             outer[static_cast<size_t>(k)] = static_cast<uint32_t>(g.xz.size());
-            g.xz.push_back(borderPoint(k, h));
+            g.xz.push_back(borderPoint(k, outerPerSide, h));
         }
-        for (int k = 0; k < loop; ++k) {
-            const size_t k1 = static_cast<size_t>((k + 1) % loop), k0 = static_cast<size_t>(k);
-            g.indices.insert(g.indices.end(),
-                             {inner[k0], outer[k0], outer[k1], inner[k0], outer[k1], inner[k1]});
+        auto in = [&](int k) { return inner[static_cast<size_t>(k % loop)]; };
+        auto out = [&](int k) { return outer[static_cast<size_t>(k % outerLoop)]; };
+        for (int k = 0; k < outerLoop; ++k) {
+            if (halve)
+                g.indices.insert(g.indices.end(), {in(2 * k), out(k), in(2 * k + 1), in(2 * k + 1), out(k),
+                                                   out(k + 1), in(2 * k + 1), out(k + 1), in(2 * k + 2)});
+            else
+                g.indices.insert(g.indices.end(), {in(k), out(k), out(k + 1), in(k), out(k + 1), in(k + 1)});
         }
         inner = std::move(outer);
+        perSide = outerPerSide;
     }
     return g;
 }

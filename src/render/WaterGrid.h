@@ -6,7 +6,8 @@
 
 // The sea's vertices in the horizontal plane around the player: a fine square grid of `cells`
 // cells of `cell` metres (where the waves are), then square rings, each as finely divided along
-// its sides as the grid's edge so no cracks open, growing outward to `reach` metres.
+// its sides as the grid's edge at first, then more coarsely, with no cracks, growing outward to
+// `reach` metres.
 struct WaterGrid {
     std::vector<Vec2> xz;
     std::vector<uint32_t> indices;
