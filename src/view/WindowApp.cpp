@@ -24,6 +24,7 @@
 #include "shell/Script.h"
 #include "view/DesktopInput.h"
 #include "view/GameUI.h"
+#include "view/UiDrawer.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<Renderer> renderer_;
     AudioBackend audio_;  // silent (one log line) where the machine has no sound output
     DesktopInput input_;  // keys, mouse, pads and touches for the game
+    UiDrawer uiDrawer_;   // the screens, cheaper than the toolkit's own drawer on software GL
     int uiDrawCalls_ = 0;
     double fps_ = 0;
 };
@@ -167,6 +169,7 @@ bool WindowApp::startImGui(std::string& err) {
         err = "cannot start the interface toolkit";
         return false;
     }
+    if (!uiDrawer_.init(err)) return false;
     imguiUp_ = true;
     return true;
 }
@@ -246,11 +249,8 @@ void WindowApp::drawFrame() {
     }
     buildUi();
     ImDrawData* dd = ImGui::GetDrawData();
-    uiDrawCalls_ = 0;
-    if (dd)
-        for (int i = 0; i < dd->CmdListsCount; ++i)
-            uiDrawCalls_ += dd->CmdLists[i]->CmdBuffer.Size;
-    ImGui_ImplOpenGL3_RenderDrawData(dd);
+    uiDrawer_.render(dd);
+    uiDrawCalls_ = uiDrawer_.drawCalls();
 }
 
 bool WindowApp::screenshot(const std::string& path, std::string& err) {
@@ -268,7 +268,7 @@ bool WindowApp::screenshot(const std::string& path, std::string& err) {
     // What the window shows: the world at the quality's scale, then the interface over it.
     renderer_->render(*cam, drawW_, drawH_, shot.fbo, true);
     glBindFramebuffer(GL_FRAMEBUFFER, shot.fbo);
-    if (ImDrawData* dd = ImGui::GetDrawData(); dd && dd->Valid) ImGui_ImplOpenGL3_RenderDrawData(dd);
+    if (ImDrawData* dd = ImGui::GetDrawData(); dd && dd->Valid) uiDrawer_.render(dd);
     Image img;
     const bool ok = Renderer::readPixels(shot.fbo, drawW_, drawH_, img);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -421,6 +421,7 @@ void WindowApp::shutdown() {
     // The renderer's GL objects go while the context lives, and while the engine it serves does.
     renderer_.reset();
     session_.reset();
+    uiDrawer_.release();
     if (imguiUp_) {
         gameui::shutdown();
         ImGui_ImplOpenGL3_Shutdown();

@@ -1,0 +1,214 @@
+// The screens' drawer: solid triangles of the font atlas go without a texture fetch, and the
+// picture stays what ImGui's own OpenGL back end draws.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "GlTestContext.h"
+#include "backends/imgui_impl_opengl3.h"
+#include "render/GlUtil.h"
+#include "render/Renderer.h"
+#include "view/UiDrawer.h"
+
+namespace {
+
+const ImVec2 kWhite(0.25f, 0.75f);
+
+// One triangle per letter, each with its own three vertices, 50 square units large: 'S' all on
+// the white pixel, 'T' a glyph's, '1' only its first vertex on white.
+void addTriangles(const std::string& kinds, ImVector<ImDrawVert>& vtx, ImVector<ImDrawIdx>& idx) {
+    const ImVec2 corners[3] = {{0, 0}, {10, 0}, {0, 10}};
+    for (char k : kinds)
+        for (int c = 0; c < 3; ++c) {
+            const bool white = k == 'S' || (k == '1' && c == 0);
+            idx.push_back(static_cast<ImDrawIdx>(vtx.Size));
+            vtx.push_back({corners[c], white ? kWhite : ImVec2(0.5f, 0.5f), IM_COL32_WHITE});
+        }
+}
+
+}  // namespace
+
+TEST(UiRuns, TrianglesOnTheWhitePixelFormSolidRunsInTheirOrder) {
+    struct Case {
+        const char* kinds;
+        float minSolidArea;
+        std::vector<UiRun> runs;
+    };
+    const Case cases[] = {
+        {"SSS", 0, {{0, 9, true}}},
+        {"TT", 0, {{0, 6, false}}},
+        {"STST", 0, {{0, 3, true}, {3, 3, false}, {6, 3, true}, {9, 3, false}}},
+        {"S1S", 0, {{0, 3, true}, {3, 3, false}, {6, 3, true}}},
+        {"", 0, {}},
+        // Too small a solid stretch is drawn with the glyphs around it; a large one is not.
+        {"TSST", 101, {{0, 12, false}}},
+        {"TSST", 100, {{0, 3, false}, {3, 6, true}, {9, 3, false}}},
+        {"SSTS", 75, {{0, 6, true}, {6, 6, false}}},
+    };
+    for (const Case& c : cases) {
+        ImVector<ImDrawVert> vtx;
+        ImVector<ImDrawIdx> idx;
+        addTriangles(c.kinds, vtx, idx);
+        EXPECT_EQ(splitSolidRuns(vtx.Data, idx.Data, static_cast<unsigned>(idx.Size), kWhite, c.minSolidArea),
+                  c.runs)
+            << c.kinds << " with at least " << c.minSolidArea;
+    }
+}
+
+TEST(UiRuns, ACommandsRunsReadItsOwnVerticesAndCountFromTheListsStart) {
+    ImDrawList list(nullptr);
+    addTriangles("TT", list.VtxBuffer, list.IdxBuffer);
+    // The command's single solid triangle: vertices 6..8, indices from 0 again, placed after
+    // the glyphs' indices. Read without its vertex offset it would land on a glyph.
+    ImVector<ImDrawVert> vtx;
+    ImVector<ImDrawIdx> idx;
+    addTriangles("S", vtx, idx);
+    for (const ImDrawVert& v : vtx)
+        list.VtxBuffer.push_back(v);
+    for (ImDrawIdx i : idx)
+        list.IdxBuffer.push_back(i);
+    ImDrawCmd cmd;
+    cmd.VtxOffset = 6;
+    cmd.IdxOffset = 6;
+    cmd.ElemCount = 3;
+    EXPECT_EQ(splitSolidRuns(list, cmd, kWhite), (std::vector<UiRun>{{6, 3, true}}));
+}
+
+namespace {
+
+// A frame of the kind the game draws: rounded panels with text, buttons, a frame and a picture.
+void buildFrame(ImTextureID picture) {
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(10, 10));
+    ImGui::SetNextWindowSize(ImVec2(250, 220));
+    ImGui::Begin("Raft", nullptr, ImGuiWindowFlags_NoSavedSettings);
+    ImGui::Text("Planks 12  Rope 3");
+    ImGui::Button("Craft", ImVec2(100, 30));
+    ImGui::SameLine();
+    ImGui::Button("Close");
+    ImGui::Image(picture, ImVec2(64, 48));
+    ImGui::Separator();
+    ImGui::TextWrapped("A long line of text that wraps over the panel, between buttons.");
+    ImGui::Button("Build", ImVec2(-1, 0));
+    ImGui::End();
+    ImDrawList* bg = ImGui::GetBackgroundDrawList();
+    bg->AddRectFilled(ImVec2(270, 20), ImVec2(390, 140), IM_COL32(200, 120, 40, 160), 12.f);
+    bg->AddText(ImVec2(280, 60), IM_COL32(20, 20, 90, 255), "Gold 25");
+    bg->AddCircleFilled(ImVec2(330, 200), 30.f, IM_COL32(40, 160, 200, 200));
+    ImGui::Render();
+}
+
+Image drawInto(GlTarget& target, const ImDrawData* dd, UiDrawer* drawer) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    glViewport(0, 0, target.width, target.height);
+    glClearColor(0.2f, 0.4f, 0.6f, 0.5f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (drawer)
+        drawer->render(dd);
+    else
+        ImGui_ImplOpenGL3_RenderDrawData(const_cast<ImDrawData*>(dd));
+    Image img;
+    EXPECT_TRUE(Renderer::readPixels(target.fbo, target.width, target.height, img));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return img;
+}
+
+}  // namespace
+
+TEST(UiDrawer, DrawsTheToolkitsPictureWithSolidAndTextSplitAndKeepsTheGlState) {
+    std::string why;
+    if (!GlTestContext::get(why)) GTEST_SKIP() << why;
+    constexpr int kW = 400, kH = 260;
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(kW, kH);
+    ASSERT_TRUE(ImGui_ImplOpenGL3_Init("#version 330 core"));
+    ImGui_ImplOpenGL3_NewFrame();  // makes the font atlas texture
+
+    GLuint picture = 0;
+    glGenTextures(1, &picture);
+    glBindTexture(GL_TEXTURE_2D, picture);
+    std::vector<unsigned char> checker;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool on = (x + y) % 2 == 0;
+            checker.insert(checker.end(), {static_cast<unsigned char>(on ? 250 : 30), 90,
+                                           static_cast<unsigned char>(on ? 20 : 220), 255});
+        }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, checker.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    // Two frames: windows find their size and layout in the first.
+    buildFrame(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(picture)));
+    ImGui_ImplOpenGL3_NewFrame();
+    buildFrame(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(picture)));
+    const ImDrawData* dd = ImGui::GetDrawData();
+    ASSERT_TRUE(dd && dd->Valid);
+
+    UiDrawer drawer;
+    ASSERT_TRUE(drawer.init(why)) << why;
+    GlTarget a, b;
+    ASSERT_TRUE(a.ensure(kW, kH, 0) && b.ensure(kW, kH, 0));
+    const Image want = drawInto(a, dd, nullptr);
+
+    // State of the world's pass that the drawer must leave as it found it.
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    GLuint program = 0;
+    {
+        GlProgram p;
+        ASSERT_TRUE(p.build("probe", "#version 330 core\nvoid main() { gl_Position = vec4(0); }\n",
+                            "#version 330 core\nout vec4 c;\nvoid main() { c = vec4(1); }\n", why))
+            << why;
+        p.use();
+        program = p.id();
+        const Image got = drawInto(b, dd, &drawer);
+        GLint nowProgram = 0, src = 0, dst = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &nowProgram);
+        glGetIntegerv(GL_BLEND_SRC_RGB, &src);
+        glGetIntegerv(GL_BLEND_DST_RGB, &dst);
+        EXPECT_EQ(static_cast<GLuint>(nowProgram), program);
+        EXPECT_FALSE(glIsEnabled(GL_BLEND));
+        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+        EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+        EXPECT_EQ(src, GL_ONE);
+        EXPECT_EQ(dst, GL_ZERO);
+        glUseProgram(0);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+
+        ASSERT_EQ(got.rgba.size(), want.rgba.size());
+        int worst = 0;
+        size_t painted = 0;
+        for (size_t i = 0; i < want.rgba.size(); ++i) {
+            worst = std::max(worst, std::abs(int(want.rgba[i]) - int(got.rgba[i])));
+            if (i % 4 == 0 && std::abs(int(want.rgba[i]) - 51) > 8) ++painted;
+        }
+        EXPECT_LE(worst, 2) << "largest difference of a colour channel";
+        // The comparison means something only where the frame drew a good part of the picture.
+        EXPECT_GT(painted, static_cast<size_t>(kW * kH / 4));
+    }
+
+    // Panels and text alternate within the atlas's commands: more calls than commands.
+    int commands = 0;
+    for (int n = 0; n < dd->CmdListsCount; ++n)
+        commands += dd->CmdLists[n]->CmdBuffer.Size;
+    EXPECT_GT(drawer.drawCalls(), commands);
+
+    drawer.release();
+    glDeleteTextures(1, &picture);
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui::DestroyContext();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
