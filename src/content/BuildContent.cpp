@@ -91,27 +91,34 @@ void addWalkableTop(GameObject* o) {
 // ---- models ----
 
 void plankDeck(MeshBuilder& b, float y0, float y1) {
-    // Five planks across with thin gaps, on two cross beams.
+    // Five planks across with thin gaps, on two cross beams. What nobody can see is left out: the
+    // planks' undersides (on the board), the beams' tops (under the planks), the board's edges.
     const float w = 0.2f;
+    b.omitSides(MeshBuilder::NegY);
     for (int i = 0; i < 5; ++i) {
         const float x = -0.4f + static_cast<float>(i) * w;
         const Vec4& col = (i % 2 == 0) ? palette::WoodLight : palette::WoodPale;
         b.box({x, (y0 + y1) * 0.5f + 0.04f, 0}, {w - 0.02f, y1 - y0 - 0.08f, 0.98f}, col);
     }
+    b.omitSides(MeshBuilder::PosY);
     b.box({0, y0 + 0.04f, -0.3f}, {1.f, 0.08f, 0.12f}, palette::WoodDark);
     b.box({0, y0 + 0.04f, 0.3f}, {1.f, 0.08f, 0.12f}, palette::WoodDark);
     // Dark boards close the gaps a little under the top, above the highest wave crest (0.11), so
     // the sea never shows between the planks.
+    b.omitSides(MeshBuilder::NegX | MeshBuilder::PosX | MeshBuilder::NegZ | MeshBuilder::PosZ);
     b.box({0, y1 - 0.03f, 0}, {1.f, 0.02f, 1.f}, palette::WoodWet);
+    b.omitSides(0);
 }
 
 std::shared_ptr<Mesh> floorMesh() {
     MeshBuilder b("raft_floor");
     b.faceVariation(0.06f);
     plankDeck(b, kFloorBottom + 0.1f, kFloorTop);
-    // Floats under the deck keep it riding on the sea.
+    // Floats under the deck keep it riding on the sea (their tops are hidden under the planks).
+    b.omitSides(MeshBuilder::PosY);
     b.cylinder({-0.3f, kFloorBottom, -0.3f}, 0.12f, 0.2f, 7, palette::Driftwood);
     b.cylinder({0.3f, kFloorBottom, 0.3f}, 0.12f, 0.2f, 7, palette::Driftwood);
+    b.omitSides(0);
     return b.build();
 }
 

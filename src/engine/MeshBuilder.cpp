@@ -171,6 +171,11 @@ MeshBuilder& MeshBuilder::quad(const Vec3& a, const Vec3& b, const Vec3& c, cons
     return *this;
 }
 
+MeshBuilder& MeshBuilder::omitSides(unsigned sides) {
+    omit_ = sides;
+    return *this;
+}
+
 MeshBuilder& MeshBuilder::box(const Vec3& center, const Vec3& size, const Vec4& color, const Quat& rot) {
     const Mat4 m = math::trs(center, rot, Vec3(1));
     // Faces are placed by m here; triangle() adds the builder's own transform.
@@ -178,12 +183,12 @@ MeshBuilder& MeshBuilder::box(const Vec3& center, const Vec3& size, const Vec4& 
     const Vec3 h = size * 0.5f;
     const Vec3 c[8] = {{-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, h.y, -h.z}, {-h.x, h.y, -h.z},
                        {-h.x, -h.y, h.z},  {h.x, -h.y, h.z},  {h.x, h.y, h.z},  {-h.x, h.y, h.z}};
-    face(*this, {c[0], c[1], c[2], c[3]}, {0, 0, -1}, color);
-    face(*this, {c[4], c[5], c[6], c[7]}, {0, 0, 1}, color);
-    face(*this, {c[0], c[4], c[7], c[3]}, {-1, 0, 0}, color);
-    face(*this, {c[1], c[5], c[6], c[2]}, {1, 0, 0}, color);
-    face(*this, {c[0], c[1], c[5], c[4]}, {0, -1, 0}, color);
-    face(*this, {c[3], c[2], c[6], c[7]}, {0, 1, 0}, color);
+    if (!(omit_ & NegZ)) face(*this, {c[0], c[1], c[2], c[3]}, {0, 0, -1}, color);
+    if (!(omit_ & PosZ)) face(*this, {c[4], c[5], c[6], c[7]}, {0, 0, 1}, color);
+    if (!(omit_ & NegX)) face(*this, {c[0], c[4], c[7], c[3]}, {-1, 0, 0}, color);
+    if (!(omit_ & PosX)) face(*this, {c[1], c[5], c[6], c[2]}, {1, 0, 0}, color);
+    if (!(omit_ & NegY)) face(*this, {c[0], c[1], c[5], c[4]}, {0, -1, 0}, color);
+    if (!(omit_ & PosY)) face(*this, {c[3], c[2], c[6], c[7]}, {0, 1, 0}, color);
     return *this;
 }
 
@@ -209,10 +214,10 @@ MeshBuilder& MeshBuilder::frustum(const Vec3& base, float r0, float r1, float he
             face(*this, {b0, b1, t1, t0}, outward, color);
     }
     // Caps as fans around their centre so the polygon stays one flat face.
-    if (r0 > 1e-6f)
+    if (r0 > 1e-6f && !(omit_ & NegY))
         for (int i = 0; i < sides; ++i)
             face(*this, {Vec3(0), ring(r0, 0, i), ring(r0, 0, i + 1)}, {0, -1, 0}, color);
-    if (r1 > 1e-6f)
+    if (r1 > 1e-6f && !(omit_ & PosY))
         for (int i = 0; i < sides; ++i)
             face(*this, {Vec3(0, height, 0), ring(r1, height, i), ring(r1, height, i + 1)}, {0, 1, 0}, color);
     return *this;

@@ -35,6 +35,12 @@ public:
     // large flat areas read as hand-made. 0 turns it off.
     MeshBuilder& faceVariation(float amount);
 
+    // Sides of the boxes and caps of the cylinders and cones that are never seen (under a deck,
+    // against a neighbour) can be left out: every triangle costs a software renderer. The flags
+    // name the part's own sides before it is turned; 0 builds everything again.
+    enum Side : unsigned { NegX = 1, PosX = 2, NegY = 4, PosY = 8, NegZ = 16, PosZ = 32 };
+    MeshBuilder& omitSides(unsigned sides);
+
     // Box centred on `center`, sides `size`, turned by `rot` about its centre.
     MeshBuilder& box(const Vec3& center, const Vec3& size, const Vec4& color,
                      const Quat& rot = Quat(1, 0, 0, 0));
@@ -76,6 +82,7 @@ private:
     std::vector<uint32_t> starts_{0};  // first index of each submesh
     std::vector<Mat4> stack_{Mat4(1)};
     float variation_ = 0.f;
+    unsigned omit_ = 0;
 };
 
 // Turns an outline into triangles (ear clipping). Returns index triples into `outline`, wound

@@ -168,3 +168,42 @@ TEST(MeshBuilder, FaceVariationShadesWholeFacesAndStaysDeterministic) {
     for (size_t f = 0; f < 6; ++f)
         EXPECT_EQ(a.vertices[a.indices[f * 6]].color, a.vertices[a.indices[f * 6 + 3]].color);
 }
+
+TEST(MeshBuilder, OmittedSidesLeaveOutExactlyThoseFacesOfTheTurnedPart) {
+    const Quat turn = math::euler(0, 90, 0);
+    struct Case {
+        const char* name;
+        unsigned omit;
+        bool cylinder;
+        size_t triangles;
+        std::vector<Vec3> gone;  // world normals that must not appear
+    };
+    const std::vector<Case> cases = {
+        {"box, all", 0, false, 12, {}},
+        {"box, top and local -x",
+         MeshBuilder::PosY | MeshBuilder::NegX,
+         false,
+         8,
+         {{0, 1, 0}, turn * Vec3(-1, 0, 0)}},
+        {"box, only the top", ~MeshBuilder::PosY & 63u, false, 2, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}},
+        {"cylinder, no top cap", MeshBuilder::PosY, true, 7 * 3, {{0, 1, 0}}},
+        {"cylinder, no caps", MeshBuilder::PosY | MeshBuilder::NegY, true, 7 * 2, {{0, 1, 0}, {0, -1, 0}}},
+    };
+    for (const Case& c : cases) {
+        MeshBuilder b(c.name);
+        b.omitSides(c.omit);
+        if (c.cylinder)
+            b.cylinder({0, 0, 0}, 1, 1, 7, Vec4(1));
+        else
+            b.box({0, 0, 0}, {1, 2, 3}, Vec4(1), turn);
+        b.omitSides(0);
+        const Mesh m = b.buildValue();
+        EXPECT_EQ(m.indices.size() / 3, c.triangles) << c.name;
+        for (const Vertex& v : m.vertices)
+            for (const Vec3& g : c.gone)
+                EXPECT_LT(glm::dot(v.normal, g), 0.99f) << c.name;
+        // Cleared, the next part is whole again.
+        b.box({5, 0, 0}, {1, 1, 1}, Vec4(1));
+        EXPECT_EQ(b.triangleCount(), c.triangles + 12) << c.name;
+    }
+}
