@@ -44,9 +44,9 @@ std::string withDefine(const std::string& src, const char* name) {
 // Unit directions of the low levels' sky dome, in rings of elevation: close together at the
 // horizon, where the colours change fastest, and where the sea's band meets the sky.
 void skyDome(std::vector<Vec3>& dirs, std::vector<uint32_t>& idx) {
-    static const float elevations[] = {-90, -40, -15, -5, -1.5f, -0.86f, 0,  0.6f, 1.5f, 3,  5,
-                                       8,   12,  17,  23, 30,    38,     47, 57,   68,   79, 90};
-    constexpr int segments = 48;
+    static const float elevations[] = {-90, -20, -4, -0.86f, 0,  0.6f, 1.5f, 3, 5.5f,
+                                       9,   14,  21, 30,     42, 57,   73,   90};
+    constexpr int segments = 32;
     const int rings = static_cast<int>(std::size(elevations));
     for (int r = 0; r < rings; ++r) {
         const float e = elevations[r] * math::Deg2Rad;
