@@ -21,6 +21,7 @@ raft() {  # raft N FILE: a new game, N floor tiles in a square in front of the c
         echo "aim 0 -12"
         for q in 0 1 2 3 4 5; do
             echo "render-quality $q"
+            echo "frames 20"  # the driver compiles its shader variants on first use
             echo "measure-render 120"
         done
     } > "$2"
