@@ -58,6 +58,61 @@ float area(const ImDrawVert& a, const ImDrawVert& b, const ImDrawVert& c) {
            std::fabs((b.pos.x - a.pos.x) * (c.pos.y - a.pos.y) - (c.pos.x - a.pos.x) * (b.pos.y - a.pos.y));
 }
 
+// A convex polygon turns one way, once round: a fan over it covers it exactly once.
+bool convex(const ImDrawVert* vtx, const std::vector<ImDrawIdx>& poly) {
+    const size_t n = poly.size();
+    float turned = 0;
+    int sign = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const ImVec2 a = vtx[poly[k]].pos, b = vtx[poly[(k + 1) % n]].pos, c = vtx[poly[(k + 2) % n]].pos;
+        const float ux = b.x - a.x, uy = b.y - a.y, wx = c.x - b.x, wy = c.y - b.y;
+        const float cross = ux * wy - uy * wx, dot = ux * wx + uy * wy;
+        if (cross > 1e-6f || cross < -1e-6f) {
+            const int s = cross > 0 ? 1 : -1;
+            if (sign != 0 && s != sign) return false;
+            sign = s;
+        }
+        turned += std::atan2(cross, dot);
+    }
+    constexpr float kTurn = 6.2831853f;
+    return sign != 0 && std::fabs(std::fabs(turned) - kTurn) < 0.01f;
+}
+
+// Triangles of a convex polygon with short edges: the ear with the shortest cut goes first, so
+// the many corners of a rounded outline become small triangles along it, and only a few large
+// triangles span the middle. A fan from one corner would draw a long sliver to every other one.
+void triangulateShortCuts(const ImDrawVert* vtx, const std::vector<ImDrawIdx>& poly, ImDrawIdx* idx) {
+    const size_t n = poly.size();
+    std::vector<size_t> prev(n), next(n);
+    for (size_t k = 0; k < n; ++k) {
+        prev[k] = (k + n - 1) % n;
+        next[k] = (k + 1) % n;
+    }
+    const auto cut = [&](size_t k) {
+        const ImVec2 a = vtx[poly[prev[k]]].pos, b = vtx[poly[next[k]]].pos;
+        return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+    };
+    size_t out = 0, start = 0;
+    for (size_t left = n; left > 3; --left) {
+        size_t best = start;
+        float bestCut = cut(start);
+        for (size_t k = next[start]; k != start; k = next[k])
+            if (const float c = cut(k); c < bestCut) {
+                best = k;
+                bestCut = c;
+            }
+        idx[out++] = poly[prev[best]];
+        idx[out++] = poly[best];
+        idx[out++] = poly[next[best]];
+        next[prev[best]] = next[best];
+        prev[next[best]] = prev[best];
+        start = next[best];
+    }
+    idx[out++] = poly[prev[start]];
+    idx[out++] = poly[start];
+    idx[out++] = poly[next[start]];
+}
+
 // What the back end saves and puts back, so that the world's next frame finds its own state.
 struct SavedState {
     GLint activeTexture = 0, program = 0, texture = 0, sampler = 0, arrayBuffer = 0, vertexArray = 0;
@@ -149,11 +204,35 @@ std::vector<UiRun> splitSolidRuns(const ImDrawVert* vtx, const ImDrawIdx* idx, u
     return runs;
 }
 
-std::vector<UiRun> splitSolidRuns(const ImDrawList& list, const ImDrawCmd& cmd, ImVec2 whiteUv,
-                                  float minSolidArea) {
+void rebalanceSolidFans(const ImDrawVert* vtx, ImDrawIdx* idx, unsigned count, ImVec2 whiteUv) {
+    std::vector<ImDrawIdx> poly;
+    unsigned i = 0;
+    while (i + 3 <= count) {
+        const ImU32 col = vtx[idx[i]].col;
+        const auto plain = [&](ImDrawIdx v) { return vtx[v].col == col && onWhite(vtx[v], whiteUv); };
+        if (!plain(idx[i]) || !plain(idx[i + 1]) || !plain(idx[i + 2])) {
+            i += 3;
+            continue;
+        }
+        // Triangles (v0, a, b), (v0, b, c), (v0, c, d)…: the polygon v0, a, b, c, d…
+        poly.assign({idx[i], idx[i + 1], idx[i + 2]});
+        unsigned end = i + 3;
+        while (end + 3 <= count && idx[end] == poly[0] && idx[end + 1] == poly.back() &&
+               plain(idx[end + 2])) {
+            poly.push_back(idx[end + 2]);
+            end += 3;
+        }
+        if (poly.size() >= 5 && convex(vtx, poly)) triangulateShortCuts(vtx, poly, idx + i);
+        i = end;
+    }
+}
+
+std::vector<UiRun> prepareAtlasCommand(const ImDrawList& list, const ImDrawCmd& cmd, ImVec2 whiteUv,
+                                       float minSolidArea, ImDrawIdx* indices) {
+    const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
+    rebalanceSolidFans(vtx, indices + cmd.IdxOffset, cmd.ElemCount, whiteUv);
     std::vector<UiRun> runs =
-        splitSolidRuns(list.VtxBuffer.Data + cmd.VtxOffset, list.IdxBuffer.Data + cmd.IdxOffset,
-                       cmd.ElemCount, whiteUv, minSolidArea);
+        splitSolidRuns(vtx, indices + cmd.IdxOffset, cmd.ElemCount, whiteUv, minSolidArea);
     for (UiRun& r : runs)
         r.first += cmd.IdxOffset;
     return runs;
@@ -247,6 +326,7 @@ void UiDrawer::render(const ImDrawData* dd) {
     // Which program is bound: unknown after a callback, which may have bound its own.
     enum class Bound { Unknown, Textured, Solid } bound = Bound::Textured;
     const auto draw = [&](const UiRun& run, unsigned vtxOffset) {
+        if (run.count == 0) return;
         const Bound want = run.solid ? Bound::Solid : Bound::Textured;
         if (bound != want) (run.solid ? solid_ : textured_)->use();
         bound = want;
@@ -257,14 +337,45 @@ void UiDrawer::render(const ImDrawData* dd) {
         ++drawCalls_;
     };
 
+    // The whole frame goes to the GPU in one upload: a buffer replaced between draws would make a
+    // software driver finish the draws before it, list after list. The atlas's commands are cut
+    // into runs first, which rewrites their indices.
+    vertices_.clear();
+    indices_.clear();
+    runs_.clear();
+    runStart_.clear();
+    listVertexBase_.clear();
     for (int n = 0; n < dd->CmdListsCount; ++n) {
         const ImDrawList* list = dd->CmdLists[n];
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list->VtxBuffer.Size) * sizeof(ImDrawVert),
-                     list->VtxBuffer.Data, GL_STREAM_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(list->IdxBuffer.Size) * sizeof(ImDrawIdx), list->IdxBuffer.Data,
-                     GL_STREAM_DRAW);
-        for (int c = 0; c < list->CmdBuffer.Size; ++c) {
+        const unsigned vtxBase = static_cast<unsigned>(vertices_.size());
+        const unsigned idxBase = static_cast<unsigned>(indices_.size());
+        listVertexBase_.push_back(vtxBase);
+        vertices_.insert(vertices_.end(), list->VtxBuffer.begin(), list->VtxBuffer.end());
+        indices_.insert(indices_.end(), list->IdxBuffer.begin(), list->IdxBuffer.end());
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            runStart_.push_back(runs_.size());
+            if (cmd.UserCallback) continue;
+            if (atlasId != ImTextureID{} && cmd.GetTexID() == atlasId) {
+                for (UiRun run :
+                     prepareAtlasCommand(*list, cmd, white, minSolidArea, indices_.data() + idxBase)) {
+                    run.first += idxBase;
+                    runs_.push_back(run);
+                }
+            } else {
+                runs_.push_back(UiRun{idxBase + cmd.IdxOffset, cmd.ElemCount, false});
+            }
+        }
+    }
+    runStart_.push_back(runs_.size());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(ImDrawVert)),
+                 vertices_.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(ImDrawIdx)),
+                 indices_.data(), GL_STREAM_DRAW);
+
+    size_t command = 0;
+    for (int n = 0; n < dd->CmdListsCount; ++n) {
+        const ImDrawList* list = dd->CmdLists[n];
+        for (int c = 0; c < list->CmdBuffer.Size; ++c, ++command) {
             const ImDrawCmd& cmd = list->CmdBuffer[c];
             if (cmd.UserCallback) {
                 if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
@@ -283,14 +394,9 @@ void UiDrawer::render(const ImDrawData* dd) {
             if (clipMax.x <= clipMin.x || clipMax.y <= clipMin.y) continue;
             glScissor(static_cast<int>(clipMin.x), static_cast<int>(static_cast<float>(fbHeight) - clipMax.y),
                       static_cast<int>(clipMax.x - clipMin.x), static_cast<int>(clipMax.y - clipMin.y));
-            const ImTextureID tex = cmd.GetTexID();
-            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(tex)));
-            if (tex == atlasId && atlasId != ImTextureID{}) {
-                for (const UiRun& run : splitSolidRuns(*list, cmd, white, minSolidArea))
-                    draw(run, cmd.VtxOffset);
-            } else {
-                draw(UiRun{cmd.IdxOffset, cmd.ElemCount, false}, cmd.VtxOffset);
-            }
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.GetTexID())));
+            for (size_t r = runStart_[command]; r < runStart_[command + 1]; ++r)
+                draw(runs_[r], listVertexBase_[static_cast<size_t>(n)] + cmd.VtxOffset);
         }
     }
     saved.restore();

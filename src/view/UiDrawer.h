@@ -24,15 +24,23 @@ struct UiRun {
 std::vector<UiRun> splitSolidRuns(const ImDrawVert* vtx, const ImDrawIdx* idx, unsigned count, ImVec2 whiteUv,
                                   float minSolidArea = 0.f);
 
-// The runs of one command of `list`, its vertex and index offsets applied; `first` counts from
-// the start of the list's index buffer.
-std::vector<UiRun> splitSolidRuns(const ImDrawList& list, const ImDrawCmd& cmd, ImVec2 whiteUv,
-                                  float minSolidArea = 0.f);
+// Rewrites in place the indices of every fan of solid triangles of one colour over a convex
+// polygon (how ImGui fills rounded panels, buttons and circles) into triangles of the same polygon
+// with short edges. The pixels are the same, but a fan's long slivers make a software rasterizer
+// shade the blocks of pixels along every edge again.
+void rebalanceSolidFans(const ImDrawVert* vtx, ImDrawIdx* idx, unsigned count, ImVec2 whiteUv);
+
+// What the drawer does to one command of the font atlas: its fans rebalanced in `indices` (the
+// list's index buffer or a copy of it, drawn in its place), then cut into runs whose `first`
+// counts from the start of the list's index buffer. The command's vertex offset applies.
+std::vector<UiRun> prepareAtlasCommand(const ImDrawList& list, const ImDrawCmd& cmd, ImVec2 whiteUv,
+                                       float minSolidArea, ImDrawIdx* indices);
 
 // Draws ImGui's frames with OpenGL 3.3 core, with the GL state, blending and clipping of ImGui's
-// own OpenGL back end, but triangles of the font atlas that only use its white pixel (panels,
-// buttons, frames) go through a program without a texture fetch: software renderers spend most of
-// a frame's interface time sampling the atlas for those large, plain areas.
+// own OpenGL back end, for the same picture at a lower cost on software renderers: triangles of the
+// font atlas that only use its white pixel (panels, buttons, frames) go through a program without
+// a texture fetch, their fans are rebuilt with short edges, and a frame's vertices are uploaded
+// once instead of list by list.
 class UiDrawer {
 public:
     UiDrawer() = default;
@@ -56,4 +64,11 @@ private:
     std::unique_ptr<GlProgram> textured_, solid_;
     unsigned vao_ = 0, vbo_ = 0, ebo_ = 0;
     int drawCalls_ = 0;
+    // The frame's vertices and indices as drawn, the runs, where each command's runs start and
+    // where each list's vertices start (kept between frames to spare the allocations).
+    std::vector<ImDrawVert> vertices_;
+    std::vector<ImDrawIdx> indices_;
+    std::vector<UiRun> runs_;
+    std::vector<size_t> runStart_;
+    std::vector<unsigned> listVertexBase_;
 };

@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -76,7 +77,95 @@ TEST(UiRuns, ACommandsRunsReadItsOwnVerticesAndCountFromTheListsStart) {
     cmd.VtxOffset = 6;
     cmd.IdxOffset = 6;
     cmd.ElemCount = 3;
-    EXPECT_EQ(splitSolidRuns(list, cmd, kWhite), (std::vector<UiRun>{{6, 3, true}}));
+    ImVector<ImDrawIdx> drawn = list.IdxBuffer;
+    EXPECT_EQ(prepareAtlasCommand(list, cmd, kWhite, 0.f, drawn.Data), (std::vector<UiRun>{{6, 3, true}}));
+}
+
+namespace {
+
+struct FanMesh {
+    ImVector<ImDrawVert> vtx;
+    ImVector<ImDrawIdx> idx;
+    double area() const {
+        double sum = 0;
+        for (int i = 0; i + 2 < idx.Size; i += 3) {
+            const ImVec2 a = vtx[idx[i]].pos, b = vtx[idx[i + 1]].pos, c = vtx[idx[i + 2]].pos;
+            sum += std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+        }
+        return sum;
+    }
+    // Of the first `count` indices' triangles.
+    double edgeLength(int count) const {
+        double sum = 0;
+        for (int i = 0; i < count; ++i) {
+            const ImVec2 a = vtx[idx[i]].pos, b = vtx[idx[i - i % 3 + (i + 1) % 3]].pos;
+            sum += std::hypot(a.x - b.x, a.y - b.y);
+        }
+        return sum;
+    }
+};
+
+// A regular octagon filled as a fan from its first corner.
+FanMesh octagonFan(float radius) {
+    FanMesh m;
+    for (int k = 0; k < 8; ++k) {
+        const float a = static_cast<float>(k) * 0.785398f;
+        m.vtx.push_back(
+            {ImVec2(50 + radius * std::cos(a), 50 + radius * std::sin(a)), kWhite, IM_COL32(9, 9, 9, 200)});
+    }
+    for (int k = 1; k + 1 < 8; ++k)
+        for (int v : {0, k, k + 1})
+            m.idx.push_back(static_cast<ImDrawIdx>(v));
+    return m;
+}
+
+}  // namespace
+
+TEST(UiRuns, PlainConvexFansAreRetriangulatedOverTheSamePolygonAndNothingElseIs) {
+    struct Case {
+        const char* what;
+        void (*change)(FanMesh&);
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {"a plain octagon", [](FanMesh&) {}, true},
+        {"the hub of another colour", [](FanMesh& m) { m.vtx[0].col = IM_COL32(9, 9, 9, 201); }, false},
+        {"the hub off the white pixel", [](FanMesh& m) { m.vtx[0].uv = ImVec2(0.5f, 0.5f); }, false},
+        {"a corner pushed in", [](FanMesh& m) { m.vtx[4].pos = ImVec2(45, 50); }, false},
+        {"a quad", [](FanMesh& m) { m.idx.resize(6); }, false},
+    };
+    for (const Case& c : cases) {
+        FanMesh m = octagonFan(40);
+        c.change(m);
+        FanMesh drawn = m;
+        rebalanceSolidFans(drawn.vtx.Data, drawn.idx.Data, static_cast<unsigned>(drawn.idx.Size), kWhite);
+        const bool same = std::equal(m.idx.begin(), m.idx.end(), drawn.idx.begin());
+        EXPECT_EQ(!same, c.rebuilt) << c.what;
+        EXPECT_NEAR(drawn.area(), m.area(), 1e-3) << c.what;
+    }
+
+    // A rounded panel as ImGui fills it (fan, then its soft edge): far shorter edges to rasterize,
+    // the same area, and the soft edge untouched.
+    ImGui::CreateContext();
+    ImGui::GetIO().DisplaySize = ImVec2(800, 600);
+    ImGui::GetIO().Fonts->Build();
+    ImGui::NewFrame();
+    ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    dl->AddRectFilled(ImVec2(100, 100), ImVec2(500, 300), IM_COL32(30, 60, 90, 230), 16.f);
+    FanMesh panel, drawn;
+    panel.vtx = drawn.vtx = dl->VtxBuffer;
+    panel.idx = drawn.idx = dl->IdxBuffer;
+    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+    ImGui::EndFrame();
+    ImGui::DestroyContext();
+    for (ImDrawVert& v : panel.vtx)
+        v.uv = v.uv.x == white.x && v.uv.y == white.y ? kWhite : v.uv;
+    drawn.vtx = panel.vtx;
+    rebalanceSolidFans(drawn.vtx.Data, drawn.idx.Data, static_cast<unsigned>(drawn.idx.Size), kWhite);
+    const int fill = (panel.vtx.Size / 2 - 2) * 3;
+    EXPECT_NEAR(drawn.area(), panel.area(), 0.5);
+    EXPECT_LT(drawn.edgeLength(fill), panel.edgeLength(fill) / 3);
+    EXPECT_TRUE(std::equal(panel.idx.begin() + fill, panel.idx.end(), drawn.idx.begin() + fill));
 }
 
 namespace {
@@ -128,6 +217,9 @@ TEST(UiDrawer, DrawsTheToolkitsPictureWithSolidAndTextSplitAndKeepsTheGlState) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.DisplaySize = ImVec2(kW, kH);
+    // Rounded like the game's panels and buttons: their fills are the fans the drawer rebuilds.
+    ImGui::GetStyle().WindowRounding = 14.f;
+    ImGui::GetStyle().FrameRounding = 8.f;
     ASSERT_TRUE(ImGui_ImplOpenGL3_Init("#version 330 core"));
     ImGui_ImplOpenGL3_NewFrame();  // makes the font atlas texture
 
