@@ -411,6 +411,8 @@ void Renderer::setCommonUniforms(GlProgram& p, const Frame& f) {
     p.set("uCamPos", f.camPos);
     p.set("uLightDir", f.sky.lightDir);
     p.set("uLightColor", f.sky.sunColor);
+    // So that a wall turned from the sun is still wood and not a dark cut-out.
+    p.set("uFillDir", glm::normalize(Vec3(-f.sky.lightDir.x, 0.35f, -f.sky.lightDir.z)));
     p.set("uAmbSky", f.sky.ambientSky);
     p.set("uAmbGround", f.sky.ambientGround);
     p.set("uFogColor", f.sky.fogColor);

@@ -10,6 +10,7 @@ inline const char* kLightingCommon = R"GLSL(
 uniform vec3 uCamPos;
 uniform vec3 uLightDir;      // toward the sun (or the moon at night)
 uniform vec3 uLightColor;
+uniform vec3 uFillDir;       // the open sky opposite the sun, which fills the shaded sides
 uniform vec3 uAmbSky;
 uniform vec3 uAmbGround;
 uniform vec3 uFogColor;
@@ -56,10 +57,7 @@ vec3 pointLights(vec3 wp, vec3 n) {
 vec3 surfaceLight(vec3 base, vec3 wp, vec3 n, float sh, float shininess, float emission) {
     float diff = max(dot(n, uLightDir), 0.0) * sh;
     vec3 amb = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
-    // The open sky opposite the sun fills the shaded sides, so a wall turned from the sun is
-    // still wood and not a dark cut-out.
-    vec3 fillDir = normalize(vec3(-uLightDir.x, 0.35, -uLightDir.z) + vec3(0.0, 1e-4, 0.0));
-    amb += uAmbSky * 0.45 * max(dot(n, fillDir), 0.0);
+    amb += uAmbSky * 0.45 * max(dot(n, uFillDir), 0.0);
     vec3 v = normalize(uCamPos - wp);
     vec3 h = normalize(uLightDir + v);
     float spec = pow(max(dot(n, h), 0.0), 8.0 + shininess * 120.0) * shininess * sh;
@@ -68,7 +66,8 @@ vec3 surfaceLight(vec3 base, vec3 wp, vec3 n, float sh, float shininess, float e
 
 vec3 applyFog(vec3 c, vec3 wp) {
     float dist = length(wp - uCamPos);
-    float f = exp(-pow(uFogDensity * dist, 2.0));
+    float fd = uFogDensity * dist;
+    float f = exp(-fd * fd);
     c = mix(uFogColor, c, f);
     // The far clip fades into the horizon rather than cutting the world off.
     float edge = smoothstep(uFarClip * 0.55, uFarClip * 0.98, dist);
@@ -395,7 +394,7 @@ void main() {
     // applyFog() split into what depends on the distance alone, which interpolates well enough
     // over the outer rings when there are enough of them: colour * vFogKeep + vFogAdd.
     float fd = length(vWorld - uCamPos);
-    float fk = exp(-pow(uFogDensity * fd, 2.0));
+    float fk = exp(-(uFogDensity * fd) * (uFogDensity * fd));
     float edge = smoothstep(uFarClip * 0.55, uFarClip * 0.98, fd);
     vFogKeep = fk * (1.0 - edge);
     vFogAdd = uFogColor * (1.0 - fk) + uFarColor * (fk * edge);
