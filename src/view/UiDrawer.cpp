@@ -67,7 +67,9 @@ bool convex(const ImDrawVert* vtx, const std::vector<ImDrawIdx>& poly) {
         const ImVec2 a = vtx[poly[k]].pos, b = vtx[poly[(k + 1) % n]].pos, c = vtx[poly[(k + 2) % n]].pos;
         const float ux = b.x - a.x, uy = b.y - a.y, wx = c.x - b.x, wy = c.y - b.y;
         const float cross = ux * wy - uy * wx, dot = ux * wx + uy * wy;
-        if (cross > 1e-6f || cross < -1e-6f) {
+        // Points on a straight side turn by rounding noise only: no turn either way.
+        const float straight = 1e-4f * std::sqrt((ux * ux + uy * uy) * (wx * wx + wy * wy));
+        if (cross > straight || cross < -straight) {
             const int s = cross > 0 ? 1 : -1;
             if (sign != 0 && s != sign) return false;
             sign = s;
