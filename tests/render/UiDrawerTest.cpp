@@ -147,6 +147,7 @@ TEST(UiRuns, PlainConvexFansAreRetriangulatedOverTheSamePolygonAndNothingElseIs)
     // A rounded panel as ImGui fills it (fan, then its soft edge): far shorter edges to rasterize,
     // the same area, and the soft edge untouched.
     ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
     ImGui::GetIO().DisplaySize = ImVec2(800, 600);
     ImGui::GetIO().Fonts->Build();
     ImGui::NewFrame();
