@@ -42,10 +42,11 @@ std::string withDefine(const std::string& src, const char* name) {
 }
 
 // Unit directions of the low levels' sky dome, in rings of elevation: close together at the
-// horizon, where the colours change fastest, and where the sea's band meets the sky.
+// horizon, where the colours change fastest, and where the sea's band meets the sky. It stops a
+// little below the horizon: the sea covers the rest out to the far clip, and a software renderer
+// would still pay for every hidden pixel of a lower half.
 void skyDome(std::vector<Vec3>& dirs, std::vector<uint32_t>& idx) {
-    static const float elevations[] = {-90, -20, -4, -0.86f, 0,  0.6f, 1.5f, 3, 5.5f,
-                                       9,   14,  21, 30,     42, 57,   73,   90};
+    static const float elevations[] = {-8, -2, -0.86f, 0, 0.6f, 1.5f, 3, 5.5f, 9, 14, 21, 30, 42, 57, 73, 90};
     constexpr int segments = 32;
     const int rings = static_cast<int>(std::size(elevations));
     for (int r = 0; r < rings; ++r) {
@@ -857,7 +858,14 @@ void Renderer::render(const Camera& cam, int w, int h, GLuint fbo, bool useRende
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
     glViewport(0, 0, rw, rh);
     glDepthMask(GL_TRUE);
-    const Vec4 clear = f.environment ? Vec4(f.sky.horizon, 1) : cam.clearColor;
+    // Where nothing is drawn the sky is seen: at the low levels only under the dome's rim, which
+    // is far sea.
+    Vec4 clear = cam.clearColor;
+    if (f.environment)
+        clear = Vec4(f.q.vertexLit
+                         ? glm::mix(f.sky.seaHorizon, f.sky.fogColor, 1.f - std::exp(-f.sky.fogDensity * 6.f))
+                         : f.sky.horizon,
+                     1);
     glClearColor(clear.x, clear.y, clear.z, clear.w);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
