@@ -26,6 +26,8 @@ constexpr int kMaxPointLights = 4;
 constexpr int kStarCount = 900;
 // View models are drawn with a near plane close enough for a hand held at the camera.
 constexpr float kViewModelNear = 0.01f;
+// The share of the depth range in front of the world that the view models are drawn in.
+constexpr double kViewModelDepth = 0.004;
 
 std::string withCommon(const char* src) {
     std::string s = src;
@@ -871,6 +873,7 @@ void Renderer::render(const Camera& cam, int w, int h, GLuint fbo, bool useRende
 
     // Sky last of the opaque things: it is drawn at the far plane where nothing else was, so the
     // sea and the raft spare it most of its pixels.
+    glDepthRange(kViewModelDepth, 1.0);
     drawWorld(f, false);
     drawSea(f);
     if (f.environment) drawSky(f);
@@ -904,7 +907,8 @@ void Renderer::render(const Camera& cam, int w, int h, GLuint fbo, bool useRende
             break;
         }
     if (anyViewModel) {
-        glClear(GL_DEPTH_BUFFER_BIT);
+        // In front of everything by its own slice of the depth range: no second depth clear.
+        glDepthRange(0.0, kViewModelDepth);
         Frame vf = f;
         vf.shadowOn = false;
         vf.proj = glm::perspective(cam.fieldOfView * math::Deg2Rad, aspect, kViewModelNear, 50.f);
@@ -912,6 +916,7 @@ void Renderer::render(const Camera& cam, int w, int h, GLuint fbo, bool useRende
         vf.planes = frustumPlanes(vf.viewProj);
         drawWorld(vf, true);
     }
+    glDepthRange(0.0, 1.0);
 
     if (!direct) {
         GLuint src = scene_.fbo;
