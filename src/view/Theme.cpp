@@ -133,6 +133,9 @@ void applyStyle() {
     st.TouchExtraPadding = px(ImVec2(2.f, 2.f));
     st.FrameBorderSize = 0.f;
     st.PopupBorderSize = 0.f;
+    // Rounded corners and round buttons a little coarser than the toolkit's default (0.3 px off
+    // the true curve): no eye sees half a pixel, and a software renderer pays for every vertex.
+    st.CircleTessellationMaxError = 0.6f;
     ImVec4* c = st.Colors;
     c[ImGuiCol_Text] = colv(Text);
     c[ImGuiCol_TextDisabled] = colv(TextDim);
