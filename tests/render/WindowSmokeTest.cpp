@@ -111,9 +111,13 @@ TEST(WindowSmoke, ABadScriptLineStopsTheWindowedGameWithStatusTwo) {
         s << "frames 2\nno-such-command 1\n";
     }
     std::string out;
-    const int rc = runCommand(gameEnv(d.name) + builtProgram("driftwood") + " --data-dir " +
-                                  dir.file("data") + " --script " + dir.file("script.txt") + " 2>&1",
-                              &out);
+    // The status is what is tested. Stopping two frames in, while the driver's threads are still
+    // starting, the leak checker's own thread sometimes crashes on the way out and turns the
+    // status into 1; the full windowed run above keeps the leak check.
+    const int rc =
+        runCommand(gameEnv(d.name) + "ASAN_OPTIONS=detect_leaks=0 " + builtProgram("driftwood") +
+                       " --data-dir " + dir.file("data") + " --script " + dir.file("script.txt") + " 2>&1",
+                   &out);
     EXPECT_EQ(rc, 2) << out;
     EXPECT_NE(out.find(":2:"), std::string::npos) << out;
 }
