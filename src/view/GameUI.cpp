@@ -122,7 +122,6 @@ bool init(std::string* error) {
 }
 
 void beforeFrame(Engine& e, int screenW, int screenH) {
-    (void)e;
     UIGamePlayMain* ui = UIGamePlayMain::Singleton;
     const Vec2 ref = ui ? ui->CanvasScalerForCanvas1.referenceResolution : Vec2(800.f, 600.f);
     theme::setCanvas(static_cast<float>(screenW), static_cast<float>(screenH), ref.x, ref.y);
@@ -131,6 +130,9 @@ void beforeFrame(Engine& e, int screenW, int screenH) {
         gStyleScale = theme::scale();
         theme::applyStyle();
     }
+    // The lowest quality level is for software renderers, where the soft edge ImGui feathers
+    // around every filled shape triples its triangles; the panels' rims still draw smooth.
+    ImGui::GetStyle().AntiAliasedFill = e.render.qualityLevel > 0;
 }
 
 void draw(Engine& e) {
