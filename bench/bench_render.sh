@@ -1,6 +1,7 @@
 #!/bin/sh
 # Frames per second and draw calls of a game in progress at 1280x720 on Mesa's software renderer,
-# for a 50-element and a 1,000-element raft, on two threads and on all cores, at each quality level.
+# for a 50-element and a 1,000-element raft, on two threads (on two cores) and on all cores, at each
+# quality level.
 # Usage: bench/bench_render.sh [BUILD_DIR]   (a Release build without sanitizers gives real figures)
 set -eu
 build=${1:-build}
@@ -30,9 +31,18 @@ raft() {  # raft N FILE: a new game, N floor tiles in a square in front of the c
 for n in 50 1000; do
     raft "$n" "$work/raft$n.txt"
     for threads in 2 all; do
-        if [ "$threads" = all ]; then unset LP_NUM_THREADS; else export LP_NUM_THREADS=$threads; fi
-        echo "# raft $n, threads $threads"
-        LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x720x24" \
+        # Two threads as a two-core machine has them: the game, its display and the driver's two
+        # threads share two cores. (Left to spread over the idle cores of a large virtual machine,
+        # the same two threads measured about a quarter slower.)
+        pin=""
+        if [ "$threads" = all ]; then
+            unset LP_NUM_THREADS
+        else
+            export LP_NUM_THREADS=$threads
+            command -v taskset > /dev/null && pin="taskset -c 0,1"
+        fi
+        echo "# raft $n, threads $threads${pin:+ (on two cores)}"
+        LIBGL_ALWAYS_SOFTWARE=1 $pin xvfb-run -a -s "-screen 0 1280x720x24" \
             "$game" --data-dir "$work/data-$n-$threads" --script "$work/raft$n.txt"
     done
 done
