@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "content/Palette.h"
 #include "engine/Engine.h"
@@ -29,11 +31,12 @@ constexpr float kViewModelNear = 0.01f;
 // The share of the depth range in front of the world that the view models are drawn in.
 constexpr double kViewModelDepth = 0.004;
 
+// A shader's source with its shared parts put in: %COMMON% (lighting and fog), %NOISE%.
 std::string withCommon(const char* src) {
     std::string s = src;
-    const std::string tag = "%COMMON%";
-    const size_t at = s.find(tag);
-    if (at != std::string::npos) s.replace(at, tag.size(), shaders::kLightingCommon);
+    for (const auto& [tag, part] :
+         {std::pair{"%COMMON%", shaders::kLightingCommon}, std::pair{"%NOISE%", shaders::kNoise}})
+        if (const size_t at = s.find(tag); at != std::string::npos) s.replace(at, std::strlen(tag), part);
     return s;
 }
 
@@ -151,7 +154,7 @@ Renderer::~Renderer() {
 bool Renderer::init(std::string& err) {
     if (!world_.build("world", shaders::kWorldVS, withCommon(shaders::kWorldFS), err)) return false;
     if (!shadow_.build("shadow", shaders::kShadowVS, shaders::kShadowFS, err)) return false;
-    if (!sky_.build("sky", shaders::kSkyVS, shaders::kSkyFS, err)) return false;
+    if (!sky_.build("sky", shaders::kSkyVS, withCommon(shaders::kSkyFS), err)) return false;
     if (!stars_.build("stars", shaders::kStarsVS, shaders::kStarsFS, err)) return false;
     if (!sea_.build("sea", withCommon(shaders::kSeaVS), withCommon(shaders::kSeaFS), err)) return false;
     if (!line_.build("line", shaders::kLineVS, withCommon(shaders::kLineFS), err)) return false;
@@ -162,7 +165,8 @@ bool Renderer::init(std::string& err) {
                        withDefine(withCommon(shaders::kSeaFS), "VERTEX_LIT"), err))
         return false;
     if (!skyDome_.build("sky dome", shaders::kSkyDomeVS, shaders::kVertexColourFS, err)) return false;
-    if (!skySprite_.build("sun and moon", shaders::kSkySpriteVS, shaders::kSkySpriteFS, err)) return false;
+    if (!skySprite_.build("sun and moon", shaders::kSkySpriteVS, withCommon(shaders::kSkySpriteFS), err))
+        return false;
 
     glGenVertexArrays(1, &emptyVao_);
 

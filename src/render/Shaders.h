@@ -75,6 +75,16 @@ vec3 applyFog(vec3 c, vec3 wp) {
 }
 )GLSL";
 
+// Smooth value noise for the clouds and the moon's face.
+inline const char* kNoise = R"GLSL(
+float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float noise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(hash(i), hash(i + vec2(1, 0)), f.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), f.x), f.y);
+}
+)GLSL";
+
 inline const char* kWorldVS = R"GLSL(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -192,12 +202,7 @@ uniform float uTime;
 uniform int uClouds;
 out vec4 fragColor;
 
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
-float noise(vec2 p) {
-    vec2 i = floor(p), f = fract(p);
-    f = f * f * (3.0 - 2.0 * f);
-    return mix(mix(hash(i), hash(i + vec2(1, 0)), f.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), f.x), f.y);
-}
+%NOISE%
 
 void main() {
     vec3 d = normalize(vDir);
@@ -280,12 +285,7 @@ uniform float uMare;      // the moon's darker seas
 uniform vec3 uFogColor;
 uniform float uFogVeil;
 out vec4 fragColor;
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
-float noise(vec2 p) {
-    vec2 i = floor(p), f = fract(p);
-    f = f * f * (3.0 - 2.0 * f);
-    return mix(mix(hash(i), hash(i + vec2(1, 0)), f.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), f.x), f.y);
-}
+%NOISE%
 void main() {
     vec3 d = normalize(vDir);
     float cosine = dot(d, uBody);
