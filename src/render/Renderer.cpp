@@ -152,13 +152,14 @@ Renderer::~Renderer() {
 }
 
 bool Renderer::init(std::string& err) {
-    if (!world_.build("world", shaders::kWorldVS, withCommon(shaders::kWorldFS), err)) return false;
+    if (!world_.build("world", withCommon(shaders::kWorldVS), withCommon(shaders::kWorldFS), err))
+        return false;
     if (!shadow_.build("shadow", shaders::kShadowVS, shaders::kShadowFS, err)) return false;
     if (!sky_.build("sky", shaders::kSkyVS, withCommon(shaders::kSkyFS), err)) return false;
     if (!stars_.build("stars", shaders::kStarsVS, shaders::kStarsFS, err)) return false;
     if (!sea_.build("sea", withCommon(shaders::kSeaVS), withCommon(shaders::kSeaFS), err)) return false;
     if (!line_.build("line", shaders::kLineVS, withCommon(shaders::kLineFS), err)) return false;
-    if (!worldLit_.build("world, lit per vertex", withCommon(shaders::kWorldVertexLitVS),
+    if (!worldLit_.build("world, lit per vertex", withDefine(withCommon(shaders::kWorldVS), "VERTEX_LIT"),
                          shaders::kVertexColourFS, err))
         return false;
     if (!seaLit_.build("sea, lit per vertex", withDefine(withCommon(shaders::kSeaVS), "VERTEX_LIT"),

@@ -85,6 +85,8 @@ float noise(vec2 p) {
 }
 )GLSL";
 
+// With VERTEX_LIT (the lowest levels) each vertex is lit instead of each pixel: the faces are
+// flat anyway, and on a software renderer the pixels are what costs. No sun shadows there.
 inline const char* kWorldVS = R"GLSL(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -92,15 +94,31 @@ layout(location = 2) in vec4 aColor;
 uniform mat4 uModel;
 uniform mat3 uNormalMat;
 uniform mat4 uViewProj;
+#ifdef VERTEX_LIT
+uniform vec4 uColor;
+uniform int uUnlit;
+uniform float uEmission;
+uniform float uShininess;
+%COMMON%
+out vec4 vShade;
+#else
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
+#endif
 void main() {
     vec4 wp = uModel * vec4(aPos, 1.0);
+    gl_Position = uViewProj * wp;
+#ifdef VERTEX_LIT
+    vec4 base = aColor * uColor;
+    vec3 c = base.rgb;
+    if (uUnlit == 0) c = surfaceLight(c, wp.xyz, normalize(uNormalMat * aNormal), 1.0, uShininess, uEmission);
+    vShade = vec4(applyFog(c, wp.xyz), base.a);
+#else
     vWorld = wp.xyz;
     vNormal = uNormalMat * aNormal;
     vColor = aColor;
-    gl_Position = uViewProj * wp;
+#endif
 }
 )GLSL";
 
@@ -129,32 +147,7 @@ void main() {
 }
 )GLSL";
 
-// The lowest levels light each vertex instead of each pixel: the faces are flat anyway, and on a
-// software renderer the pixels are what costs. No sun shadows there.
-inline const char* kWorldVertexLitVS = R"GLSL(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uModel;
-uniform mat3 uNormalMat;
-uniform mat4 uViewProj;
-uniform vec4 uColor;
-uniform int uUnlit;
-uniform float uEmission;
-uniform float uShininess;
-%COMMON%
-out vec4 vShade;
-void main() {
-    vec4 wp = uModel * vec4(aPos, 1.0);
-    gl_Position = uViewProj * wp;
-    vec4 base = aColor * uColor;
-    vec3 c = base.rgb;
-    if (uUnlit == 0) c = surfaceLight(c, wp.xyz, normalize(uNormalMat * aNormal), 1.0, uShininess, uEmission);
-    vShade = vec4(applyFog(c, wp.xyz), base.a);
-}
-)GLSL";
-
-// Also the sky dome's and any other vertex-coloured pass's.
+// The per-vertex world's, the sky dome's and any other vertex-coloured pass's.
 inline const char* kVertexColourFS = R"GLSL(#version 330 core
 in vec4 vShade;
 out vec4 fragColor;
