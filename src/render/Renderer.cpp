@@ -130,6 +130,7 @@ struct Renderer::Frame {
     bool waterDetailed = true;
     std::vector<DrawItem> transparent;
     GlProgram* world = nullptr;  // the lit world shader of this level
+    float skyVeil = 0.f;         // how much of the sky the fog hides
 };
 
 Renderer::Renderer(Engine& engine) : engine_(engine) {}
@@ -550,7 +551,7 @@ void Renderer::drawSky(const Frame& f) {
         sky_.set("uMoonPos", f.sky.moonPos);
         sky_.set("uMoonDisc", f.sky.moonDisc);
         sky_.set("uFogColor", f.sky.fogColor);
-        sky_.set("uFogVeil", 1.f - std::exp(-f.sky.fogDensity * 6.f));
+        sky_.set("uFogVeil", f.skyVeil);
         sky_.set("uTime", f.time);
         sky_.set("uClouds", f.q.skyClouds ? 1 : 0);
         glBindVertexArray(emptyVao_);
@@ -579,7 +580,7 @@ void Renderer::drawSky(const Frame& f) {
 }
 
 void Renderer::drawSkyDome(const Frame& f, const Mat4& viewRotProj) {
-    const float veil = 1.f - std::exp(-f.sky.fogDensity * 6.f);
+    const float veil = f.skyVeil;
     const Vec3 sunColor = glm::max(f.sky.sunColor, Vec3(0));
     skyDome_.use();
     skyDome_.set("uViewRotProj", viewRotProj);
@@ -829,6 +830,7 @@ void Renderer::render(const Camera& cam, int w, int h, GLuint fbo, bool useRende
     const RenderSettings& rs = engine_.render;
     const float hour = engine_.sky ? engine_.sky->hour() : 12.f;
     f.sky = computeSky(hour, rs);
+    f.skyVeil = 1.f - std::exp(-f.sky.fogDensity * 6.f);
     f.time = static_cast<float>(animTime_ >= 0 ? animTime_ : engine_.time.unscaledTime);
     f.camPos = cam.transform()->position();
     f.farClip = std::max(cam.farClip, cam.nearClip + 1.f);
@@ -869,10 +871,8 @@ void Renderer::render(const Camera& cam, int w, int h, GLuint fbo, bool useRende
     // is far sea.
     Vec4 clear = cam.clearColor;
     if (f.environment)
-        clear = Vec4(f.q.vertexLit
-                         ? glm::mix(f.sky.seaHorizon, f.sky.fogColor, 1.f - std::exp(-f.sky.fogDensity * 6.f))
-                         : f.sky.horizon,
-                     1);
+        clear =
+            Vec4(f.q.vertexLit ? glm::mix(f.sky.seaHorizon, f.sky.fogColor, f.skyVeil) : f.sky.horizon, 1);
     glClearColor(clear.x, clear.y, clear.z, clear.w);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
