@@ -2,6 +2,9 @@
 #include <cmath>
 
 #include "building/BuildSystem.h"
+#include "core/ports/InputState.h"
+#include "core/ports/Notices.h"
+#include "core/ports/SharedGame.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Render.h"
@@ -11,7 +14,6 @@
 #include "player/PlacedItem.h"
 #include "player/PlayerSystem.h"
 #include "score/ScoreSystem.h"
-#include "ui/UIGamePlayMain.h"
 
 namespace {
 const char* const kCannotBuildHere = "你不能在这里建造它，\n请四处寻找更好的位置。";
@@ -31,10 +33,6 @@ std::vector<MeshRenderer*> lookRenderers(GameObject* obj) {
     return out;
 }
 }  // namespace
-
-void BuildSystem::netOnLocalPlayerBuild(BuildableType, int32_t, int32_t, int32_t, int32_t) {}
-void BuildSystem::netOnActiveBuildableChange(BuildableType) {}
-void BuildSystem::netOnActiveBuildablePositionChange(BuildableType) {}
 
 // ---------------------------------------------------------------------------------------------
 // Selection
@@ -104,7 +102,7 @@ void BuildSystem::setupPlacingObject(GameObject* tmpl) {
     const Buildable* b = o->getComponent<Buildable>();
     if (b && b->type == BuildableType::Floor_Catcher && o->transform().childCount() > 0)
         o->transform().child(0)->gameObject()->setActive(false);
-    netOnActiveBuildableChange(b ? b->type : BuildableType::Bad);
+    ports::sharedGame().onActiveBuildableChange(b ? b->type : BuildableType::Bad);
 }
 
 void BuildSystem::updateRotIndex() {
@@ -133,7 +131,7 @@ int32_t BuildSystem::levelForHeight(float h) {
 }
 
 void BuildSystem::updatePreview() {
-    if (UIGamePlayMain::bUseDownThisFrame) return;
+    if (ports::input().useDownThisFrame) return;
     Camera* cam = engine().mainCamera.get();
     if (!cam) return;
     const RenderSettings& rs = engine().render;
@@ -196,7 +194,7 @@ bool BuildSystem::previewAtSlot(int32_t x, int32_t y, int32_t z) {
         pX = x;
         pY = y;
         pZ = z;
-        netOnActiveBuildablePositionChange(getActiveBuildableType());
+        ports::sharedGame().onActiveBuildablePositionChange(getActiveBuildableType());
     }
     return true;
 }
@@ -207,14 +205,14 @@ bool BuildSystem::previewAtSlot(int32_t x, int32_t y, int32_t z) {
 void BuildSystem::placeCurrentBuildable() {
     if (cooldownLeft > 0.f) return;
     if (!tempObject || !tempObject->activeSelf()) {
-        UIGamePlayMain::API_ShowNotification(kCannotBuildHere);
+        ports::notices().showNotification(kCannotBuildHere);
         return;
     }
     Buildable* b = getActiveBuildable();
     InventorySystem* inv = InventorySystem::Singleton;
     if (!b || !inv || !inv->canBuy(*b)) {
-        UIGamePlayMain::API_ShowNotification(std::string(kNotEnoughResources) +
-                                             (b && inv ? inv->formatNeedString(*b) : std::string()));
+        ports::notices().showNotification(std::string(kNotEnoughResources) +
+                                          (b && inv ? inv->formatNeedString(*b) : std::string()));
         return;
     }
     if (spawnOnGrid(tempObjectPfb.get(), lX, lY, lZ, chosenRotIndex, true)) return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ports/SharedGame.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Physics.h"
@@ -92,7 +93,7 @@ bool BuildSystem::spawnOnGrid(GameObject* tmpl, int32_t x, int32_t y, int32_t z,
     build_.emplace_back(b);
     index_.add(b);
     widenBounds(x, z);
-    if (bSpawnedByLocalPlayer) netOnLocalPlayerBuild(t, x, y, z, rotIndex);
+    if (bSpawnedByLocalPlayer) ports::sharedGame().onLocalPlayerBuild(t, x, y, z, rotIndex);
     return false;
 }
 

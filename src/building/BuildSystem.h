@@ -169,10 +169,6 @@ public:
     MeshRenderer* getPrefabMeshRendererForObject(GameObject* obj) const;
 
 private:
-    // Multiplayer reports; the network manager removes itself in this game, so these go nowhere.
-    void netOnLocalPlayerBuild(BuildableType t, int32_t x, int32_t y, int32_t z, int32_t rotIndex);
-    void netOnActiveBuildableChange(BuildableType t);
-    void netOnActiveBuildablePositionChange(BuildableType t);
     // Removes the entry of b (searching from the newest end) from the list and the index.
     bool eraseEntry(Buildable* b);
     void widenBounds(int32_t x, int32_t z);

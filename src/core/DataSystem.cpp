@@ -39,6 +39,10 @@ void DataSystem::SetPlayerSensivity(float val) {
     engine().prefs.setFloat("sensivity", val);
 }
 
+int DataSystem::GetControllingMode() {
+    return engine().prefs.getInt("controlling_mode", 0);
+}
+
 float DataSystem::GetPlayerGUIScale() {
     return engine().prefs.getFloat("gui_scale");
 }

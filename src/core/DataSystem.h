@@ -25,6 +25,8 @@ public:
     static void API_SetGold(int newAmount);
     static float GetPlayerSensivity();
     static void SetPlayerSensivity(float val);
+    // The controls the player chose in the options.
+    static int GetControllingMode();
     static float GetPlayerGUIScale();
     static void SetPlayerGUISCale(float val);
     static std::string Multiplayer_GetName();

@@ -5,10 +5,10 @@
 #include <climits>
 #include <ctime>
 
+#include "core/ports/Notices.h"
 #include "engine/Engine.h"
 #include "environment/SoundSystem.h"
 #include "score/ScoreSystem.h"
-#include "ui/UIGamePlayMain.h"
 
 float Main::FixedTimeScale = 1.f;
 
@@ -73,7 +73,7 @@ bool Main::TryTakeGold(int amount) {
     Prefs& prefs = engine().prefs;
     const int64_t left = static_cast<int64_t>(prefs.getInt("gold_amount")) - amount;
     if (left < 0) {
-        UIGamePlayMain::API_ShowNotification("金币不够！");
+        ports::notices().showNotification("金币不够！");
         return false;
     }
     prefs.setInt("gold_amount", clampToInt(left));

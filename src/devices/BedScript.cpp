@@ -1,7 +1,7 @@
 #include "devices/BedScript.h"
 
-#include "ui/UIGamePlayMain.h"
+#include "core/ports/GameScreens.h"
 
 void BedScript::OnClicked3DText() {
-    if (UIGamePlayMain* ui = UIGamePlayMain::Singleton) ui->ShowSleepingWindow();
+    ports::screens().showSleepingWindow();
 }

@@ -1,13 +1,14 @@
 #include "devices/Chest.h"
 
+#include "core/ports/GameScreens.h"
+#include "core/ports/Notices.h"
+#include "core/ports/SharedGame.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
 #include "persistence/codec/MapData.h"
 #include "score/ScoreSystem.h"
-#include "ui/UIGamePlayMain.h"
-#include "ui/UIInventory.h"
 
 void Chest::Start() {
     recreateButton();
@@ -56,16 +57,16 @@ bool Chest::tryAddItem(ItemType t, int ccount) {
     }
     InventorySystem* inv = InventorySystem::Singleton;
     if (!inv || !inv->hasItem(t, ccount)) {
-        UIGamePlayMain::API_ShowNotification("您的库存中没有足够的物品。");
+        ports::notices().showNotification("您的库存中没有足够的物品。");
         return false;
     }
     if (calculateAvailablePlaceFor(t) < ccount) {
-        UIGamePlayMain::API_ShowNotification("箱子里没有足够的空闲槽位。 \n你应该再建一个。");
+        ports::notices().showNotification("箱子里没有足够的空闲槽位。 \n你应该再建一个。");
         return false;
     }
     if (ItemSystem::isMultiplayerGameActive()) {
-        // NetworkManager.onLocalPlayerTryAddItemToChest(this, t, ccount): the server owns the
-        // contents of a shared chest and answers with them.
+        // The server owns the contents of a shared chest and answers with them.
+        ports::sharedGame().onLocalPlayerTryAddItemToChest(*this, t, ccount);
         return false;
     }
     int remaining = ccount;
@@ -77,8 +78,8 @@ bool Chest::tryAddItem(ItemType t, int ccount) {
         remaining -= put;
     }
     inv->takeFunds(t, ccount);
-    UIGamePlayMain::API_ShowNotification("你移动了" + std::to_string(ccount) + " " +
-                                         std::string(itemTypeName(t)) + "到箱子");
+    ports::notices().showNotification("你移动了" + std::to_string(ccount) + " " +
+                                      std::string(itemTypeName(t)) + "到箱子");
     ScoreSystem::ReportFinishedAchievment(GameAchievment::HideAnyItemInChest);
     return true;
 }
@@ -91,12 +92,13 @@ bool Chest::takeItem(ItemType t, int ccount) {
     }
     const int total = calculateTotalItemCount(t);
     if (total < ccount) {
-        UIGamePlayMain::API_ShowNotification("这个箱子里没有足够的物品。 \n有" + std::to_string(total) +
-                                             "个道具，\n你想拿" + std::to_string(ccount) + "个。");
+        ports::notices().showNotification("这个箱子里没有足够的物品。 \n有" + std::to_string(total) +
+                                          "个道具，\n你想拿" + std::to_string(ccount) + "个。");
         return false;
     }
     if (ItemSystem::isMultiplayerGameActive()) {
-        // NetworkManager.onLocalPlayerTryTakeItemFromChest(this, t, ccount): the server answers.
+        // The server answers.
+        ports::sharedGame().onLocalPlayerTryTakeItemFromChest(*this, t, ccount);
         return false;
     }
     // The newest stacks go first, so the older, fuller ones stay together.
@@ -113,8 +115,8 @@ bool Chest::takeItem(ItemType t, int ccount) {
         }
     }
     removeEmptySlots();
-    UIGamePlayMain::API_ShowNotification("你从箱子拿了 " + std::to_string(ccount) + "个" +
-                                         std::string(itemTypeName(t)));
+    ports::notices().showNotification("你从箱子拿了 " + std::to_string(ccount) + "个" +
+                                      std::string(itemTypeName(t)));
     if (InventorySystem* inv = InventorySystem::Singleton) inv->addItem(t, ccount);
     return true;
 }
@@ -131,14 +133,11 @@ void Chest::setChestState(const std::vector<uint8_t>& tmpB, const std::vector<in
         if (tmpI[i] <= 0) continue;
         items.push_back({t, tmpI[i]});
     }
-    if (UIInventory* ui = UIInventory::Singleton) {
-        ui->MovingItems_FetchAndRenderRight();
-        ui->MovingItems_FetchAndRenderLeft();
-    }
+    ports::screens().refreshChestWindow();
 }
 
 void Chest::OnClicked3DText() {
-    if (UIInventory* ui = UIInventory::Singleton) ui->OpenMovingItemsWindowEx(this);
+    ports::screens().openChestWindow(this);
 }
 
 void Chest::writeTo(std::vector<MapStack>& out) const {

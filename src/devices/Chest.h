@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "core/ports/ChestStore.h"
 #include "devices/DeviceButtons.h"
 #include "devices/MyButton3D.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "items/InventorySlot.h"
 #include "items/ItemType.h"
-#include "ui/IChestStore.h"
 
 struct MapStack;
 

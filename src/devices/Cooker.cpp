@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Main.h"
+#include "core/ports/SharedGame.h"
 #include "devices/DeviceButtons.h"
 #include "devices/DeviceParts.h"
 #include "engine/Engine.h"
@@ -128,9 +129,7 @@ void Cooker::startCooking(ItemType t, bool bStartedByLocalPlayer) {
     timeLeft = kCookTime;
     cookingType = t;
     showCookingModel();
-    // bStartedByLocalPlayer: NetworkManager.onLocalPlayerStartedCooker(this, t) -- the
-    // multiplayer manager removes itself in this game.
-    (void)bStartedByLocalPlayer;
+    if (bStartedByLocalPlayer) ports::sharedGame().onLocalPlayerStartedCooker(*this, t);
 }
 
 void Cooker::handleCookingFinished() {
@@ -165,7 +164,7 @@ void Cooker::OnClicked3DText() {
     if (InventorySystem::Singleton) InventorySystem::Singleton->addItem(product, 1, false);
     if (PlayerSystem* ps = PlayerSystem::Singleton; ps && !ps->hasActiveItem())
         ps->setActiveItem(product, false);
-    // NetworkManager.onFoodTakenFromCooker(this): no other players in this game.
+    ports::sharedGame().onFoodTakenFromCooker(*this);
     onFoodTakenFromCooker();
 }
 

@@ -1,9 +1,9 @@
 #include "devices/DeviceButtons.h"
 
+#include "core/ports/GameScreens.h"
 #include "devices/MyButton3D.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
-#include "ui/UIGamePlayMain.h"
 
 namespace devicebuttons {
 
@@ -11,9 +11,7 @@ void setupButton(Ref<MyButton3D>& but, GameObject* device, float upOffset, const
                  bool isHintOnly, OtherMode other) {
     if (other == OtherMode::Replace && but && but->bIsHintOnly != isHintOnly) destroyButton(but);
     if (!but) {
-        UIGamePlayMain* ui = UIGamePlayMain::Singleton;
-        if (!ui) return;
-        but.reset(isHintOnly ? ui->createHint3D() : ui->createButton3D());
+        but.reset(ports::screens().createDeviceLabel(isHintOnly));
         if (!but) return;
     }
     MyButton3D* b = but.get();

@@ -1,8 +1,8 @@
 #include "devices/MyButton3D.h"
 
+#include "core/ports/GameScreens.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
-#include "ui/UIGamePlayMain.h"
 
 void MyButton3D::SetOwner(GameObject* go) {
     owner.reset(go);
@@ -53,7 +53,7 @@ void MyButton3D::updatePlacement() {
         return;
     }
     b.interactable = true;
-    const float s = UIGamePlayMain::Singleton ? UIGamePlayMain::Singleton->GetCanvasScalerScreenScale() : 1.f;
+    const float s = ports::screens().labelScreenScale();
     scale = s * (1.f - d / fadeEndDist) * 0.8f;
     screenPos = Vec2(sp.x, sp.y);
     if (Transform* t = transform()) t->setLocalScale(Vec3(scale));

@@ -1,6 +1,8 @@
 #include "devices/PalmBox.h"
 
 #include "core/Main.h"
+#include "core/ports/Notices.h"
+#include "core/ports/SharedGame.h"
 #include "devices/DeviceButtons.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -8,7 +10,6 @@
 #include "items/ItemSystem.h"
 #include "persistence/codec/MapData.h"
 #include "player/PlayerSystem.h"
-#include "ui/UIGamePlayMain.h"
 
 std::string_view palmBoxStateName(PalmBoxState s) {
     switch (s) {
@@ -69,9 +70,7 @@ void PalmBox::startGrowing(bool bStartedByLocalPlayer) {
     setPalmScale();
     showTree(true);
     axeHitsLeftToDestroyTree = kHitsPerTree;
-    // NetworkManager.onLocalPlayerPlantedPalm(this) when bStartedByLocalPlayer: the multiplayer
-    // manager removes itself in this game.
-    (void)bStartedByLocalPlayer;
+    if (bStartedByLocalPlayer) ports::sharedGame().onLocalPlayerPlantedPalm(*this);
 }
 
 void PalmBox::onAxeHit(bool bDamagedByLocalPlayer) {
@@ -84,9 +83,7 @@ void PalmBox::onAxeHit(bool bDamagedByLocalPlayer) {
         state = PalmBoxState::Empty;
         nowGrowTime = 0.f;
         destroyButton();
-        // NetworkManager.onLocalPlayerDestroyedTree(this) when bDamagedByLocalPlayer: the
-        // multiplayer manager removes itself in this game.
-        (void)bDamagedByLocalPlayer;
+        if (bDamagedByLocalPlayer) ports::sharedGame().onLocalPlayerDestroyedTree(*this);
     }
     std::string text;
     if (k == 1) {
@@ -99,7 +96,7 @@ void PalmBox::onAxeHit(bool bDamagedByLocalPlayer) {
         text = "你从树上砍下了" + std::to_string(n) + "块木板";
     }
     text += felled ? ",树已毁掉。" : "。";
-    UIGamePlayMain::API_ShowNotification(text);
+    ports::notices().showNotification(text);
 }
 
 bool PalmBox::applyDamage(int d) {

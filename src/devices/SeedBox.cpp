@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Main.h"
+#include "core/ports/SharedGame.h"
 #include "devices/DeviceButtons.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -55,9 +56,7 @@ void SeedBox::addSeed(ItemType it, bool bAddedByLocalPlayer) {
     s.timeLeft = s.totalTime;
     setupSlotModel(i);
     if (getFreeSlots() == 0) destroyButton();
-    // bAddedByLocalPlayer: NetworkManager.onLocalPlayerAddedSeed(this) -- the multiplayer manager
-    // removes itself in this game.
-    (void)bAddedByLocalPlayer;
+    if (bAddedByLocalPlayer) ports::sharedGame().onLocalPlayerAddedSeed(*this);
 }
 
 void SeedBox::setupSlotModel(int i) {
@@ -121,9 +120,7 @@ void SeedBox::OnClicked3DText() {
         clearSlot(i);
         took[i] = true;
     }
-    // NetworkManager.onLocalPlayerTakenPlantsFromSeedBox(this, took[0], took[1], took[2]): no other
-    // players in this game.
-    (void)took;
+    ports::sharedGame().onLocalPlayerTakenPlantsFromSeedBox(*this, took[0], took[1], took[2]);
 }
 
 void SeedBox::clearSlot(int i) {

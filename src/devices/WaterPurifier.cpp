@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ports/SharedGame.h"
 #include "devices/DeviceButtons.h"
 #include "devices/DeviceParts.h"
 #include "engine/Engine.h"
@@ -72,9 +73,7 @@ void WaterPurifier::startPurifier(bool byLocalPlayer) {
     destroyButton();
     timeLeft = kPurifyTime;
     setState(WaterPurifierState::Purifying);
-    // byLocalPlayer: NetworkManager.onLocalPlayerStartedPurifier(this) -- the multiplayer manager
-    // removes itself in this game, so nobody else is told.
-    (void)byLocalPlayer;
+    if (byLocalPlayer) ports::sharedGame().onLocalPlayerStartedPurifier(*this);
 }
 
 void WaterPurifier::Start() {
@@ -112,7 +111,7 @@ void WaterPurifier::OnClicked3DText() {
         InventorySystem::Singleton->addItem(ItemType::DrinkableWaterMug, 1, false);
     if (PlayerSystem* ps = PlayerSystem::Singleton; ps && !ps->hasActiveItem())
         ps->setActiveItem(ItemType::DrinkableWaterMug, false);
-    // NetworkManager.onWaterTakenFromPuri(this): no other players in this game.
+    ports::sharedGame().onWaterTakenFromPuri(*this);
     destroyButton();
     setState(WaterPurifierState::Empty);
 }

@@ -2,6 +2,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "core/ports/SharedGame.h"
 #include "engine/Engine.h"
 #include "items/CatcherNet.h"
 #include "items/InventorySystem.h"
@@ -62,8 +63,7 @@ void Item::Update() {
         }
         if (!attachedToHook) {
             if (ItemSystem::isMultiplayerGameActive()) {
-                // Shared games move debris by the shared clock, which the network manager owns;
-                // there is none in this build, so this branch is never taken.
+                // Shared games move debris by the shared clock, which the shared game owns.
             } else if (sys) {
                 t.setPosition(p + sys->cd);
             }
@@ -76,7 +76,7 @@ void Item::Update() {
     d.y *= 0.25f;  // reaching down to the water counts less than reaching across
     lastDistanceToPlayer = glm::length(d);
     if (lastDistanceToPlayer < autoPickDistance && InventorySystem::Singleton) {
-        // A shared game would report the pick-up to the network manager here.
+        ports::sharedGame().onLocalPlayerPickedUpItem(*this);
         InventorySystem::Singleton->pickupItem(this);
     }
 }

@@ -4,21 +4,21 @@
 #include "core/CoreGameplay.h"
 #include "core/CreateMonoGO.h"
 #include "core/Main.h"
+#include "core/ports/GameScreens.h"
+#include "core/ports/Notices.h"
 #include "environment/SoundSystem.h"
 #include "items/InventorySystem.h"
 #include "player/PlayerSystem.h"
 #include "score/ScoreSystem.h"
-#include "ui/UIGamePlayMain.h"
-#include "ui/UINewItemQueue.h"
 
 namespace itemlinks {
 
 void showNotification(const std::string& text) {
-    UIGamePlayMain::API_ShowNotification(text);
+    ports::notices().showNotification(text);
 }
 
 void setInventoryText(const std::string& text) {
-    if (UIGamePlayMain::Singleton) UIGamePlayMain::Singleton->API_SetInventoryText(text);
+    ports::notices().setInventoryText(text);
 }
 
 void slotRegistered() {
@@ -81,7 +81,7 @@ void checkActiveItem(const InventorySystem& /*inv*/) {
 }
 
 void announceNewItem(ItemType t, int count) {
-    if (UINewItemQueue::Singleton) UINewItemQueue::Singleton->OnNewItem(t, count);
+    ports::screens().announceNewItem(t, count);
 }
 
 void playPickupSound() {

@@ -2,6 +2,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "core/ports/SharedGame.h"
 #include "engine/Engine.h"
 #include "items/CraftSystem.h"
 #include "items/InventorySystem.h"
@@ -139,13 +140,11 @@ int ItemSystem::getGoldValue(ItemType t) {
 // Floating debris
 
 bool ItemSystem::hasNetworkActivity() {
-    // Map uploads, downloads, room joins and shared games belong to the network manager, which
-    // removes itself at start in this build; with none in the scene there is never any activity.
-    return false;
+    return ports::sharedGame().hasNetworkActivity();
 }
 
 bool ItemSystem::isMultiplayerGameActive() {
-    return false;
+    return ports::sharedGame().isMultiplayerGameActive();
 }
 
 std::vector<Item*> ItemSystem::floatingItems() const {

@@ -11,6 +11,8 @@
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
 #include "core/MainSystem.h"
+#include "core/ports/GameScreens.h"
+#include "core/ports/Notices.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "environment/SoundSystem.h"
@@ -19,7 +21,6 @@
 #include "persistence/MapWorld.h"
 #include "persistence/codec/MapCodec.h"
 #include "player/PlayerLifeFunctionsSystem.h"
-#include "ui/UIGamePlayMain.h"
 
 int32_t DataSystem::RAFT_MAP_VERSION = kMapVersionCurrent;
 bool DataSystem::bIsBusyWriting = false;
@@ -148,7 +149,7 @@ bool DataSystem::saveToBytes(const std::string& saveName, std::vector<uint8_t>& 
         missing = " because PlayerSystem is null";
     else if (!MainSystem::Singleton)
         missing = " because MainSystem is null";
-    else if (!UIGamePlayMain::Singleton && !UIGamePlayMain::Instance)
+    else if (!ports::screens().hasGameScreen())
         missing = " because UIGamePlayMain is null";
     else if (!DataSystem::Singleton)
         missing = " because DataSystem is null";
@@ -236,7 +237,7 @@ bool DataSystem::save(const std::string& saveName) {
     bIsBusyWriting = false;
     if (!written) {
         debugLog().error("save: could not write " + saveName + ": " + error);
-        if (!saveFailedNotification.empty()) UIGamePlayMain::API_ShowNotification(saveFailedNotification);
+        if (!saveFailedNotification.empty()) ports::notices().showNotification(saveFailedNotification);
     }
     return written;
 }
@@ -276,7 +277,7 @@ bool DataSystem::read(const std::string& saveName) {
         if (!lastDamagedBackup.empty())
             debugLog().debug("Read: " + saveName + " read only in part; the original is kept as " +
                              std::filesystem::path(lastDamagedBackup).filename().string());
-        if (!damagedMapNotification.empty()) UIGamePlayMain::API_ShowNotification(damagedMapNotification);
+        if (!damagedMapNotification.empty()) ports::notices().showNotification(damagedMapNotification);
     }
     return stoppedEarly;
 }

@@ -1,9 +1,9 @@
 // CoreGameplay's installer of the built-in maps.
 #include "core/CoreGameplay.h"
 #include "core/Main.h"
+#include "core/ports/Notices.h"
 #include "engine/Engine.h"
 #include "persistence/codec/MapCodec.h"
-#include "ui/UIGamePlayMain.h"
 
 namespace {
 const char* kAlreadyHaveIt = "你已经有这张地图了！";
@@ -36,7 +36,7 @@ void CoreGameplay::GiveHiddenMap(const std::string& saveName, int goldAmount) {
     }
     const std::string target = engine().paths.data(saveName);
     if (files::exists(target)) {
-        UIGamePlayMain::API_ShowNotification(kAlreadyHaveIt);
+        ports::notices().showNotification(kAlreadyHaveIt);
         return;
     }
     const std::string asset = engine().paths.asset("maps/" + saveName);
@@ -59,5 +59,5 @@ void CoreGameplay::GiveHiddenMap(const std::string& saveName, int goldAmount) {
         return;
     }
     Main::GiveGold(goldAmount);
-    UIGamePlayMain::API_ShowNotification(kReceived);
+    ports::notices().showNotification(kReceived);
 }

@@ -3,6 +3,8 @@
 #include "building/BuildSystem.h"
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
+#include "core/ports/GameScreens.h"
+#include "core/ports/Notices.h"
 #include "engine/Engine.h"
 #include "engine/Paths.h"
 #include "items/InventorySystem.h"
@@ -11,7 +13,6 @@
 #include "persistence/MapWorld.h"
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "score/ScoreSystem.h"
-#include "ui/UIGamePlayMain.h"
 
 MapSystem* MapSystem::Singleton = nullptr;
 std::optional<std::string> MapSystem::curMapID;
@@ -64,7 +65,7 @@ bool MapSystem::API_CreateMap(const std::string& id) {
     if (!isValidMapName(id)) {
         debugLog().debug("API_CreateMap: refused the map name " + id);
         if (!invalidMapNameNotification.empty())
-            UIGamePlayMain::API_ShowNotification(invalidMapNameNotification);
+            ports::notices().showNotification(invalidMapNameNotification);
         return false;
     }
     bMapReady = false;
@@ -92,7 +93,7 @@ void MapSystem::API_LoadMap(const std::string& id) {
     if (!isValidMapName(id)) {
         debugLog().debug("API_LoadMap: refused the map name " + id);
         if (!invalidMapNameNotification.empty())
-            UIGamePlayMain::API_ShowNotification(invalidMapNameNotification);
+            ports::notices().showNotification(invalidMapNameNotification);
         return;
     }
     DataSystem* ds = DataSystem::Singleton;
@@ -119,17 +120,13 @@ void MapSystem::API_LoadMap(std::span<const uint8_t> stream) {
 
 void MapSystem::noMapToLoad() {
     // The screens put up the loading screen before asking; it must not stay up for good.
-    if (!missingMapNotification.empty()) UIGamePlayMain::API_ShowNotification(missingMapNotification);
+    if (!missingMapNotification.empty()) ports::notices().showNotification(missingMapNotification);
     if (bMapReady) {
         // A map is in play (one just created whose first save failed, say): it goes on.
         onMapLoaded();
         return;
     }
-    if (UIGamePlayMain* ui = UIGamePlayMain::Singleton) {
-        ui->MapLoadingScreen.active = false;
-        ui->ShowWindow(UIGamePlayMain::WindowType::GameList);
-        ui->ShowLocalMaps();
-    }
+    ports::screens().showMapList();
 }
 
 void MapSystem::onMapLoaded() {

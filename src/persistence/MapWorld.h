@@ -1,8 +1,7 @@
 #pragma once
 // The parts of the world a map file reaches that belong to other areas: the player's body and
 // look, the quick bar, the placed objects' devices, the shark. Everything the save and the load
-// need from them goes through here, so that a neighbour still missing from the build leaves one
-// clear gap in one file instead of holes all over the map code.
+// need from them goes through here, so the map code itself knows none of them.
 #include <string>
 #include <vector>
 
@@ -14,13 +13,7 @@ struct MapObject;
 
 namespace mapworld {
 
-// Which neighbours are part of this build (they arrive one by one).
-bool hasPlayerMovementClass();
-bool hasPlayerSystemClass();
-bool hasQuickBarClass();
-
-// The save's preconditions for these neighbours: true when the class is in the build but its
-// singleton is missing.
+// The save's preconditions for these neighbours: true when one is not in the scene.
 bool playerMovementMissing();
 bool playerSystemMissing();
 bool quickBarMissing();
@@ -59,7 +52,7 @@ void readChestState(GameObject* go, const MapObject& rec);
 void readDeviceState(GameObject* go, ItemType kind, const MapObject& rec);
 
 void moveSharkSomewhereElse();
-// No network manager, or not a room guest.
+// Not a room guest of a shared game.
 bool isAutoSaveEnabled();
 
 }  // namespace mapworld

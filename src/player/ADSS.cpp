@@ -4,7 +4,6 @@
 
 #include "core/CreateMonoGO.h"
 #include "engine/Engine.h"
-#include "ui/UIGamePlayMain.h"
 
 ADSS* ADSS::Instance = nullptr;
 
@@ -53,7 +52,7 @@ void ADSS::ShowAD(const std::string& ADName) {
 }
 
 void ADSS::reward(RewardAdType t) {
-    if (UIGamePlayMain::Singleton) UIGamePlayMain::Singleton->RaftShowRewardAd(t);
+    ports::screens().grantAdvertReward(t);
 }
 
 void ADSS::FreeGold_CallBack(const std::string&) {

@@ -2,10 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/ports/GameScreens.h"
 #include "engine/Component.h"
-
-// Kinds of reward an advert can earn.
-enum class RewardAdType : int32_t { None = 0, DailyReward = 1, FreeGold = 2, Sleep = 3, RevokeDeath = 4 };
 
 // The game's side of the host's adverts: asks the host to show one by method name, and receives
 // the host's reports (by method name) that a rewarded advert was watched to the end.

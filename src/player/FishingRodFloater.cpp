@@ -1,8 +1,8 @@
 #include "player/FishingRodFloater.h"
 
+#include "core/ports/Notices.h"
 #include "engine/Engine.h"
 #include "environment/SoundSystem.h"
-#include "ui/UIGamePlayMain.h"
 
 std::string_view floaterStateName(FishingRoadFloaterState s) {
     switch (s) {
@@ -48,7 +48,7 @@ void FishingRodFloater::Update() {
             RaycastHit hit;
             if (step > 0.f &&
                 engine().physics.raycast(pos, velocity / glm::length(velocity), hit, step, obstacleMask)) {
-                UIGamePlayMain::API_ShowNotification("你只能在水里钓鱼。");
+                ports::notices().showNotification("你只能在水里钓鱼。");
                 state = FishingRoadFloaterState::HitObstacle;
                 break;
             }

@@ -1,5 +1,7 @@
 #include "player/HookAndRod.h"
 
+#include "core/ports/InputState.h"
+#include "core/ports/Notices.h"
 #include "engine/Engine.h"
 #include "environment/SoundSystem.h"
 #include "items/InventorySystem.h"
@@ -7,7 +9,6 @@
 #include "player/FishingRodFloater.h"
 #include "player/HookLogic.h"
 #include "player/PlayerSystem.h"
-#include "ui/UIGamePlayMain.h"
 
 HookAndRod* HookAndRod::Singleton = nullptr;
 
@@ -29,7 +30,7 @@ SoundSystem* sound() {
     return SoundSystem::Singleton;
 }
 void setFrac(float f) {
-    if (UIGamePlayMain::Singleton) UIGamePlayMain::Singleton->API_SetFracCircleFrac(f);
+    ports::notices().setHoldCircle(f);
 }
 void setActive(const Ref<GameObject>& o, bool on) {
     if (GameObject* g = o.get()) g->setActive(on);
@@ -181,7 +182,7 @@ void HookAndRod::throwHook(float holdTime) {
 void HookAndRod::frameStep() {
     PlayerSystem* ps = PlayerSystem::Singleton;
     if (!ps) return;
-    const bool press = UIGamePlayMain::bUseDownThisFrame;
+    const bool press = ports::input().useDownThisFrame;
     if (ps->activeItem == ItemType::Hook) hookStep(press);
     if (ps->activeItem == ItemType::FishingRod) rodStep(press);
 }
@@ -307,14 +308,14 @@ void HookAndRod::rodStep(bool press) {
                     if (engine().random.range(0, 100) < kCodChance) {
                         if (InventorySystem::Singleton)
                             InventorySystem::Singleton->addItem(ItemType::CodFish, 1, false);
-                        UIGamePlayMain::API_ShowNotification("你钓到了一条鳕鱼！\n它现在在你的库存中。");
+                        ports::notices().showNotification("你钓到了一条鳕鱼！\n它现在在你的库存中。");
                     } else {
                         if (InventorySystem::Singleton)
                             InventorySystem::Singleton->addItem(ItemType::TenchFish, 1, false);
-                        UIGamePlayMain::API_ShowNotification("你钓到了一条鱼！\n它现在在你的库存中。");
+                        ports::notices().showNotification("你钓到了一条鱼！\n它现在在你的库存中。");
                     }
                 } else {
-                    UIGamePlayMain::API_ShowNotification("对不起，这次没有鱼。\n再试一次！");
+                    ports::notices().showNotification("对不起，这次没有鱼。\n再试一次！");
                 }
                 bDuringFishing = false;
                 setActive(fishingRodFloater, false);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ports/SharedGame.h"
 #include "engine/Engine.h"
 #include "items/Item.h"
 #include "player/PlayerSystem.h"
@@ -19,8 +20,7 @@ void HookLogic::OnContactBegin(const ContactInfo& contact) {
 
 void HookLogic::attach(Item* it) {
     if (!it || it->isOnHook()) return;
-    // A shared game would report the attachment here (NetworkManager.onItemAttachedToHook) when
-    // this is the local player's hook; the multiplayer manager is not part of this build.
+    if (!ownerPlayer) ports::sharedGame().onItemAttachedToHook(*this, *it);
     it->attachedToHook.reset(this);
     it->transform()->setParent(transform(), true);
     pickedUp.emplace_back(it);

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
+#include "core/ports/GameScreens.h"
 #include "engine/Engine.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
-#include "ui/UIGamePlayMain.h"
 
 KeyboardController* KeyboardController::Singleton = nullptr;
 bool KeyboardController::pointerLockWanted = false;
@@ -68,24 +68,22 @@ void KeyboardController::actionDown(InputAction a) {
     if (i >= held_.size() || held_[i]) return;  // key repeat
     held_[i] = true;
     down_[i] = true;
-    UIGamePlayMain* ui = UIGamePlayMain::Singleton ? UIGamePlayMain::Singleton : UIGamePlayMain::Instance;
+    IGameScreens& screens = ports::screens();
     switch (a) {
         case InputAction::Use:
-            if (ui) ui->Clicked_UseItemDown();
+            screens.pressButton(ScreenButton::Use, true);
             break;
         case InputAction::Rotate:
-            if (ui) ui->Clicked_RotateItemDown();
+            screens.pressButton(ScreenButton::Rotate, true);
             break;
         case InputAction::PrevElement:
-            if (ui) ui->Clicked_SetBuildingElementPrev();
+            screens.pressButton(ScreenButton::PrevElement, true);
             break;
         case InputAction::NextElement:
-            if (ui) ui->Clicked_SetBuildingElement();
+            screens.pressButton(ScreenButton::NextElement, true);
             break;
         case InputAction::Jump:
-            if (ui)
-                ui->OnJumpBtnDown();
-            else if (PlayerMovement::Singleton)
+            if (!screens.pressButton(ScreenButton::Jump, true) && PlayerMovement::Singleton)
                 PlayerMovement::Singleton->jump = true;
             break;
         case InputAction::QuickSlot1:
@@ -105,17 +103,17 @@ void KeyboardController::actionUp(InputAction a) {
     const size_t i = index(a);
     if (i >= held_.size() || !held_[i]) return;
     held_[i] = false;
-    UIGamePlayMain* ui = UIGamePlayMain::Singleton ? UIGamePlayMain::Singleton : UIGamePlayMain::Instance;
+    IGameScreens& screens = ports::screens();
     switch (a) {
         case InputAction::Use:
-            if (ui) ui->Clicked_UseItemUp();
+            screens.pressButton(ScreenButton::Use, false);
             break;
         case InputAction::Rotate:
-            if (ui) ui->Clicked_RotateItemUp();
+            screens.pressButton(ScreenButton::Rotate, false);
             break;
         case InputAction::Jump:
             // A tap shorter than a frame still jumps.
-            if (ui && !down_[i]) ui->OnJumpBtnUp();
+            if (!down_[i]) screens.pressButton(ScreenButton::Jump, false);
             break;
         default:
             break;

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "core/CreateMonoGO.h"
+#include "core/ports/Notices.h"
+#include "core/ports/SharedGame.h"
 #include "devices/BedScript.h"
 #include "devices/Chest.h"
 #include "engine/Engine.h"
@@ -12,7 +14,6 @@
 #include "player/PlacedItem.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
-#include "ui/UIGamePlayMain.h"
 
 namespace {
 
@@ -128,11 +129,11 @@ void PlayerSystem::placeSelectedItemOnMap() {
     // The kind it was made from, for the map file and the registry's questions.
     if (!obj->getComponent<PlacedItem>()) obj->addComponent<PlacedItem>()->type = activeItem;
     createdObjects.emplace_back(obj);
-    // NetworkManager.onLocalPlayerPlacedItem(activeItem, pos, rot): the multiplayer manager removes
-    // itself in this game.
+    ports::sharedGame().onLocalPlayerPlacedItem(activeItem, obj->transform().position(),
+                                                obj->transform().rotation());
     creatingObject.reset();
     const ItemType placed = activeItem;
-    UIGamePlayMain::API_ShowNotification("祝贺你，你已经构建了一个" + CreateMonoGO::TOCH(placed) + "!");
+    ports::notices().showNotification("祝贺你，你已经构建了一个" + CreateMonoGO::TOCH(placed) + "!");
     if (InventorySystem::Singleton) InventorySystem::Singleton->takeFunds(placed, 1);
     setActiveItem(ItemType::None, false);
 }

@@ -1,12 +1,13 @@
 #include "player/PlayerLifeFunctionsSystem.h"
 
 #include "core/Main.h"
+#include "core/ports/GameScreens.h"
+#include "core/ports/Notices.h"
 #include "engine/Engine.h"
 #include "environment/SoundSystem.h"
 #include "persistence/MapSystem.h"
 #include "player/PlayerSystem.h"
 #include "score/ScoreSystem.h"
-#include "ui/UIGamePlayMain.h"
 
 PlayerLifeFunctionsSystem* PlayerLifeFunctionsSystem::Singleton = nullptr;
 float PlayerLifeFunctionsSystem::test_scale = 1.f;
@@ -91,7 +92,7 @@ void PlayerLifeFunctionsSystem::onItemEaten(ItemType t) {
 }
 
 void PlayerLifeFunctionsSystem::onSharkDamage() {
-    if (UIGamePlayMain::Singleton) UIGamePlayMain::Singleton->OnTakeDamage();
+    ports::notices().damageFlash();
     // Bites are not divided like gains: harder games bite harder.
     health.add(-20.f * Main::GetDifficulityInterpreted());
     if (health.cur == 0.f) deathReason = DeathReason::Shark;
@@ -117,7 +118,7 @@ void PlayerLifeFunctionsSystem::Update() {
     } else {
         addHealth(-damage_when_hungry * dt * s);
         if (!wasHungry) {
-            UIGamePlayMain::API_ShowNotification("你很饿。你应该吃点东西！");
+            ports::notices().showNotification("你很饿。你应该吃点东西！");
             wasHungry = true;
         }
     }
@@ -126,16 +127,15 @@ void PlayerLifeFunctionsSystem::Update() {
     } else {
         addHealth(-damage_when_thirsty * dt * s);
         if (!wasThirsty) {
-            UIGamePlayMain::API_ShowNotification("你很渴。你应该喝点东西！");
+            ports::notices().showNotification("你很渴。你应该喝点东西！");
             wasThirsty = true;
         }
     }
 
     if (health.cur == 0.f) {
-        UIGamePlayMain* ui = UIGamePlayMain::Singleton;
         // The step repeats every frame while the game stands still; the window opens and the
         // achievement is reported once per death, not sixty times a second.
-        const bool firstFrame = !ui || !ui->RevokeDeathWindow.active;
+        const bool firstFrame = !ports::screens().isDeathWindowShown();
         if (deathReason == DeathReason::Shark) {
             lastDeadReason = "你被鲨鱼咬死了！";
             if (firstFrame) ScoreSystem::ReportFinishedAchievment(GameAchievment::GetKilledByShark);
@@ -147,12 +147,12 @@ void PlayerLifeFunctionsSystem::Update() {
             lastDeadReason = "你死于疾病！";
         }
         // The revive window pauses the game until one of its answers brings the health back.
-        if (ui && firstFrame) ui->OnPreKilled();
+        if (firstFrame) ports::screens().showDeathWindow();
     }
 }
 
 void PlayerLifeFunctionsSystem::Die() {
-    UIGamePlayMain::API_ShowNotification(lastDeadReason + "你丢失了所有物品！");
+    ports::notices().showNotification(lastDeadReason + "你丢失了所有物品！");
     if (PlayerSystem* ps = PlayerSystem::Singleton) {
         ps->hideAllStuff();
         ps->setActiveItem(ItemType::None, false);

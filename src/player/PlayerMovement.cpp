@@ -6,6 +6,7 @@
 #include "building/Buildable.h"
 #include "core/DataSystem.h"
 #include "core/Main.h"
+#include "core/ports/InputState.h"
 #include "engine/Engine.h"
 #include "environment/SoundSystem.h"
 #include "items/ItemSystem.h"
@@ -14,7 +15,6 @@
 #include "player/PlayerSystem.h"
 #include "player/RaftJoystick.h"
 #include "player/TouchInput.h"
-#include "ui/UIGamePlayMain.h"
 
 PlayerMovement* PlayerMovement::Singleton = nullptr;
 
@@ -47,7 +47,7 @@ PlayerMovement::~PlayerMovement() {
 }
 
 void PlayerMovement::Start() {
-    UIGamePlayMain::GlobalSensivity = DataSystem::GetPlayerSensivity();
+    ports::input().sensitivity = DataSystem::GetPlayerSensivity();
 }
 
 void PlayerMovement::enablePlayerMovement() {
@@ -76,7 +76,7 @@ void PlayerMovement::snapRotation() {
 }
 
 float PlayerMovement::getFixedSens() const {
-    return (UIGamePlayMain::GlobalSensivity + 0.1f) / 1.1f;
+    return (ports::input().sensitivity + 0.1f) / 1.1f;
 }
 
 float PlayerMovement::GetDistToWater() const {
@@ -148,7 +148,7 @@ void PlayerMovement::touchSplitScreen() {
         movePad.active = false;
         moveOutline.active = false;
     };
-    if (!UIGamePlayMain::IsInfMouseDownSafe) {
+    if (!ports::input().tapHeld) {
         resetPad();
         lFingerID = -1;
         rFingerID = -1;
@@ -207,13 +207,12 @@ void PlayerMovement::touchSplitScreen() {
 }
 
 Vec2 PlayerMovement::controlsStep() {
-    const int mode = UIGamePlayMain::GetControllingMode();
+    const int mode = DataSystem::GetControllingMode();
     const float sdt = gameTime().smoothDeltaTime;
     Vec2 m(0);
     if (mode == 1 || mode == 2) {
         if (!TouchInput::touches.empty()) {
-            rFingerInput = UIGamePlayMain::dragDeltaTapDet * sdt;
-            UIGamePlayMain::dragDeltaTapDet = Vec2(0);
+            rFingerInput = ports::input().takeDragDelta() * sdt;
             applyLook(rFingerInput);
         } else if (mode == 1) {
             if (RaftJoystick::Singleton)

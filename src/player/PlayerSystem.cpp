@@ -4,6 +4,9 @@
 #include "building/Buildable.h"
 #include "core/CoreGameplay.h"
 #include "core/Main.h"
+#include "core/ports/InputState.h"
+#include "core/ports/Notices.h"
+#include "core/ports/SharedGame.h"
 #include "devices/Cooker.h"
 #include "devices/PalmBox.h"
 #include "devices/SeedBox.h"
@@ -18,7 +21,6 @@
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerMovement.h"
 #include "shark/SharkAI.h"
-#include "ui/UIGamePlayMain.h"
 
 PlayerSystem* PlayerSystem::Singleton = nullptr;
 
@@ -29,7 +31,7 @@ const bool kRegistered = [] {
 }();
 
 void notify(const std::string& text) {
-    UIGamePlayMain::API_ShowNotification(text);
+    ports::notices().showNotification(text);
 }
 
 SoundSystem* sound() {
@@ -150,12 +152,12 @@ void PlayerSystem::setActiveItem(ItemType it, bool bShowNotif) {
 
     if (CoreGameplay::Singleton) CoreGameplay::Singleton->SendToAll_OnChangedActiveItem();
     if (sound()) sound()->OnChangedActiveItem();
-    // NetworkManager.onChangedActiveItem(activeItem): the multiplayer manager removes itself.
+    ports::sharedGame().onChangedActiveItem(activeItem);
     if (bShowNotif) showHintForActiveItem();
 }
 
 void PlayerSystem::hideAllStuff() {
-    if (UIGamePlayMain::Singleton) UIGamePlayMain::Singleton->API_SetFracCircleFrac(0.f);
+    ports::notices().setHoldCircle(0.f);
     activeItem = ItemType::None;
     hookState = HookState::InHand;
     if (HookAndRod* h = hookAndRod()) h->hideAll();
@@ -235,7 +237,7 @@ void PlayerSystem::showHintForActiveItem() {
             break;
     }
     if (hint.empty())
-        UIGamePlayMain::API_HideNotification();
+        ports::notices().hideNotification();
     else
         notify(hint);
 }
@@ -275,7 +277,7 @@ GameObject* PlayerSystem::checkLookAtUseable() const {
 }
 
 bool PlayerSystem::checkDoubleTap() const {
-    return UIGamePlayMain::bUseDownThisFrame;
+    return ports::input().useDownThisFrame;
 }
 
 GameObject* PlayerSystem::doMeleeRay() const {
@@ -303,7 +305,7 @@ bool PlayerSystem::isPlayerHoldingFire() const {
 
 void PlayerSystem::updateHoldTime(float holdTime) {
     holdFrac = std::min(maxTime, holdTime) / maxTime;
-    if (UIGamePlayMain::Singleton) UIGamePlayMain::Singleton->API_SetFracCircleFrac(holdFrac);
+    ports::notices().setHoldCircle(holdFrac);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -338,7 +340,7 @@ void PlayerSystem::doMeleeAttack() {
     if (Buildable* b = obj->getComponentInParent<Buildable>(); b && b->bOnGrid) {
         const std::string name = b->getStringName();
         if (b->applyDamage(meleeDamage)) {
-            // NetworkManager.onLocalPlayerDestroyedBuildable(element): multiplayer removes itself.
+            ports::sharedGame().onLocalPlayerDestroyedBuildable(*b);
             notify("你已经摧毁了" + name + "!");
             if (InventorySystem::Singleton) InventorySystem::Singleton->addItem(ItemType::Plank, 1, false);
         } else {

@@ -11,7 +11,6 @@
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
-#include "ui/UIGamePlayMain.h"
 
 SharkAI* SharkAI::Singleton = nullptr;
 

@@ -3,11 +3,11 @@
 
 #include "building/Buildable.h"
 #include "core/CoreGameplay.h"
+#include "core/ports/Notices.h"
 #include "engine/Engine.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
 #include "shark/SharkAI.h"
-#include "ui/UIGamePlayMain.h"
 
 namespace {
 // Swimmers closer to the surface than this get the warning.
@@ -89,8 +89,7 @@ void SharkAI::updateAttackPlayerIfInWater(SharkTask& t) {
     }
     const Vec3 pp = pl->transform()->position();
     if (pp.y < kWarnBelowHeight) {
-        if (timeAfterLastPlayerInWater > kWarnAgainAfter && UIGamePlayMain::Singleton)
-            UIGamePlayMain::Singleton->ShowImportantNotification("注意！ 水里有鲨鱼！");
+        if (timeAfterLastPlayerInWater > kWarnAgainAfter) ports::notices().showWarning("注意！ 水里有鲨鱼！");
         timeAfterLastPlayerInWater = 0.f;
     }
     const float r = setupDir(t, pp, 1.f);
@@ -166,7 +165,7 @@ bool SharkAI::updateAttackRaft(SharkTask& t) {
         t.speedChangeMult = 10.f;
         t.speed = 0.f;
         if (!bDidFirstRaftBite) {
-            if (UIGamePlayMain::Singleton) UIGamePlayMain::Singleton->OnSharkAttackingRaft();
+            ports::notices().sharkAttackingRaft();
             bDidFirstRaftBite = true;
         }
         bAttackMode = true;

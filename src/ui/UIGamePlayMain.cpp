@@ -8,33 +8,31 @@
 #include "items/InventorySystem.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
+#include "ui/UIGameScreens.h"
 
 UIGamePlayMain* UIGamePlayMain::Singleton = nullptr;
 UIGamePlayMain* UIGamePlayMain::Instance = nullptr;
-bool UIGamePlayMain::bUseDownThisFrame = false;
-bool UIGamePlayMain::bUseHeld = false;
-float UIGamePlayMain::time_total_use = 0.f;
-bool UIGamePlayMain::bRotateHeld = false;
-float UIGamePlayMain::time_total_rotate = 0.f;
-bool UIGamePlayMain::IsMouseDownSafe = false;
-bool UIGamePlayMain::IsInfMouseDownSafe = false;
-Vec2 UIGamePlayMain::dragDeltaTapDet{0.f};
-float UIGamePlayMain::GlobalSensivity = 1.f;
+
+InputState& UIGamePlayMain::input() {
+    static InputState state;
+    return state;
+}
+bool& UIGamePlayMain::bUseDownThisFrame = input().useDownThisFrame;
+bool& UIGamePlayMain::bUseHeld = input().useHeld;
+float& UIGamePlayMain::time_total_use = input().useHeldSeconds;
+bool& UIGamePlayMain::bRotateHeld = input().rotateHeld;
+float& UIGamePlayMain::time_total_rotate = input().rotateHeldSeconds;
+bool& UIGamePlayMain::IsMouseDownSafe = input().tapDownThisFrame;
+bool& UIGamePlayMain::IsInfMouseDownSafe = input().tapHeld;
+Vec2& UIGamePlayMain::dragDeltaTapDet = input().dragDelta;
+float& UIGamePlayMain::GlobalSensivity = input().sensitivity;
 
 namespace {
 const bool kRegistered = [] {
     Engine::registerStaticReset([] {
         UIGamePlayMain::Singleton = nullptr;
         UIGamePlayMain::Instance = nullptr;
-        UIGamePlayMain::bUseDownThisFrame = false;
-        UIGamePlayMain::bUseHeld = false;
-        UIGamePlayMain::time_total_use = 0.f;
-        UIGamePlayMain::bRotateHeld = false;
-        UIGamePlayMain::time_total_rotate = 0.f;
-        UIGamePlayMain::IsMouseDownSafe = false;
-        UIGamePlayMain::IsInfMouseDownSafe = false;
-        UIGamePlayMain::dragDeltaTapDet = Vec2{0.f};
-        UIGamePlayMain::GlobalSensivity = 1.f;
+        UIGamePlayMain::input() = InputState{};
     });
     return true;
 }();
@@ -42,7 +40,11 @@ const bool kRegistered = [] {
 
 UIGamePlayMain::~UIGamePlayMain() {
     if (Singleton == this) Singleton = nullptr;
-    if (Instance == this) Instance = nullptr;
+    if (Instance == this) {
+        Instance = nullptr;
+        ports::uninstallNotices(this);
+        ports::uninstallInput(&input());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -51,6 +53,9 @@ UIGamePlayMain::~UIGamePlayMain() {
 void UIGamePlayMain::Awake() {
     (void)kRegistered;
     Instance = this;
+    ports::installNotices(this);
+    ports::installInput(&input());
+    UIGameScreens::install();
     // The director initialises the screens before the first frame, and the systems it starts
     // right after may already talk to the player, so Singleton is set here too.
     Singleton = this;
@@ -120,7 +125,7 @@ void UIGamePlayMain::OnChangedActiveItem() {}
 void UIGamePlayMain::Update() {
     // The held buttons count every frame, also before the first map has loaded.
     stepHeldButtons();
-    stepFades();
+    stepNoticeFades(gameTime().deltaTime, gameTime().unscaledDeltaTime);
     UpdateHud();
 }
 
@@ -141,88 +146,15 @@ void UIGamePlayMain::stepHeldButtons() {
     }
 }
 
-void UIGamePlayMain::stepFades() {
-    const float dt = gameTime().deltaTime;
-    const float udt = gameTime().unscaledDeltaTime;
-    NotificationBox.image.advance(dt, udt);
-    NotificationText.advance(dt, udt);
-    SharkDestroyingNotif.advance(dt, udt);
-    FullScreenDamage.advance(dt, udt);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Notifications
 
-void UIGamePlayMain::ShowNotification(const std::string& text) {
-    HideNotification();
-    NotificationBox.active = true;
-    NotificationBox.image.fade.set(1.f);
-    NotificationText.fade.set(1.f);
-    NotificationBox.button.interactable = true;
-    NotificationBox.image.raycastTarget = true;
-    NotificationText.text = text;
-    notificationShown_ = true;
-    const float seconds = static_cast<float>(Utf16Length(text)) * notificationSecondsPerChar;
-    hideTimer_ = engine().timers.invoke(
-        seconds, [this] { HideNotification(); }, this);
-}
-
 void UIGamePlayMain::API_ShowNotification(const std::string& text) {
-    if (Instance)
-        Instance->ShowNotification(text);
-    else if (Engine::current())
-        debugLog().debug("notification without a game screen: " + text);
-}
-
-void UIGamePlayMain::HideNotification() {
-    NotificationBox.image.fade.fadeTo(0.f, notificationFadeSeconds, true);
-    NotificationText.fade.fadeTo(0.f, notificationFadeSeconds, true);
-    NotificationBox.button.interactable = false;
-    NotificationBox.image.raycastTarget = false;
-    notificationShown_ = false;
-    if (hideTimer_) {
-        engine().timers.cancel(hideTimer_);
-        hideTimer_ = 0;
-    }
+    ports::notices().showNotification(text);
 }
 
 void UIGamePlayMain::API_HideNotification() {
-    if (Instance) Instance->HideNotification();
-}
-
-bool UIGamePlayMain::IsNotificationHidePending() const {
-    return hideTimer_ != 0 && engine().timers.isPending(hideTimer_);
-}
-
-void UIGamePlayMain::ShowImportantNotification(const std::string& text) {
-    SharkDestroyingNotif.text = ToUpperText(text);
-    SharkDestroyingNotif.fade.set(1.f);
-    SharkDestroyingNotif.fade.fadeTo(0.f, importantFadeSeconds, false);
-}
-
-void UIGamePlayMain::OnSharkAttackingRaft() {
-    ShowImportantNotification("鲨鱼开始攻击你的木筏！");
-}
-
-// ---------------------------------------------------------------------------------------------
-// Damage flash, hold circle, inventory texts
-
-void UIGamePlayMain::OnTakeDamage() {
-    FullScreenDamage.color = Vec4{1.f};
-    FullScreenDamage.fade.set(1.f);
-    FullScreenDamage.fade.fadeTo(0.f, damageFadeSeconds, false);
-}
-
-void UIGamePlayMain::API_SetFracCircleFrac(float frac) {
-    FracCircle.fillAmount = frac;
-}
-
-void UIGamePlayMain::API_SetInventoryText(const std::string& text) {
-    InventoryText.text = text;
-}
-
-void UIGamePlayMain::API_SetCurrentItemText(const std::string& text) {
-    CurrentItemText.text = text;
+    ports::notices().hideNotification();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -347,23 +279,4 @@ void UIGamePlayMain::OnPointerUpSafe(bool primaryButton) {
 
 void UIGamePlayMain::OnDragOnTapDetector(const Vec2& delta) {
     dragDeltaTapDet = delta;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Text helpers
-
-size_t UIGamePlayMain::Utf16Length(const std::string& utf8) {
-    size_t n = 0;
-    for (unsigned char c : utf8) {
-        if ((c & 0xC0) == 0x80) continue;      // continuation byte
-        n += (c >= 0xF0 && c < 0xF8) ? 2 : 1;  // four-byte sequences need a surrogate pair
-    }
-    return n;
-}
-
-std::string UIGamePlayMain::ToUpperText(const std::string& utf8) {
-    std::string out = utf8;
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
 }

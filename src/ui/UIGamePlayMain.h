@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/IUIController.h"
+#include "core/ports/InputState.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "engine/Timers.h"
@@ -12,53 +13,38 @@
 #include "ui/DefaultButtonHandler.h"
 #include "ui/UIElements.h"
 #include "ui/UIExtrasItem.h"
+#include "ui/UINotices.h"
 
 class GameObject;
 class MyButton3D;
 
 // The game screen's controller. This file holds the pieces every other area relies on: the use,
-// rotate, jump and build buttons that feed input to the systems, the static input flags, the
-// notification box and the warning line, the damage flash, the hold circle, the inventory texts
-// and the 3D label factories. Its menus, windows and HUD are further sections of the class.
-class UIGamePlayMain : public ComponentT<UIGamePlayMain, IUIController> {
+// rotate, jump and build buttons that feed input to the systems, the input state they fill, the
+// notices (UINotices) and the 3D label factories. Its menus, windows and HUD are further sections
+// of the class.
+class UIGamePlayMain : public ComponentT<UIGamePlayMain, IUIController>, public UINotices {
 public:
     // Both name the same object: Instance from creation, Singleton once started.
     static UIGamePlayMain* Singleton;
     static UIGamePlayMain* Instance;
 
-    // ---- Input flags shared with gameplay code ----
-    static bool bUseDownThisFrame;  // went down during this frame
-    static bool bUseHeld;
-    static float time_total_use;  // seconds held
-    static bool bRotateHeld;
-    static float time_total_rotate;
-    static bool IsMouseDownSafe;     // a press began on the tap detector this frame
-    static bool IsInfMouseDownSafe;  // that press is still down
-    static Vec2 dragDeltaTapDet;     // the look code consumes and clears it
-    static float GlobalSensivity;
+    // ---- Input state, read by gameplay through the input port ----
+    // The one object the screens fill; the names below are its fields.
+    static InputState& input();
+    static bool& bUseDownThisFrame;  // went down during this frame
+    static bool& bUseHeld;
+    static float& time_total_use;  // seconds held
+    static bool& bRotateHeld;
+    static float& time_total_rotate;
+    static bool& IsMouseDownSafe;     // a press began on the tap detector this frame
+    static bool& IsInfMouseDownSafe;  // that press is still down
+    static Vec2& dragDeltaTapDet;     // the look code consumes and clears it
+    static float& GlobalSensivity;
 
     // ---- Scene widgets ----
-    struct NotificationBoxModel {
-        bool active = true;
-        UIImage image;
-        UIButton button;
-    };
-    NotificationBoxModel NotificationBox;
-    UIText NotificationText;
-    UIText SharkDestroyingNotif;  // the large warning line
-    UIImage FullScreenDamage;
-    UIImage FracCircle;
-    UIText InventoryText;
-    UIText CurrentItemText;
     Ref<GameObject> PrefabButton3D;
     Ref<GameObject> PrefabHint3D;
     UICanvasScaler CanvasScalerForCanvas1;
-
-    // Tuning (scene data).
-    float notificationSecondsPerChar = 0.2f;
-    float notificationFadeSeconds = 1.f;
-    float importantFadeSeconds = 5.f;
-    float damageFadeSeconds = 2.f;
 
     ~UIGamePlayMain() override;
     void Awake() override;
@@ -72,22 +58,10 @@ public:
     // Runs after every other frame step; clears the flags that mean "during this frame".
     void OnGUI();
 
-    // ---- Notifications: one box, no queue ----
-    void ShowNotification(const std::string& text);
+    // ---- Notifications (UINotices): one box, no queue ----
     // Safe to call from anywhere: without a game screen the text goes to the log.
     static void API_ShowNotification(const std::string& text);
-    void HideNotification();
     static void API_HideNotification();
-    void ShowImportantNotification(const std::string& text);
-    void OnSharkAttackingRaft();
-    // True from ShowNotification until the box starts to hide.
-    bool IsNotificationShown() const { return notificationShown_; }
-    bool IsNotificationHidePending() const;
-
-    void OnTakeDamage();
-    void API_SetFracCircleFrac(float frac);
-    void API_SetInventoryText(const std::string& text);
-    void API_SetCurrentItemText(const std::string& text);
 
     // The first start of the screens picks a GUI scale for the device (tablets get a larger one)
     // and remembers that it did.
@@ -111,11 +85,6 @@ public:
     void OnPointerDownSafe(bool primaryButton = true);
     void OnPointerUpSafe(bool primaryButton = true);
     void OnDragOnTapDetector(const Vec2& delta);
-
-    // Length as the interface counts it: UTF-16 code units.
-    static size_t Utf16Length(const std::string& utf8);
-    // Upper case of the Latin letters; other characters are kept.
-    static std::string ToUpperText(const std::string& utf8);
 
     // ---- Death, revoke and sleep windows (UIGamePlayMainDeath.cpp) ----
     UIPanel RevokeDeathWindow;
@@ -305,11 +274,9 @@ public:
 
 private:
     void stepHeldButtons();
-    void stepFades();
     GameObject* copyLabelTemplate(GameObject* tmpl);
+    Component* noticesOwner() override { return this; }
 
-    TimerId hideTimer_ = 0;
     TimerId steeringTimer_ = 0;
-    bool notificationShown_ = false;
     bool guiPassRegistered_ = false;
 };

@@ -5,17 +5,11 @@
 #include "player/ADSS.h"
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "ui/UIGamePlayMain.h"
-
-#if __has_include("ui/UIInventory.h")
 #include "ui/UIInventory.h"
-#define DW_HAS_UIINVENTORY 1
-#endif
 
 void UIGamePlayMain::OnPreKilled() {
     RevokeDeathWindow.active = true;
-#ifdef DW_HAS_UIINVENTORY
     if (UIInventory::Singleton) UIInventory::Singleton->HideAllWindows();
-#endif
     Hud.active = false;
     // Everything stops until one of the two answers.
     engine().time.timeScale = 0.f;

@@ -11,11 +11,7 @@
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerSystem.h"
 #include "ui/UIGamePlayMain.h"
-
-#if __has_include("ui/UIInventory.h")
 #include "ui/UIInventory.h"
-#define DW_HAS_UIINVENTORY 1
-#endif
 
 void UIGamePlayMain::stepGoldCounter() {
     const int g = DataSystem::API_GetGold();
@@ -74,18 +70,14 @@ void UIGamePlayMain::UpdateHud() {
     if (!hasElement) {
         if (buildWindowShown) {
             buildWindowShown = false;
-#ifdef DW_HAS_UIINVENTORY
             if (UIInventory::Singleton) UIInventory::Singleton->HideBuildableWindow();
-#endif
         }
     } else if (!buildWindowShown) {
         buildWindowShown = true;
-#ifdef DW_HAS_UIINVENTORY
         if (UIInventory::Singleton) {
             UIInventory::Singleton->ShowBuildableWindow();
             UIInventory::Singleton->ReRenderBuildableWindow();
         }
-#endif
     }
 
     UseBtn.active = player && player->hasActiveItem() && ItemSystem::isItemUseable(player->getActiveItem());

@@ -11,6 +11,7 @@
 #include "player/ADSS.h"
 #include "player/PlayerSystem.h"
 #include "ui/UIGamePlayMain.h"
+#include "ui/UIGameScreens.h"
 
 UIInventory* UIInventory::Singleton = nullptr;
 
@@ -51,6 +52,7 @@ void UIInventory::showHud(bool shown) {
 
 void UIInventory::Awake() {
     (void)kRegistered;
+    UIGameScreens::install();
     Singleton = this;
 }
 

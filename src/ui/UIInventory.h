@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "core/IUIController.h"
+#include "core/ports/ChestStore.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "engine/Timers.h"
 #include "items/ItemType.h"
-#include "ui/IChestStore.h"
 #include "ui/ItemInfoBox.h"
 #include "ui/UIElements.h"
 

@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "ui/ItemInfoBox.h"
+#include "ui/UIGameScreens.h"
 
 UINewItemQueue* UINewItemQueue::Singleton = nullptr;
 
@@ -31,6 +32,7 @@ UINewItemQueue::~UINewItemQueue() {
 
 void UINewItemQueue::Awake() {
     (void)kRegistered;
+    UIGameScreens::install();
     Singleton = this;
 }
 

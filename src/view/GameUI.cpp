@@ -10,17 +10,10 @@
 
 #include "engine/Engine.h"
 #include "ui/UIGamePlayMain.h"
+#include "ui/UIInventory.h"
 #include "view/GameFonts.h"
 #include "view/GameUIParts.h"
 #include "view/Theme.h"
-
-#if __has_include("ui/UIInventory.h")
-#include "ui/UIInventory.h"
-#define DW_HAS_UIINVENTORY 1
-#endif
-#if __has_include("view/InventoryView.h")
-#define DW_HAS_INVENTORY_VIEW 1
-#endif
 
 namespace gameui {
 
@@ -53,14 +46,12 @@ void onEscape(UIGamePlayMain& ui) {
         ui.CloseGoldPurchables();
         return;
     }
-#ifdef DW_HAS_UIINVENTORY
     // The item windows (inventory, crafting, the item shop, a chest) close before the game pauses.
     if (UIInventory* inv = UIInventory::Singleton;
         inv && (inv->IsAnyImportantWindowOpen() || inv->IsMovingItemsWindowOpened)) {
         inv->Clicked_CloseInvWindows();
         return;
     }
-#endif
     if (ui.ControlsWindow.active) {
         ui.HideControlWindow();
         return;
@@ -86,7 +77,6 @@ void readKeys(UIGamePlayMain& ui) {
     bool escape = false;
     if (!io.WantTextInput) {
         escape = ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE, false);
-#ifdef DW_HAS_UIINVENTORY
         // Inventory, crafting and the item shop open only in play, as their buttons do.
         if (UIInventory* inv = UIInventory::Singleton;
             inv && ui.IsGameMenuMode && !ui.RevokeDeathWindow.active) {
@@ -94,7 +84,6 @@ void readKeys(UIGamePlayMain& ui) {
             if (ImGui::IsKeyPressed(SDL_SCANCODE_C, false)) inv->ToggleCraftShow();
             if (ImGui::IsKeyPressed(SDL_SCANCODE_B, false)) inv->ToggleItemShop();
         }
-#endif
     }
     if (gPad && !SDL_GameControllerGetAttached(gPad)) {
         SDL_GameControllerClose(gPad);
@@ -144,9 +133,7 @@ void draw(Engine& e) {
     drawDamageFlash(e, *ui);            // under everything
     if (ui->Hud.active) drawLabels(e);  // under the HUD controls and every window
     if (ui->Hud.active) drawHud(e, *ui);
-#ifdef DW_HAS_INVENTORY_VIEW
     drawInventoryScreens(e);
-#endif
     drawMenus(e, *ui);
     // Shop, daily reward, sleeping and the revoke offer open over the menus too.
     drawGameWindows(e, *ui);

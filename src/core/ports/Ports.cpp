@@ -1,0 +1,83 @@
+#include "core/ports/GameScreens.h"
+#include "core/ports/InputState.h"
+#include "core/ports/Notices.h"
+#include "core/ports/SharedGame.h"
+#include "engine/Engine.h"
+
+void INotices::showNotification(const std::string& text) {
+    if (Engine::current()) debugLog().debug("notification without a game screen: " + text);
+}
+
+namespace {
+// The stand-ins used while nothing better is attached.
+INotices gLogNotices;
+InputState gIdleInput;
+IGameScreens gNoScreens;
+ISharedGame gSinglePlayer;
+
+INotices* gNotices = nullptr;
+InputState* gInput = nullptr;
+IGameScreens* gScreens = nullptr;
+ISharedGame* gSharedGame = nullptr;
+
+const bool kRegistered = [] {
+    Engine::registerStaticReset([] {
+        gNotices = nullptr;
+        gInput = nullptr;
+        gScreens = nullptr;
+        gSharedGame = nullptr;
+        gIdleInput = InputState{};
+    });
+    return true;
+}();
+
+template <class T>
+void uninstall(T*& slot, T* p) {
+    if (slot == p) slot = nullptr;
+}
+}  // namespace
+
+namespace ports {
+
+INotices& notices() {
+    (void)kRegistered;
+    return gNotices ? *gNotices : gLogNotices;
+}
+void installNotices(INotices* n) {
+    gNotices = n;
+}
+void uninstallNotices(INotices* n) {
+    uninstall(gNotices, n);
+}
+
+InputState& input() {
+    return gInput ? *gInput : gIdleInput;
+}
+void installInput(InputState* s) {
+    gInput = s;
+}
+void uninstallInput(InputState* s) {
+    uninstall(gInput, s);
+}
+
+IGameScreens& screens() {
+    return gScreens ? *gScreens : gNoScreens;
+}
+void installScreens(IGameScreens* s) {
+    gScreens = s;
+}
+void uninstallScreens(IGameScreens* s) {
+    uninstall(gScreens, s);
+}
+
+ISharedGame& sharedGame() {
+    return gSharedGame ? *gSharedGame : gSinglePlayer;
+}
+void installSharedGame(ISharedGame* g) {
+    gSharedGame = g;
+}
+void uninstallSharedGame(ISharedGame* g) {
+    uninstall(gSharedGame, g);
+}
+
+}  // namespace ports
