@@ -8,22 +8,14 @@
 #include "engine/Physics.h"
 #include "engine/Transform.h"
 
-BuildSystem* BuildSystem::Singleton = nullptr;
-
 namespace {
-const bool kRegistered = [] {
-    Engine::registerStaticReset([] { BuildSystem::Singleton = nullptr; });
-    return true;
-}();
 
 int32_t mod4(int32_t r) {
     return ((r % 4) + 4) % 4;
 }
 }  // namespace
 
-BuildSystem::~BuildSystem() {
-    if (Singleton == this) Singleton = nullptr;
-}
+BuildSystem::~BuildSystem() = default;
 
 void BuildSystem::OnDestroy() {
     // Elements torn down with the scene after us must not reach a half-gone system.
@@ -33,7 +25,6 @@ void BuildSystem::OnDestroy() {
 }
 
 void BuildSystem::Init() {
-    (void)kRegistered;
     Singleton = this;
     IsLoaded = true;
     // The menu list first: spawning by kind looks the templates up in it.

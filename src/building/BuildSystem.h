@@ -9,6 +9,7 @@
 #include "building/Buildable.h"
 #include "building/BuildableType.h"
 #include "core/ISystem.h"
+#include "core/SceneSingleton.h"
 #include "engine/Math.h"
 #include "engine/Physics.h"
 #include "engine/Ref.h"
@@ -19,9 +20,8 @@ struct Material;
 
 // The build grid: the placed raft elements, the queries and placement rules on them, the raft's
 // bounds, the start raft, and the hammer's build preview.
-class BuildSystem : public ComponentT<BuildSystem, ISystem> {
+class BuildSystem : public ComponentT<BuildSystem, ISystem>, public SceneSingleton<BuildSystem> {
 public:
-    static BuildSystem* Singleton;
     // Horizontal cell size and level height of the grid.
     static constexpr float GRIDSIZE = 1.0f;
     static constexpr float GRID_Y = 2.0f;

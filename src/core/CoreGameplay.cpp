@@ -4,13 +4,7 @@
 #include "core/IUIController.h"
 #include "engine/Engine.h"
 
-CoreGameplay* CoreGameplay::Singleton = nullptr;
-
 namespace {
-const bool kRegistered = [] {
-    Engine::registerStaticReset([] { CoreGameplay::Singleton = nullptr; });
-    return true;
-}();
 
 // The sensitivity a fresh install starts with (the options slider's value).
 constexpr float kDefaultSensivity = 0.35f;
@@ -20,16 +14,13 @@ constexpr float kFarClipRange = 497.f;
 constexpr float kSaveTimeInterval = 15.f;
 }  // namespace
 
-CoreGameplay::~CoreGameplay() {
-    if (Singleton == this) Singleton = nullptr;
-}
+CoreGameplay::~CoreGameplay() = default;
 
 ISkyClock* CoreGameplay::timeofdaymanager() const {
     return engine().sky.get();
 }
 
 void CoreGameplay::Awake() {
-    (void)kRegistered;
     // The engine runs at the platform's own frame rate; the game sets no cap of its own.
     Prefs& prefs = engine().prefs;
 

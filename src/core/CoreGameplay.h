@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SceneSingleton.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "engine/Timers.h"
@@ -19,10 +20,8 @@ class ImageStreamer;
 // place through which use/rotate input reaches the systems and interface events reach the
 // screens. Start-up runs when the component wakes, so the scene sets UIControllers and
 // SystemsContainer on an inactive object and then activates it.
-class CoreGameplay : public ComponentT<CoreGameplay> {
+class CoreGameplay : public ComponentT<CoreGameplay>, public SceneSingleton<CoreGameplay> {
 public:
-    static CoreGameplay* Singleton;
-
     // Scene data.
     std::vector<Ref<IUIController>> UIControllers;  // order of Init and of notification
     Ref<GameObject> SystemsContainer;               // each child carries one ISystem, in order

@@ -2,21 +2,9 @@
 
 #include "engine/Engine.h"
 
-DataSystem* DataSystem::Singleton = nullptr;
-
-namespace {
-const bool kRegistered = [] {
-    Engine::registerStaticReset([] { DataSystem::Singleton = nullptr; });
-    return true;
-}();
-}  // namespace
-
-DataSystem::~DataSystem() {
-    if (Singleton == this) Singleton = nullptr;
-}
+DataSystem::~DataSystem() = default;
 
 void DataSystem::Init() {
-    (void)kRegistered;
     Singleton = this;
     IsLoaded = true;
 }

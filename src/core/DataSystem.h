@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/ISystem.h"
+#include "core/SceneSingleton.h"
 #include "items/ItemType.h"
 
 class GameObject;
@@ -12,10 +13,8 @@ struct MapObject;
 
 // Keeps what outlives a run: the preference accessors here, and the map file's writing and
 // reading (the section below).
-class DataSystem : public ComponentT<DataSystem, ISystem> {
+class DataSystem : public ComponentT<DataSystem, ISystem>, public SceneSingleton<DataSystem> {
 public:
-    static DataSystem* Singleton;
-
     ~DataSystem() override;
     void Init() override;
 

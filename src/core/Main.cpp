@@ -5,6 +5,7 @@
 #include <climits>
 #include <ctime>
 
+#include "core/StaticReset.h"
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
 #include "environment/SoundSystem.h"
@@ -14,10 +15,7 @@ float Main::FixedTimeScale = 1.f;
 
 namespace {
 
-const bool kRegistered = [] {
-    Engine::registerStaticReset([] { Main::FixedTimeScale = 1.f; });
-    return true;
-}();
+const StaticReset kRegistered([] { Main::FixedTimeScale = 1.f; });
 
 // The purse is an int in the store; sums are clamped so that a huge gift cannot wrap around.
 int clampToInt(int64_t v) {

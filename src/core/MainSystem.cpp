@@ -2,21 +2,9 @@
 
 #include "engine/Engine.h"
 
-MainSystem* MainSystem::Singleton = nullptr;
-
-namespace {
-const bool kRegistered = [] {
-    Engine::registerStaticReset([] { MainSystem::Singleton = nullptr; });
-    return true;
-}();
-}  // namespace
-
-MainSystem::~MainSystem() {
-    if (Singleton == this) Singleton = nullptr;
-}
+MainSystem::~MainSystem() = default;
 
 void MainSystem::Init() {
-    (void)kRegistered;
     Singleton = this;
     IsLoaded = true;
 }

@@ -5,18 +5,13 @@
 #include "engine/Engine.h"
 #include "player/PlayerMovement.h"
 
-SoundSystem* SoundSystem::Singleton = nullptr;
-
 namespace {
-const bool kResetRegistered = (Engine::registerStaticReset([] { SoundSystem::Singleton = nullptr; }), true);
 
 // Distance used while nobody is in the world (menus, before a map is loaded).
 constexpr float kNoPlayerDistToWater = 10.f;
 }  // namespace
 
-SoundSystem::~SoundSystem() {
-    if (Singleton == this) Singleton = nullptr;
-}
+SoundSystem::~SoundSystem() = default;
 
 void SoundSystem::Init() {
     Singleton = this;

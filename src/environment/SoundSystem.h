@@ -2,16 +2,15 @@
 #include <memory>
 
 #include "core/ISystem.h"
+#include "core/SceneSingleton.h"
 #include "engine/Audio.h"
 #include "engine/Ref.h"
 #include "player/GroundType.h"
 
 // Plays the game's sounds: the sea and wind ambience that follows how close the player is to open
 // water, footsteps by ground, and the one-shot effects other parts ask for by name.
-class SoundSystem : public ComponentT<SoundSystem, ISystem> {
+class SoundSystem : public ComponentT<SoundSystem, ISystem>, public SceneSingleton<SoundSystem> {
 public:
-    static SoundSystem* Singleton;
-
     // Sources (scene data).
     Ref<AudioSource> AudioSource_PlayerMovment;
     Ref<AudioSource> AudioSource_PlayerFX;

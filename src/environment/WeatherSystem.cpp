@@ -2,8 +2,6 @@
 
 #include "engine/Engine.h"
 
-WeatherSystem* WeatherSystem::Singleton = nullptr;
-
 namespace {
 // Chances out of 100: below kClearBelow clear, below kLightBelow light fog, the rest heavy fog.
 constexpr int kClearBelow = 86;
@@ -16,14 +14,13 @@ constexpr float kBoughtHeavyFogMin = 0.5f, kBoughtHeavyFogMax = 0.8f;
 
 WeatherSystem::WeatherSystem(const WeatherSystem& o)
     : ComponentT<WeatherSystem, ISystem>(o),
+      SceneSingleton<WeatherSystem>(o),
       weatherChangeTime(o.weatherChangeTime),
       startFogDenst(o.startFogDenst),
       targetFogDenst(o.targetFogDenst),
       currentWeatherTime(o.currentWeatherTime) {}
 
-WeatherSystem::~WeatherSystem() {
-    if (Singleton == this) Singleton = nullptr;
-}
+WeatherSystem::~WeatherSystem() = default;
 
 float WeatherSystem::currentFogDensity() {
     Engine& e = engine();
@@ -47,11 +44,6 @@ Vec4 WeatherSystem::ambientSkyColor() {
 }
 
 void WeatherSystem::Awake() {
-    static const bool registered = [] {
-        Engine::registerStaticReset([] { Singleton = nullptr; });
-        return true;
-    }();
-    (void)registered;
     Singleton = this;
     IsLoaded = true;
     if (!timerStarted_) {

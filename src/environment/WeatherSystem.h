@@ -1,14 +1,13 @@
 #pragma once
 #include "core/ISystem.h"
+#include "core/SceneSingleton.h"
 #include "engine/Math.h"
 
 // The weather is fog. Every `weatherChangeTime` seconds a new fog target is rolled (mostly clear,
 // sometimes light or heavy fog) and the sky's fog density fades toward it over the same time.
 // The gold shop can force clear sky, heavy fog or light fog.
-class WeatherSystem : public ComponentT<WeatherSystem, ISystem> {
+class WeatherSystem : public ComponentT<WeatherSystem, ISystem>, public SceneSingleton<WeatherSystem> {
 public:
-    static WeatherSystem* Singleton;
-
     float weatherChangeTime = 240.f;  // interval between rolls and length of a fade, seconds
     float startFogDenst = 0.f;
     float targetFogDenst = 0.f;

@@ -5,18 +5,7 @@
 #include "items/ItemLinks.h"
 #include "items/ReadableName.h"
 
-CraftSystem* CraftSystem::Singleton = nullptr;
-
-namespace {
-const bool kResetRegistered = [] {
-    Engine::registerStaticReset([] { CraftSystem::Singleton = nullptr; });
-    return true;
-}();
-}  // namespace
-
-CraftSystem::~CraftSystem() {
-    if (Singleton == this) Singleton = nullptr;
-}
+CraftSystem::~CraftSystem() = default;
 
 const std::vector<CraftableDef>& CraftSystem::standardDefs() {
     static const std::vector<CraftableDef> table = {

@@ -2,13 +2,12 @@
 #include <vector>
 
 #include "core/ISystem.h"
+#include "core/SceneSingleton.h"
 #include "items/CraftableDef.h"
 
 // The twenty recipes, whether one can be paid now, and crafting with its messages.
-class CraftSystem : public ComponentT<CraftSystem, ISystem> {
+class CraftSystem : public ComponentT<CraftSystem, ISystem>, public SceneSingleton<CraftSystem> {
 public:
-    static CraftSystem* Singleton;
-
     std::vector<CraftableDef> defs;
 
     ~CraftSystem() override;

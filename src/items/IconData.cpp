@@ -2,15 +2,6 @@
 
 #include "engine/Engine.h"
 
-IconData* IconData::Singleton = nullptr;
-
-namespace {
-const bool kResetRegistered = [] {
-    Engine::registerStaticReset([] { IconData::Singleton = nullptr; });
-    return true;
-}();
-}  // namespace
-
 void IconData::Awake() {
     Singleton = this;
 }

@@ -1,15 +1,14 @@
 #pragma once
 #include <string>
 
+#include "core/SceneSingleton.h"
 #include "engine/Component.h"
 #include "items/ItemType.h"
 
 // The item icons, one field per picture. Each field holds the identifier of an icon the view
 // resolves to a picture (content fills them; by default a field names itself).
-class IconData : public ComponentT<IconData> {
+class IconData : public ComponentT<IconData>, public SceneSingleton<IconData> {
 public:
-    static IconData* Singleton;
-
     std::string defaultico = "defaultico";
     std::string axe = "axe";
     std::string free_slot = "free_slot";

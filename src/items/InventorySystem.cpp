@@ -9,13 +9,7 @@
 #include "items/Item.h"
 #include "items/ItemLinks.h"
 
-InventorySystem* InventorySystem::Singleton = nullptr;
-
 namespace {
-const bool kResetRegistered = [] {
-    Engine::registerStaticReset([] { InventorySystem::Singleton = nullptr; });
-    return true;
-}();
 
 // Counts stop at the ends of their range instead of wrapping: a map file may hold any count, and
 // one more plank onto the largest must not turn the stack negative.
@@ -25,9 +19,7 @@ int saturated(int64_t v) {
 }
 }  // namespace
 
-InventorySystem::~InventorySystem() {
-    if (Singleton == this) Singleton = nullptr;
-}
+InventorySystem::~InventorySystem() = default;
 
 void InventorySystem::Init() {
     Singleton = this;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/ISystem.h"
+#include "core/SceneSingleton.h"
 #include "items/InventorySlot.h"
 #include "items/ItemType.h"
 
@@ -11,10 +12,8 @@ class Item;
 
 // The player's one store of items: one counted slot per kind, in the order kinds were first
 // added, without any limit. Everything that gives or takes items goes through here.
-class InventorySystem : public ComponentT<InventorySystem, ISystem> {
+class InventorySystem : public ComponentT<InventorySystem, ISystem>, public SceneSingleton<InventorySystem> {
 public:
-    static InventorySystem* Singleton;
-
     std::vector<InventorySlot> slots;
 
     ~InventorySystem() override;

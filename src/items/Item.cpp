@@ -2,6 +2,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "core/StaticReset.h"
 #include "core/ports/SharedGame.h"
 #include "engine/Engine.h"
 #include "items/CatcherNet.h"
@@ -12,10 +13,7 @@
 float Item::autoPickDistance = 0.5f;
 
 namespace {
-const bool kResetRegistered = [] {
-    Engine::registerStaticReset([] { Item::autoPickDistance = 0.5f; });
-    return true;
-}();
+const StaticReset kResetRegistered([] { Item::autoPickDistance = 0.5f; });
 }  // namespace
 
 void Item::Start() {

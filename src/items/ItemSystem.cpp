@@ -11,17 +11,10 @@
 #include "player/PlacedItem.h"
 #include "player/PlayerSystem.h"
 
-ItemSystem* ItemSystem::Singleton = nullptr;
 std::map<ItemType, ItemInfo> ItemSystem::ItemInfos;
 
 namespace {
-const bool kResetRegistered = [] {
-    Engine::registerStaticReset([] {
-        ItemSystem::Singleton = nullptr;
-        ItemSystem::ItemInfos.clear();
-    });
-    return true;
-}();
+const StaticReset kResetRegistered([] { ItemSystem::ItemInfos.clear(); });
 
 bool isFloatingContainer(ItemType t) {
     return t == ItemType::Barrel || t == ItemType::FloatingWoodenBox;
@@ -34,9 +27,7 @@ int wrap(int v, int n) {
 }
 }  // namespace
 
-ItemSystem::~ItemSystem() {
-    if (Singleton == this) Singleton = nullptr;
-}
+ItemSystem::~ItemSystem() = default;
 
 void ItemSystem::fillItemInfos() {
     ItemInfos.clear();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/ISystem.h"
+#include "core/SceneSingleton.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "items/ItemInfo.h"
@@ -15,9 +16,8 @@ class Item;
 
 // The item catalogue's look-ups, the floating debris (spawning in waves, drifting with the
 // current, sinking downstream) and the mapping between placeable kinds and their scene objects.
-class ItemSystem : public ComponentT<ItemSystem, ISystem> {
+class ItemSystem : public ComponentT<ItemSystem, ISystem>, public SceneSingleton<ItemSystem> {
 public:
-    static ItemSystem* Singleton;
     // Display records, filled once by Init in catalogue order.
     static std::map<ItemType, ItemInfo> ItemInfos;
 

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include "core/StaticReset.h"
 #include "engine/Engine.h"
 
 namespace {
@@ -9,10 +10,7 @@ const char* const kHintHook =
     "扔出钩子从水中抓取物品。\n长按“使用”按钮可将其扔得更远。\n用钩子或其他工具保护木筏\n或自己免受鲨鱼的伤害"
     "。";
 
-const bool kResetRegistered = [] {
-    Engine::registerStaticReset([] { Strs::restoreDefaults(); });
-    return true;
-}();
+const StaticReset kResetRegistered([] { Strs::restoreDefaults(); });
 }  // namespace
 
 std::string Strs::hint_hook = kHintHook;

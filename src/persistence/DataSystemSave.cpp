@@ -11,6 +11,7 @@
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
 #include "core/MainSystem.h"
+#include "core/StaticReset.h"
 #include "core/ports/GameScreens.h"
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
@@ -27,13 +28,10 @@ bool DataSystem::bIsBusyWriting = false;
 
 namespace {
 
-const bool kRegistered = [] {
-    Engine::registerStaticReset([] {
-        DataSystem::RAFT_MAP_VERSION = kMapVersionCurrent;
-        DataSystem::bIsBusyWriting = false;
-    });
-    return true;
-}();
+const StaticReset kRegistered([] {
+    DataSystem::RAFT_MAP_VERSION = kMapVersionCurrent;
+    DataSystem::bIsBusyWriting = false;
+});
 
 // Where a new map puts the player; also where a file's unusable position puts them.
 const MapVec3 kNewMapPlayerPos{0, 2, 0};

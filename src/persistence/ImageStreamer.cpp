@@ -1,15 +1,13 @@
 #include "persistence/ImageStreamer.h"
 
+#include "core/StaticReset.h"
 #include "engine/Engine.h"
 #include "persistence/StreamableImage.h"
 
 std::string ImageStreamer::ImgsPath;
 
 namespace {
-const bool kRegistered = [] {
-    Engine::registerStaticReset([] { ImageStreamer::ImgsPath.clear(); });
-    return true;
-}();
+const StaticReset kRegistered([] { ImageStreamer::ImgsPath.clear(); });
 }  // namespace
 
 void ImageStreamer::Awake() {

@@ -3,22 +3,13 @@
 #include "engine/Engine.h"
 #include "persistence/MapSystem.h"
 
-InGameScreenshoot* InGameScreenshoot::Singleton = nullptr;
 std::string InGameScreenshoot::ImgsPath;
 
 namespace {
-const bool kRegistered = [] {
-    Engine::registerStaticReset([] {
-        InGameScreenshoot::Singleton = nullptr;
-        InGameScreenshoot::ImgsPath.clear();
-    });
-    return true;
-}();
+const StaticReset kRegistered([] { InGameScreenshoot::ImgsPath.clear(); });
 }  // namespace
 
-InGameScreenshoot::~InGameScreenshoot() {
-    if (Singleton == this) Singleton = nullptr;
-}
+InGameScreenshoot::~InGameScreenshoot() = default;
 
 void InGameScreenshoot::Awake() {
     (void)kRegistered;

@@ -2,13 +2,13 @@
 #include <optional>
 #include <string>
 
+#include "core/SceneSingleton.h"
 #include "engine/Component.h"
 #include "persistence/ImageFiles.h"
 
 // One picture per map for the map list, taken through the main camera.
-class InGameScreenshoot : public ComponentT<InGameScreenshoot> {
+class InGameScreenshoot : public ComponentT<InGameScreenshoot>, public SceneSingleton<InGameScreenshoot> {
 public:
-    static InGameScreenshoot* Singleton;
     // The data directory + "/mapimgs", made when the component comes to life.
     static std::string ImgsPath;
 

@@ -14,21 +14,16 @@
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "score/ScoreSystem.h"
 
-MapSystem* MapSystem::Singleton = nullptr;
 std::optional<std::string> MapSystem::curMapID;
 bool MapSystem::bMapReady = false;
 Vec3 MapSystem::lastSavedPlayerPos{0.f};
 
 namespace {
-const bool kRegistered = [] {
-    Engine::registerStaticReset([] {
-        MapSystem::Singleton = nullptr;
-        MapSystem::curMapID.reset();
-        MapSystem::bMapReady = false;
-        MapSystem::lastSavedPlayerPos = Vec3(0.f);
-    });
-    return true;
-}();
+const StaticReset kRegistered([] {
+    MapSystem::curMapID.reset();
+    MapSystem::bMapReady = false;
+    MapSystem::lastSavedPlayerPos = Vec3(0.f);
+});
 
 const Vec3 kNewMapPlayerPos{0, 2, 0};
 constexpr float kRestoredHealth = 50.f;
@@ -37,9 +32,7 @@ constexpr float kRevivedDrink = 25.f;
 constexpr float kRestoredFood = 30.f;
 }  // namespace
 
-MapSystem::~MapSystem() {
-    if (Singleton == this) Singleton = nullptr;
-}
+MapSystem::~MapSystem() = default;
 
 void MapSystem::Init() {
     (void)kRegistered;

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "core/ISystem.h"
+#include "core/SceneSingleton.h"
 #include "engine/Math.h"
 #include "engine/Timers.h"
 
 // Which map is being played: creating one, loading one from its file or from a room, the automatic
 // saves, and putting the player back after a death.
-class MapSystem : public ComponentT<MapSystem, ISystem> {
+class MapSystem : public ComponentT<MapSystem, ISystem>, public SceneSingleton<MapSystem> {
 public:
-    static MapSystem* Singleton;
     // The current map's name (its file without ".sav"); absent before the first map and for a map
     // received from a room, whose saves then go to the file named just ".sav".
     static std::optional<std::string> curMapID;

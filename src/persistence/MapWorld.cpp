@@ -1,5 +1,6 @@
 #include "persistence/MapWorld.h"
 
+#include "core/StaticReset.h"
 #include "core/ports/GameScreens.h"
 #include "core/ports/SharedGame.h"
 #include "devices/Chest.h"
@@ -28,10 +29,7 @@ Fallback& fallback() {
     static Fallback f;
     return f;
 }
-const bool kRegistered = [] {
-    Engine::registerStaticReset([] { fallback() = Fallback{}; });
-    return true;
-}();
+const StaticReset kRegistered([] { fallback() = Fallback{}; });
 }  // namespace
 
 bool playerMovementMissing() {

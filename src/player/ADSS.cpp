@@ -3,15 +3,13 @@
 #include <exception>
 
 #include "core/CreateMonoGO.h"
+#include "core/StaticReset.h"
 #include "engine/Engine.h"
 
 ADSS* ADSS::Instance = nullptr;
 
 namespace {
-const bool kRegistered = [] {
-    Engine::registerStaticReset([] { ADSS::Instance = nullptr; });
-    return true;
-}();
+const StaticReset kRegistered([] { ADSS::Instance = nullptr; });
 }  // namespace
 
 ADSS* ADSS::Get() {

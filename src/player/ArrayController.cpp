@@ -2,20 +2,13 @@
 
 #include "engine/Engine.h"
 
-ArrayController* ArrayController::Singleton = nullptr;
 Vec2 ArrayController::moveVec{0};
 
 namespace {
-const bool kRegistered = (Engine::registerStaticReset([] {
-                              ArrayController::Singleton = nullptr;
-                              ArrayController::moveVec = Vec2(0);
-                          }),
-                          true);
+const StaticReset kRegistered([] { ArrayController::moveVec = Vec2(0); });
 }
 
-ArrayController::~ArrayController() {
-    if (Singleton == this) Singleton = nullptr;
-}
+ArrayController::~ArrayController() = default;
 
 void ArrayController::Awake() {
     (void)kRegistered;

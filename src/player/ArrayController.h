@@ -1,11 +1,11 @@
 #pragma once
+#include "core/SceneSingleton.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 
 // The four arrow buttons of control mode 2. Pressing sets an axis, releasing clears it.
-class ArrayController : public ComponentT<ArrayController> {
+class ArrayController : public ComponentT<ArrayController>, public SceneSingleton<ArrayController> {
 public:
-    static ArrayController* Singleton;
     // x forward/backward, y sideways.
     static Vec2 moveVec;
 

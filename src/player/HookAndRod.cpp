@@ -10,10 +10,7 @@
 #include "player/HookLogic.h"
 #include "player/PlayerSystem.h"
 
-HookAndRod* HookAndRod::Singleton = nullptr;
-
 namespace {
-const bool kRegistered = (Engine::registerStaticReset([] { HookAndRod::Singleton = nullptr; }), true);
 
 constexpr float kHookFlySpeed = 4.f;      // along the hook's travel axis, units per second
 constexpr float kHookPullSpeed = 2.f;     // toward the player, units per second
@@ -40,12 +37,9 @@ Collider* colliderOf(GameObject* o) {
 }
 }  // namespace
 
-HookAndRod::~HookAndRod() {
-    if (Singleton == this) Singleton = nullptr;
-}
+HookAndRod::~HookAndRod() = default;
 
 void HookAndRod::Awake() {
-    (void)kRegistered;
     Singleton = this;
 }
 

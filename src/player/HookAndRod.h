@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/SceneSingleton.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
@@ -25,10 +26,8 @@ class Transform;
 //   hideAll()            from hideAllStuff
 // and forwards getHookLogic, isHookInLootingMode, getHookYaw, getHookPosition, onItemRemoved,
 // createHookLineRenderer and showLineRenderer to the functions of the same name here.
-class HookAndRod : public ComponentT<HookAndRod> {
+class HookAndRod : public ComponentT<HookAndRod>, public SceneSingleton<HookAndRod> {
 public:
-    static HookAndRod* Singleton;
-
     // ---- scene data ----
     Ref<GameObject> fishingRodFloater;   // the float, hidden while not fishing
     std::shared_ptr<Material> mat_line;  // none: a grey diffuse material is made

@@ -9,15 +9,10 @@
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
 
-KeyboardController* KeyboardController::Singleton = nullptr;
 bool KeyboardController::pointerLockWanted = false;
 
 namespace {
-const bool kRegistered = (Engine::registerStaticReset([] {
-                              KeyboardController::Singleton = nullptr;
-                              KeyboardController::pointerLockWanted = false;
-                          }),
-                          true);
+const StaticReset kRegistered([] { KeyboardController::pointerLockWanted = false; });
 
 constexpr std::array<std::string_view, kInputActionCount> kNames = {
     "MoveForward", "MoveBack",    "MoveLeft",    "MoveRight",     "Jump",       "Use",
@@ -43,9 +38,7 @@ std::optional<InputAction> inputActionFromName(std::string_view name) {
     return std::nullopt;
 }
 
-KeyboardController::~KeyboardController() {
-    if (Singleton == this) Singleton = nullptr;
-}
+KeyboardController::~KeyboardController() = default;
 
 void KeyboardController::Awake() {
     (void)kRegistered;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/SceneSingleton.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "items/ItemType.h"
@@ -39,10 +40,8 @@ std::optional<InputAction> inputActionFromName(std::string_view name);
 // Keyboard, mouse and game controller on top of the on-screen control schemes: held movement
 // keys and sticks give a move input, mouse motion and the right stick a look input, and the
 // buttons press the same handlers as the on-screen ones.
-class KeyboardController : public ComponentT<KeyboardController> {
+class KeyboardController : public ComponentT<KeyboardController>, public SceneSingleton<KeyboardController> {
 public:
-    static KeyboardController* Singleton;
-
     // Look units (as the touch look gives them) per pixel of mouse motion, and per second of a
     // fully pushed look stick. Scene data.
     float mouseLookPerPixel = 0.005f;

@@ -9,7 +9,6 @@
 #include "player/PlayerSystem.h"
 #include "score/ScoreSystem.h"
 
-PlayerLifeFunctionsSystem* PlayerLifeFunctionsSystem::Singleton = nullptr;
 float PlayerLifeFunctionsSystem::test_scale = 1.f;
 float PlayerLifeFunctionsSystem::food_per_second = 1.f * 0.1f;
 float PlayerLifeFunctionsSystem::water_per_second = 1.f * (1.f / 15.f);
@@ -17,17 +16,13 @@ float PlayerLifeFunctionsSystem::damage_when_hungry = 1.f * 0.75f;
 float PlayerLifeFunctionsSystem::damage_when_thirsty = 1.f * 3.f;
 
 namespace {
-const bool kRegistered = [] {
-    Engine::registerStaticReset([] {
-        PlayerLifeFunctionsSystem::Singleton = nullptr;
-        PlayerLifeFunctionsSystem::test_scale = 1.f;
-        PlayerLifeFunctionsSystem::food_per_second = 0.1f;
-        PlayerLifeFunctionsSystem::water_per_second = 1.f / 15.f;
-        PlayerLifeFunctionsSystem::damage_when_hungry = 0.75f;
-        PlayerLifeFunctionsSystem::damage_when_thirsty = 3.f;
-    });
-    return true;
-}();
+const StaticReset kRegistered([] {
+    PlayerLifeFunctionsSystem::test_scale = 1.f;
+    PlayerLifeFunctionsSystem::food_per_second = 0.1f;
+    PlayerLifeFunctionsSystem::water_per_second = 1.f / 15.f;
+    PlayerLifeFunctionsSystem::damage_when_hungry = 0.75f;
+    PlayerLifeFunctionsSystem::damage_when_thirsty = 3.f;
+});
 }  // namespace
 
 std::string_view deathReasonName(DeathReason r) {
@@ -44,9 +39,7 @@ std::string_view deathReasonName(DeathReason r) {
     return "";
 }
 
-PlayerLifeFunctionsSystem::~PlayerLifeFunctionsSystem() {
-    if (Singleton == this) Singleton = nullptr;
-}
+PlayerLifeFunctionsSystem::~PlayerLifeFunctionsSystem() = default;
 
 void PlayerLifeFunctionsSystem::Init() {
     (void)kRegistered;

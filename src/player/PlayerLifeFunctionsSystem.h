@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/ISystem.h"
+#include "core/SceneSingleton.h"
 #include "items/ItemType.h"
 #include "player/LifeBar.h"
 
@@ -11,10 +12,9 @@ enum class DeathReason : int32_t { Bad = 0, Shark = 1, Thirst = 2, Hunger = 3 };
 std::string_view deathReasonName(DeathReason r);
 
 // Health, food and drink: their decay, eating, shark bites and the death step.
-class PlayerLifeFunctionsSystem : public ComponentT<PlayerLifeFunctionsSystem, ISystem> {
+class PlayerLifeFunctionsSystem : public ComponentT<PlayerLifeFunctionsSystem, ISystem>,
+                                  public SceneSingleton<PlayerLifeFunctionsSystem> {
 public:
-    static PlayerLifeFunctionsSystem* Singleton;
-
     // Per-second rates; test_scale speeds all four up together.
     static float test_scale;
     static float food_per_second;

@@ -16,10 +16,7 @@
 #include "player/RaftJoystick.h"
 #include "player/TouchInput.h"
 
-PlayerMovement* PlayerMovement::Singleton = nullptr;
-
 namespace {
-const bool kRegistered = (Engine::registerStaticReset([] { PlayerMovement::Singleton = nullptr; }), true);
 
 constexpr float kLowestDryHeight = 0.5f;     // below this the body is in the sea whatever is under it
 constexpr float kHighestWetHeight = 1.5f;    // above this it is never in the sea
@@ -38,13 +35,10 @@ SoundSystem* sound() {
 }  // namespace
 
 PlayerMovement::PlayerMovement() {
-    (void)kRegistered;
     Singleton = this;
 }
 
-PlayerMovement::~PlayerMovement() {
-    if (Singleton == this) Singleton = nullptr;
-}
+PlayerMovement::~PlayerMovement() = default;
 
 void PlayerMovement::Start() {
     ports::input().sensitivity = DataSystem::GetPlayerSensivity();

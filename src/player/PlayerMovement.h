@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/SceneSingleton.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
@@ -14,11 +15,10 @@ class GameObject;
 
 // The player's body: first-person look, walking, jumping, falling, ladders and swimming on the
 // capsule mover, the camera placement, the in-water test and the last dry place.
-class PlayerMovement : public ComponentT<PlayerMovement> {
+class PlayerMovement : public ComponentT<PlayerMovement>, public SceneSingleton<PlayerMovement> {
 public:
     // Set when the component is made: the body sits inactive until a map is played, and the
     // player system must still be able to wake it.
-    static PlayerMovement* Singleton;
     // The body's layer, which the player's own look rays leave out.
     static constexpr int kBodyLayer = 2;
 

@@ -22,13 +22,7 @@
 #include "player/PlayerMovement.h"
 #include "shark/SharkAI.h"
 
-PlayerSystem* PlayerSystem::Singleton = nullptr;
-
 namespace {
-const bool kRegistered = [] {
-    Engine::registerStaticReset([] { PlayerSystem::Singleton = nullptr; });
-    return true;
-}();
 
 void notify(const std::string& text) {
     ports::notices().showNotification(text);
@@ -47,9 +41,7 @@ bool isPlaceableItem(ItemType it) {
 }
 }  // namespace
 
-PlayerSystem::~PlayerSystem() {
-    if (Singleton == this) Singleton = nullptr;
-}
+PlayerSystem::~PlayerSystem() = default;
 
 void PlayerSystem::SetupViewMesh(GameObject* model) {
     if (!model) return;
@@ -61,7 +53,6 @@ void PlayerSystem::SetupViewMesh(GameObject* model) {
 }
 
 void PlayerSystem::Init() {
-    (void)kRegistered;
     Singleton = this;
     IsLoaded = true;
     if (HookAndRod* h = hookAndRod()) show(h->fishingRodFloater, false);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/ISystem.h"
+#include "core/SceneSingleton.h"
 #include "engine/Math.h"
 #include "engine/Physics.h"
 #include "engine/Ref.h"
@@ -21,10 +22,8 @@ class PlayerMovement;
 // (drinking, eating, filling the mug, cooking, planting, tool swings, the torch), the look rays,
 // melee hits, hints, and the placing of devices and furniture with the registry of placed objects.
 // The hook and the rod are driven from here through the HookAndRod component on the same object.
-class PlayerSystem : public ComponentT<PlayerSystem, ISystem> {
+class PlayerSystem : public ComponentT<PlayerSystem, ISystem>, public SceneSingleton<PlayerSystem> {
 public:
-    static PlayerSystem* Singleton;
-
     // Look-ray layers (the templates assign them).
     static constexpr int kWaterLayer = 4;
     static constexpr int kFloatObstacleLayer = 9;

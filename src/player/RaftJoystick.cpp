@@ -4,20 +4,13 @@
 
 #include "engine/Engine.h"
 
-RaftJoystick* RaftJoystick::Singleton = nullptr;
 Vec3 RaftJoystick::inputDir{0};
 
 namespace {
-const bool kRegistered = (Engine::registerStaticReset([] {
-                              RaftJoystick::Singleton = nullptr;
-                              RaftJoystick::inputDir = Vec3(0);
-                          }),
-                          true);
+const StaticReset kRegistered([] { RaftJoystick::inputDir = Vec3(0); });
 }
 
-RaftJoystick::~RaftJoystick() {
-    if (Singleton == this) Singleton = nullptr;
-}
+RaftJoystick::~RaftJoystick() = default;
 
 void RaftJoystick::Awake() {
     (void)kRegistered;

@@ -1,12 +1,12 @@
 #pragma once
+#include "core/SceneSingleton.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "ui/UIElements.h"
 
 // The on-screen joystick of control mode 1: dragging on its background sets the move direction.
-class RaftJoystick : public ComponentT<RaftJoystick> {
+class RaftJoystick : public ComponentT<RaftJoystick>, public SceneSingleton<RaftJoystick> {
 public:
-    static RaftJoystick* Singleton;
     // x sideways, z forward, y always 0.
     static Vec3 inputDir;
 

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "core/StaticReset.h"
 #include "engine/Engine.h"
 
 std::vector<Touch> TouchInput::touches;
 
 namespace {
-const bool kRegistered = (Engine::registerStaticReset([] { TouchInput::clear(); }), true);
+const StaticReset kRegistered([] { TouchInput::clear(); });
 
 Touch* findTouch(int id) {
     for (Touch& t : TouchInput::touches)

@@ -4,20 +4,13 @@
 
 #include "engine/Engine.h"
 
-ScoreSystem* ScoreSystem::Singleton = nullptr;
 std::vector<IOSAchievement> ScoreSystem::Achievemenets;
 const std::string ScoreSystem::LeaderboardRichests = "zov.leaderboard.richests";
 const std::string ScoreSystem::LEADERBOARD_INVITED_FRIENDS_ID = "zov.achievement.firstmap";
 
 namespace {
 
-const bool kRegistered = [] {
-    Engine::registerStaticReset([] {
-        ScoreSystem::Singleton = nullptr;
-        ScoreSystem::Achievemenets.clear();
-    });
-    return true;
-}();
+const StaticReset kRegistered([] { ScoreSystem::Achievemenets.clear(); });
 
 struct AchievmentEntry {
     const char* name;
@@ -64,13 +57,12 @@ ScoreSystem::ScoreSystem() {
     appendLocalRecords();
 }
 
-ScoreSystem::ScoreSystem(const ScoreSystem& o) : ComponentT<ScoreSystem, ISystem>(o) {
+ScoreSystem::ScoreSystem(const ScoreSystem& o)
+    : ComponentT<ScoreSystem, ISystem>(o), SceneSingleton<ScoreSystem>(o) {
     appendLocalRecords();
 }
 
-ScoreSystem::~ScoreSystem() {
-    if (Singleton == this) Singleton = nullptr;
-}
+ScoreSystem::~ScoreSystem() = default;
 
 void ScoreSystem::appendLocalRecords() {
     for (const auto& e : kAchievments)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/ISystem.h"
+#include "core/SceneSingleton.h"
 
 enum class GameAchievment : int32_t {
     FirstMap = 0,
@@ -41,9 +42,8 @@ struct IOSAchievement {
 
 // The one place through which the game reports achievements and leaderboard scores. Reports go
 // to the engine's game services (nothing leaves the device on the desktop).
-class ScoreSystem : public ComponentT<ScoreSystem, ISystem> {
+class ScoreSystem : public ComponentT<ScoreSystem, ISystem>, public SceneSingleton<ScoreSystem> {
 public:
-    static ScoreSystem* Singleton;
     static std::vector<IOSAchievement> Achievemenets;
     static const std::string LeaderboardRichests;
     static const std::string LEADERBOARD_INVITED_FRIENDS_ID;

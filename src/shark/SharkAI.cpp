@@ -12,10 +12,7 @@
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
 
-SharkAI* SharkAI::Singleton = nullptr;
-
 namespace {
-const bool kRegistered = (Engine::registerStaticReset([] { SharkAI::Singleton = nullptr; }), true);
 
 // Share of the way the body goes to its depth, its heading and its speed each frame.
 constexpr float kDepthFollow = 0.1f;
@@ -25,6 +22,7 @@ constexpr float kSpeedFollow = 0.07f;
 
 SharkAI::SharkAI(const SharkAI& o)
     : ComponentT<SharkAI>(o),
+      SceneSingleton<SharkAI>(o),
       animator(o.animator),
       biteSource(o.biteSource),
       raftBiteClip(o.raftBiteClip),
@@ -39,9 +37,7 @@ SharkAI::SharkAI(const SharkAI& o)
       cruiseDepth(o.cruiseDepth),
       biteDepth(o.biteDepth) {}
 
-SharkAI::~SharkAI() {
-    if (Singleton == this) Singleton = nullptr;
-}
+SharkAI::~SharkAI() = default;
 
 void SharkAI::remapRefs(const RefRemap& m) {
     m.remap(animator);
@@ -54,7 +50,6 @@ void SharkAI::OnDestroy() {
 }
 
 void SharkAI::Start() {
-    (void)kRegistered;
     if (!d) d.reset(scene().createObject("SharkDummy"));
     Singleton = this;
     timeUntilNextAttackPossibiltiy = getRandomNextRaftAttackTime();

@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/SceneSingleton.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
@@ -18,10 +19,8 @@ class PlayerMovement;
 // The one shark. A handful of weighted steering tasks each propose a direction and a speed every
 // frame and the shark blends them; now and then it picks a floor tile at the raft's edge near the
 // player and bites it until it breaks; it goes for a swimmer, shies from fire and flees when hit.
-class SharkAI : public ComponentT<SharkAI> {
+class SharkAI : public ComponentT<SharkAI>, public SceneSingleton<SharkAI> {
 public:
-    static SharkAI* Singleton;
-
     // ---- scene data ----
     Ref<Animator> animator;
     // Bites on raft elements are heard from the shark itself.

@@ -1,5 +1,6 @@
 #include "ui/ItemInfoBox.h"
 
+#include "core/StaticReset.h"
 #include "engine/Engine.h"
 #include "items/IconData.h"
 #include "items/InventorySystem.h"
@@ -12,10 +13,7 @@
 bool ItemInfoBox::IsDraggingAnyItem = false;
 
 namespace {
-const bool kRegistered = [] {
-    Engine::registerStaticReset([] { ItemInfoBox::IsDraggingAnyItem = false; });
-    return true;
-}();
+const StaticReset kRegistered([] { ItemInfoBox::IsDraggingAnyItem = false; });
 
 int inventoryCount(ItemType t) {
     return InventorySystem::Singleton ? InventorySystem::Singleton->getItemCount(t) : 0;

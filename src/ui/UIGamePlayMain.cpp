@@ -10,7 +10,6 @@
 #include "player/PlayerSystem.h"
 #include "ui/UIGameScreens.h"
 
-UIGamePlayMain* UIGamePlayMain::Singleton = nullptr;
 UIGamePlayMain* UIGamePlayMain::Instance = nullptr;
 
 InputState& UIGamePlayMain::input() {
@@ -28,18 +27,13 @@ Vec2& UIGamePlayMain::dragDeltaTapDet = input().dragDelta;
 float& UIGamePlayMain::GlobalSensivity = input().sensitivity;
 
 namespace {
-const bool kRegistered = [] {
-    Engine::registerStaticReset([] {
-        UIGamePlayMain::Singleton = nullptr;
-        UIGamePlayMain::Instance = nullptr;
-        UIGamePlayMain::input() = InputState{};
-    });
-    return true;
-}();
+const StaticReset kRegistered([] {
+    UIGamePlayMain::Instance = nullptr;
+    UIGamePlayMain::input() = InputState{};
+});
 }  // namespace
 
 UIGamePlayMain::~UIGamePlayMain() {
-    if (Singleton == this) Singleton = nullptr;
     if (Instance == this) {
         Instance = nullptr;
         ports::uninstallNotices(this);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/IUIController.h"
+#include "core/SceneSingleton.h"
 #include "core/ports/InputState.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
@@ -22,10 +23,11 @@ class MyButton3D;
 // rotate, jump and build buttons that feed input to the systems, the input state they fill, the
 // notices (UINotices) and the 3D label factories. Its menus, windows and HUD are further sections
 // of the class.
-class UIGamePlayMain : public ComponentT<UIGamePlayMain, IUIController>, public UINotices {
+class UIGamePlayMain : public ComponentT<UIGamePlayMain, IUIController>,
+                       public UINotices,
+                       public SceneSingleton<UIGamePlayMain> {
 public:
     // Both name the same object: Instance from creation, Singleton once started.
-    static UIGamePlayMain* Singleton;
     static UIGamePlayMain* Instance;
 
     // ---- Input state, read by gameplay through the input port ----

@@ -13,22 +13,14 @@
 #include "ui/UIGamePlayMain.h"
 #include "ui/UIGameScreens.h"
 
-UIInventory* UIInventory::Singleton = nullptr;
-
 namespace {
-const bool kRegistered = [] {
-    Engine::registerStaticReset([] { UIInventory::Singleton = nullptr; });
-    return true;
-}();
 
 ItemType activeItem() {
     return PlayerSystem::Singleton ? PlayerSystem::Singleton->getActiveItem() : ItemType::None;
 }
 }  // namespace
 
-UIInventory::~UIInventory() {
-    if (Singleton == this) Singleton = nullptr;
-}
+UIInventory::~UIInventory() = default;
 
 std::unique_ptr<ItemInfoBox> UIInventory::makeWidget(ItemInfoBoxType role, ItemType item, float scale,
                                                      bool drag, bool tap) {
@@ -51,7 +43,6 @@ void UIInventory::showHud(bool shown) {
 // Life cycle
 
 void UIInventory::Awake() {
-    (void)kRegistered;
     UIGameScreens::install();
     Singleton = this;
 }

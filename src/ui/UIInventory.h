@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/IUIController.h"
+#include "core/SceneSingleton.h"
 #include "core/ports/ChestStore.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
@@ -15,11 +16,9 @@
 // The screens of the player's items: the quick bar, the paged inventory, crafting, the
 // build-requirements panel, the chest's moving-items window and the item shop. Every slot on them
 // is an ItemInfoBox; the lists below are the widgets each window shows now, in order.
-class UIInventory : public ComponentT<UIInventory, IUIController> {
+class UIInventory : public ComponentT<UIInventory, IUIController>, public SceneSingleton<UIInventory> {
 public:
     using Widgets = std::vector<std::unique_ptr<ItemInfoBox>>;
-
-    static UIInventory* Singleton;
 
     int quickInvSlotsNum = 6;
     int itemsPerPage = 12;
@@ -66,6 +65,7 @@ public:
     // A copy of the template carries its settings; widgets, windows and the chest are its own.
     UIInventory(const UIInventory& o)
         : ComponentT(o),
+          SceneSingleton(o),
           quickInvSlotsNum(o.quickInvSlotsNum),
           itemsPerPage(o.itemsPerPage),
           autoUpdateSeconds(o.autoUpdateSeconds) {}

@@ -6,15 +6,6 @@
 #include "ui/ItemInfoBox.h"
 #include "ui/UIGameScreens.h"
 
-UINewItemQueue* UINewItemQueue::Singleton = nullptr;
-
-namespace {
-const bool kRegistered = [] {
-    Engine::registerStaticReset([] { UINewItemQueue::Singleton = nullptr; });
-    return true;
-}();
-}  // namespace
-
 void NewQueueItem::step() {
     if (!active) return;
     alpha -= 0.01f;
@@ -26,12 +17,9 @@ void NewQueueItem::step() {
     }
 }
 
-UINewItemQueue::~UINewItemQueue() {
-    if (Singleton == this) Singleton = nullptr;
-}
+UINewItemQueue::~UINewItemQueue() = default;
 
 void UINewItemQueue::Awake() {
-    (void)kRegistered;
     UIGameScreens::install();
     Singleton = this;
 }

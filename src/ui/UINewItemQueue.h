@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SceneSingleton.h"
 #include "engine/Component.h"
 #include "items/ItemType.h"
 #include "ui/UIElements.h"
@@ -22,10 +23,8 @@ struct NewQueueItem {
 
 // The column at the screen's edge that shows what just entered the inventory. It keeps a fixed
 // pool of rows; when every row is on screen, the oldest one is reused.
-class UINewItemQueue : public ComponentT<UINewItemQueue> {
+class UINewItemQueue : public ComponentT<UINewItemQueue>, public SceneSingleton<UINewItemQueue> {
 public:
-    static UINewItemQueue* Singleton;
-
     // The pool; its length (scene data) is the most rows on screen at once.
     std::vector<std::unique_ptr<NewQueueItem>> Slots;
     int slotCount = 5;
@@ -34,7 +33,7 @@ public:
 
     UINewItemQueue() = default;
     // A copy gets a pool of its own when it starts.
-    UINewItemQueue(const UINewItemQueue& o) : ComponentT(o), slotCount(o.slotCount) {}
+    UINewItemQueue(const UINewItemQueue& o) : ComponentT(o), SceneSingleton(o), slotCount(o.slotCount) {}
     UINewItemQueue& operator=(const UINewItemQueue&) = delete;
     ~UINewItemQueue() override;
     void Awake() override;

@@ -1,3 +1,4 @@
+#include "core/StaticReset.h"
 #include "core/ports/GameScreens.h"
 #include "core/ports/InputState.h"
 #include "core/ports/Notices.h"
@@ -20,16 +21,13 @@ InputState* gInput = nullptr;
 IGameScreens* gScreens = nullptr;
 ISharedGame* gSharedGame = nullptr;
 
-const bool kRegistered = [] {
-    Engine::registerStaticReset([] {
-        gNotices = nullptr;
-        gInput = nullptr;
-        gScreens = nullptr;
-        gSharedGame = nullptr;
-        gIdleInput = InputState{};
-    });
-    return true;
-}();
+const StaticReset kRegistered([] {
+    gNotices = nullptr;
+    gInput = nullptr;
+    gScreens = nullptr;
+    gSharedGame = nullptr;
+    gIdleInput = InputState{};
+});
 
 template <class T>
 void uninstall(T*& slot, T* p) {
