@@ -102,7 +102,6 @@ void UIGamePlayMain::OnMapLoaded() {
     API_SwitchMenuMode(true);
     Hud.active = true;
     time_total_use = 0.f;
-    // The multiplayer windows (UIMultiplayer.HideMultiplayerUI) are not part of this game.
     CoreGameplay* core = CoreGameplay::Singleton;
     if (core && core->bIsPlayingFirstTime && GetControllingMode() == 0) {
         SteeringInfoScreen.active = true;
