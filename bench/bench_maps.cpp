@@ -10,8 +10,8 @@
 #include "building/BuildSystem.h"
 #include "core/DataSystem.h"
 #include "engine/LaunchOptions.h"
+#include "formats/map/MapCodec.h"
 #include "persistence/MapSystem.h"
-#include "persistence/codec/MapCodec.h"
 #include "shell/GameSession.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "persistence/codec/MapCodec.h"
+#include "formats/map/MapCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> input(data, size);

@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "building/BuildableType.h"
 #include "engine/Math.h"
+#include "kinds/BuildableType.h"
 
 class Buildable;
 

@@ -7,12 +7,12 @@
 
 #include "building/BuildGridIndex.h"
 #include "building/Buildable.h"
-#include "building/BuildableType.h"
 #include "core/ISystem.h"
 #include "core/SceneSingleton.h"
 #include "engine/Math.h"
 #include "engine/Physics.h"
 #include "engine/Ref.h"
+#include "kinds/BuildableType.h"
 
 class GameObject;
 class MeshRenderer;

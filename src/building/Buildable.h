@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "building/BuildableType.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
-#include "items/ItemType.h"
+#include "kinds/BuildableType.h"
+#include "kinds/ItemType.h"
 
 // One raft element on the build grid (and the same component on every element template).
 class Buildable : public ComponentT<Buildable> {

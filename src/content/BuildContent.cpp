@@ -7,10 +7,10 @@
 #include "building/BuildSystem.h"
 #include "building/Buildable.h"
 #include "content/CoreContent.h"
-#include "content/Palette.h"
 #include "engine/Engine.h"
 #include "engine/MeshBuilder.h"
 #include "items/CatcherNet.h"
+#include "kinds/Palette.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <memory>
 #include <string>
 
-#include "content/Palette.h"
 #include "devices/Cooker.h"
 #include "devices/MyButton3D.h"
 #include "devices/SeedBox.h"
 #include "devices/WaterPurifier.h"
 #include "engine/Engine.h"
 #include "engine/MeshBuilder.h"
+#include "kinds/Palette.h"
 #include "player/PlayerSystem.h"
 #include "ui/UIGamePlayMain.h"
 

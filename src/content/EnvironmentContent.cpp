@@ -1,10 +1,10 @@
 #include "content/EnvironmentContent.h"
 
-#include "content/Palette.h"
 #include "engine/Engine.h"
 #include "environment/AutoQualityChooser.h"
 #include "environment/Daytime.h"
 #include "environment/WeatherSystem.h"
+#include "kinds/Palette.h"
 
 namespace {
 // Four minutes of one weather feels like a change of mood without flicker.

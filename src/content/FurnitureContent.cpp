@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "content/Palette.h"
 #include "devices/BedScript.h"
 #include "devices/ChairScript.h"
 #include "devices/Chest.h"
@@ -13,6 +12,7 @@
 #include "devices/TableScript.h"
 #include "engine/Engine.h"
 #include "engine/MeshBuilder.h"
+#include "kinds/Palette.h"
 #include "player/PlacedItem.h"
 #include "player/PlayerSystem.h"
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "content/Palette.h"
 #include "engine/Engine.h"
 #include "engine/MeshBuilder.h"
+#include "kinds/Palette.h"
 #include "player/FishingRodFloater.h"
 #include "player/HookAndRod.h"
 #include "player/HookLogic.h"

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "content/CoreContent.h"
-#include "content/Palette.h"
 #include "engine/Engine.h"
 #include "engine/MeshBuilder.h"
 #include "items/CraftSystem.h"
@@ -12,6 +11,7 @@
 #include "items/InventorySystem.h"
 #include "items/Item.h"
 #include "items/ItemSystem.h"
+#include "kinds/Palette.h"
 
 namespace {
 

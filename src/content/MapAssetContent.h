@@ -5,7 +5,7 @@
 // hexadecimal digits) replaces it for both; `--key` overrides it for the tool.
 #include <cstdlib>
 
-#include "persistence/codec/Scramble.h"
+#include "formats/map/Scramble.h"
 
 inline constexpr MapAssetKey kDefaultMapAssetKey = {0x5a, 0xc3, 0x17, 0x8e, 0x61, 0xf4, 0x2b, 0x9d, 0x06};
 inline constexpr const char* kMapAssetKeyVariable = "DRIFTWOOD_MAP_ASSET_KEY";

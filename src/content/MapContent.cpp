@@ -8,9 +8,9 @@
 #include "engine/CurlWebDownloader.h"
 #include "engine/Engine.h"
 #include "persistence/BuiltInMapsWindow.h"
-#include "persistence/ImageStreamer.h"
 #include "persistence/InGameScreenshoot.h"
 #include "persistence/MapSystem.h"
+#include "pictures/ImageStreamer.h"
 
 namespace {
 

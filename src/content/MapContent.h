@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "content/MapAssetContent.h"
-#include "persistence/codec/MapData.h"
+#include "formats/map/MapData.h"
 
 class CoreGameplay;
 class Engine;

@@ -8,7 +8,7 @@
 #include "player/KeyboardController.h"
 #include "player/PlayerMovement.h"
 #include "player/RaftJoystick.h"
-#include "player/screenshootek.h"
+#include "ui/DeveloperScreenshotKeys.h"
 
 namespace {
 
@@ -94,6 +94,6 @@ PlayerMovement* buildPlayerBody(Engine& engine, const LaunchOptions& options) {
     controls->addComponent<RaftJoystick>();
     controls->addComponent<ArrayController>();
     // Its keys share S and R with walking and rotating: only for developers.
-    if (options.dev) controls->addComponent<screenshootek>();
+    if (options.dev) controls->addComponent<DeveloperScreenshotKeys>();
     return pm;
 }

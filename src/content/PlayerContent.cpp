@@ -5,10 +5,10 @@
 #include <string>
 
 #include "content/CoreContent.h"
-#include "content/Palette.h"
 #include "engine/DesktopHostBridge.h"
 #include "engine/Engine.h"
 #include "engine/MeshBuilder.h"
+#include "kinds/Palette.h"
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerSystem.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "content/Palette.h"
 #include "content/SoundContent.h"
 #include "engine/Engine.h"
 #include "engine/MeshBuilder.h"
+#include "kinds/Palette.h"
 #include "shark/SharkAI.h"
 #include "shark/SharkAnimation.h"
 

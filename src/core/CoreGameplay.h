@@ -8,7 +8,7 @@
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "engine/Timers.h"
-#include "persistence/codec/Scramble.h"
+#include "formats/map/Scramble.h"
 
 class GameObject;
 class ISkyClock;

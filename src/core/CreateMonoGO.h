@@ -3,9 +3,9 @@
 #include <string_view>
 #include <typeinfo>
 
-#include "building/BuildableType.h"
 #include "engine/Engine.h"
-#include "items/ItemType.h"
+#include "kinds/BuildableType.h"
+#include "kinds/ItemType.h"
 
 // Small scene utilities: making sure a singleton component exists, and the Chinese names of item
 // and element kinds used inside messages.

@@ -6,7 +6,7 @@
 
 #include "core/ISystem.h"
 #include "core/SceneSingleton.h"
-#include "items/ItemType.h"
+#include "kinds/ItemType.h"
 
 class GameObject;
 struct MapObject;

@@ -5,9 +5,9 @@
 #include "core/ports/SharedGame.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "formats/map/MapData.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
-#include "persistence/codec/MapData.h"
 #include "score/ScoreSystem.h"
 
 void Chest::Start() {

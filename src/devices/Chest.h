@@ -9,8 +9,8 @@
 #include "devices/MyButton3D.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
-#include "items/InventorySlot.h"
-#include "items/ItemType.h"
+#include "kinds/InventorySlot.h"
+#include "kinds/ItemType.h"
 
 struct MapStack;
 

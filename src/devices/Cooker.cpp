@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Main.h"
 #include "core/ports/SharedGame.h"
 #include "devices/DeviceButtons.h"
 #include "devices/DeviceParts.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "formats/map/MapData.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
-#include "persistence/codec/MapData.h"
 #include "player/PlayerSystem.h"
+#include "score/PurseAndDate.h"
 
 const char* cookerStateName(CookerState s) {
     switch (s) {

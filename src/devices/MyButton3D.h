@@ -1,10 +1,10 @@
 #pragma once
 #include <string>
 
+#include "core/UIElements.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
-#include "ui/UIElements.h"
 
 class GameObject;
 

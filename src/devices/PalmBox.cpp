@@ -1,15 +1,15 @@
 #include "devices/PalmBox.h"
 
-#include "core/Main.h"
 #include "core/ports/Notices.h"
 #include "core/ports/SharedGame.h"
 #include "devices/DeviceButtons.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "formats/map/MapData.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
-#include "persistence/codec/MapData.h"
 #include "player/PlayerSystem.h"
+#include "score/PurseAndDate.h"
 
 std::string_view palmBoxStateName(PalmBoxState s) {
     switch (s) {

@@ -5,7 +5,7 @@
 #include "devices/MyButton3D.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
-#include "items/ItemType.h"
+#include "kinds/ItemType.h"
 
 struct PalmBoxBlock;
 

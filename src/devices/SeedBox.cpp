@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Main.h"
 #include "core/ports/SharedGame.h"
 #include "devices/DeviceButtons.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "formats/map/MapData.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
-#include "persistence/codec/MapData.h"
 #include "player/PlayerSystem.h"
+#include "score/PurseAndDate.h"
 
 void SeedBox::setupButton(const std::string& s, bool isHintOnly) {
     devicebuttons::setupButton(but, gameObject(), kLabelOffset, s, isHintOnly,

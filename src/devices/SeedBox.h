@@ -6,7 +6,7 @@
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
-#include "items/ItemType.h"
+#include "kinds/ItemType.h"
 
 class GameObject;
 struct SeedBoxBlock;

@@ -8,9 +8,9 @@
 #include "devices/DeviceParts.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "formats/map/MapData.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
-#include "persistence/codec/MapData.h"
 #include "player/PlayerSystem.h"
 
 const char* waterPurifierStateName(WaterPurifierState s) {

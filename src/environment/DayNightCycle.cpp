@@ -1,8 +1,8 @@
 #include "environment/DayNightCycle.h"
 
-#include "core/Main.h"
 #include "engine/Engine.h"
 #include "environment/Daytime.h"
+#include "score/PurseAndDate.h"
 
 void DayNightCycle::Update() {
     if (Main::FixedTimeScale == 0.f) return;

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "items/ItemType.h"
+#include "kinds/ItemType.h"
 
 // One recipe: one createdType out of the requirements, pairwise in order.
 struct CraftableDef {

@@ -3,7 +3,7 @@
 
 #include "core/SceneSingleton.h"
 #include "engine/Component.h"
-#include "items/ItemType.h"
+#include "kinds/ItemType.h"
 
 // The item icons, one field per picture. Each field holds the identifier of an icon the view
 // resolves to a picture (content fills them; by default a field names itself).

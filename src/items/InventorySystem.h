@@ -5,8 +5,8 @@
 
 #include "core/ISystem.h"
 #include "core/SceneSingleton.h"
-#include "items/InventorySlot.h"
-#include "items/ItemType.h"
+#include "kinds/InventorySlot.h"
+#include "kinds/ItemType.h"
 
 class Item;
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "engine/Component.h"
 #include "engine/Ref.h"
-#include "items/ItemType.h"
+#include "kinds/ItemType.h"
 
 class CatcherNet;
 class Collider;

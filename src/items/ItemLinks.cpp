@@ -3,13 +3,13 @@
 #include "building/BuildSystem.h"
 #include "core/CoreGameplay.h"
 #include "core/CreateMonoGO.h"
-#include "core/Main.h"
 #include "core/ports/GameScreens.h"
 #include "core/ports/Notices.h"
-#include "environment/SoundSystem.h"
 #include "items/InventorySystem.h"
 #include "player/PlayerSystem.h"
+#include "score/PurseAndDate.h"
 #include "score/ScoreSystem.h"
+#include "sound/SoundSystem.h"
 
 namespace itemlinks {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "items/ItemType.h"
+#include "kinds/ItemType.h"
 
 class InventorySystem;
 

@@ -9,7 +9,7 @@
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "items/ItemInfo.h"
-#include "items/ItemType.h"
+#include "kinds/ItemType.h"
 
 class GameObject;
 class Item;

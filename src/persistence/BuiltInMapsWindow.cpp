@@ -3,7 +3,7 @@
 #include "core/CoreGameplay.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
-#include "persistence/StreamableImage.h"
+#include "pictures/StreamableImage.h"
 
 void BuiltInMapsWindow::remapRefs(const RefRemap& m) {
     for (Entry& e : entries)

@@ -16,12 +16,12 @@
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
-#include "environment/SoundSystem.h"
+#include "formats/map/MapCodec.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
 #include "persistence/MapWorld.h"
-#include "persistence/codec/MapCodec.h"
 #include "player/PlayerLifeFunctionsSystem.h"
+#include "sound/SoundSystem.h"
 
 int32_t DataSystem::RAFT_MAP_VERSION = kMapVersionCurrent;
 bool DataSystem::bIsBusyWriting = false;

@@ -1,9 +1,9 @@
 // CoreGameplay's installer of the built-in maps.
 #include "core/CoreGameplay.h"
-#include "core/Main.h"
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
-#include "persistence/codec/MapCodec.h"
+#include "formats/map/MapCodec.h"
+#include "score/PurseAndDate.h"
 
 namespace {
 const char* kAlreadyHaveIt = "你已经有这张地图了！";

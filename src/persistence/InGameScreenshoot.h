@@ -4,7 +4,7 @@
 
 #include "core/SceneSingleton.h"
 #include "engine/Component.h"
-#include "persistence/ImageFiles.h"
+#include "pictures/ImageFiles.h"
 
 // One picture per map for the map list, taken through the main camera.
 class InGameScreenshoot : public ComponentT<InGameScreenshoot>, public SceneSingleton<InGameScreenshoot> {

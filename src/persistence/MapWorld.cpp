@@ -10,7 +10,7 @@
 #include "devices/WaterPurifier.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
-#include "persistence/codec/MapData.h"
+#include "formats/map/MapData.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
 #include "shark/SharkAI.h"

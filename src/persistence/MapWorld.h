@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/Math.h"
-#include "items/ItemType.h"
+#include "kinds/ItemType.h"
 
 class GameObject;
 struct MapObject;

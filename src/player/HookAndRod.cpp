@@ -3,12 +3,12 @@
 #include "core/ports/InputState.h"
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
-#include "environment/SoundSystem.h"
 #include "items/InventorySystem.h"
 #include "items/Item.h"
 #include "player/FishingRodFloater.h"
 #include "player/HookLogic.h"
 #include "player/PlayerSystem.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/SceneSingleton.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
-#include "items/ItemType.h"
+#include "kinds/ItemType.h"
 
 // What a key, a mouse button or a game-controller button can do in the game. The window maps
 // its keys (by scancode) and buttons to these; everything after that is the game's.

@@ -1,6 +1,6 @@
 #pragma once
 #include "engine/Component.h"
-#include "items/ItemType.h"
+#include "kinds/ItemType.h"
 
 // Remembers which item a placed device or piece of furniture was made from, for objects whose
 // kind no device component tells.

@@ -1,13 +1,13 @@
 #include "player/PlayerLifeFunctionsSystem.h"
 
-#include "core/Main.h"
 #include "core/ports/GameScreens.h"
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
-#include "environment/SoundSystem.h"
 #include "persistence/MapSystem.h"
 #include "player/PlayerSystem.h"
+#include "score/PurseAndDate.h"
 #include "score/ScoreSystem.h"
+#include "sound/SoundSystem.h"
 
 float PlayerLifeFunctionsSystem::test_scale = 1.f;
 float PlayerLifeFunctionsSystem::food_per_second = 1.f * 0.1f;

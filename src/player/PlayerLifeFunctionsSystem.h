@@ -5,7 +5,7 @@
 
 #include "core/ISystem.h"
 #include "core/SceneSingleton.h"
-#include "items/ItemType.h"
+#include "kinds/ItemType.h"
 #include "player/LifeBar.h"
 
 enum class DeathReason : int32_t { Bad = 0, Shark = 1, Thirst = 2, Hunger = 3 };

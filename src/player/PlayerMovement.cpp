@@ -5,16 +5,16 @@
 
 #include "building/Buildable.h"
 #include "core/DataSystem.h"
-#include "core/Main.h"
 #include "core/ports/InputState.h"
 #include "engine/Engine.h"
-#include "environment/SoundSystem.h"
 #include "items/ItemSystem.h"
 #include "player/ArrayController.h"
 #include "player/KeyboardController.h"
 #include "player/PlayerSystem.h"
 #include "player/RaftJoystick.h"
 #include "player/TouchInput.h"
+#include "score/PurseAndDate.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 

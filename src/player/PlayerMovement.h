@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "core/SceneSingleton.h"
+#include "core/UIElements.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
-#include "player/GroundType.h"
-#include "ui/UIElements.h"
+#include "kinds/GroundType.h"
 
 class Camera;
 class CharacterController;

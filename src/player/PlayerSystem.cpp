@@ -3,7 +3,6 @@
 #include "building/BuildSystem.h"
 #include "building/Buildable.h"
 #include "core/CoreGameplay.h"
-#include "core/Main.h"
 #include "core/ports/InputState.h"
 #include "core/ports/Notices.h"
 #include "core/ports/SharedGame.h"
@@ -12,7 +11,6 @@
 #include "devices/SeedBox.h"
 #include "devices/WaterPurifier.h"
 #include "engine/Engine.h"
-#include "environment/SoundSystem.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
 #include "items/Strs.h"
@@ -20,7 +18,9 @@
 #include "player/HookAndRod.h"
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerMovement.h"
+#include "score/PurseAndDate.h"
 #include "shark/SharkAI.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 

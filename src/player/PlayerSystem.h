@@ -7,7 +7,7 @@
 #include "engine/Math.h"
 #include "engine/Physics.h"
 #include "engine/Ref.h"
-#include "items/ItemType.h"
+#include "kinds/ItemType.h"
 #include "player/HookState.h"
 
 class GameObject;

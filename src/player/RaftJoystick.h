@@ -1,8 +1,8 @@
 #pragma once
 #include "core/SceneSingleton.h"
+#include "core/UIElements.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
-#include "ui/UIElements.h"
 
 // The on-screen joystick of control mode 1: dragging on its background sets the move direction.
 class RaftJoystick : public ComponentT<RaftJoystick>, public SceneSingleton<RaftJoystick> {

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <utility>
 
-#include "content/Palette.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Random.h"
+#include "kinds/Palette.h"
 #include "render/Shaders.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "content/Palette.h"
 #include "engine/Render.h"
+#include "kinds/Palette.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 
 #include "building/BuildSystem.h"
 #include "core/CoreGameplay.h"
-#include "core/Main.h"
 #include "engine/Engine.h"
 #include "items/ItemSystem.h"
 #include "persistence/MapSystem.h"
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
+#include "score/PurseAndDate.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Script commands and dump key of the raft: building as a peer would, asking the build preview.
 #include "building/BuildSystem.h"
-#include "building/BuildableType.h"
+#include "kinds/BuildableType.h"
 #include "shell/Dump.h"
 #include "shell/GameSession.h"
 #include "shell/Script.h"

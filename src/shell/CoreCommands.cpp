@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Main.h"
 #include "engine/Engine.h"
+#include "score/PurseAndDate.h"
 #include "score/ScoreSystem.h"
 #include "shell/Dump.h"
 #include "shell/GameSession.h"

@@ -8,7 +8,7 @@
 #include "devices/WaterPurifier.h"
 #include "engine/Engine.h"
 #include "items/ItemSystem.h"
-#include "items/ItemType.h"
+#include "kinds/ItemType.h"
 #include "player/PlayerSystem.h"
 #include "shell/Dump.h"
 #include "shell/GameSession.h"

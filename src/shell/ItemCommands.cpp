@@ -4,7 +4,7 @@
 #include "items/InventorySystem.h"
 #include "items/Item.h"
 #include "items/ItemSystem.h"
-#include "items/ItemType.h"
+#include "kinds/ItemType.h"
 #include "shell/Dump.h"
 #include "shell/GameSession.h"
 #include "shell/Script.h"

@@ -6,7 +6,7 @@
 #include "content/ControlsContent.h"
 #include "engine/Engine.h"
 #include "items/InventorySystem.h"
-#include "items/ItemType.h"
+#include "kinds/ItemType.h"
 #include "player/FishingRodFloater.h"
 #include "player/HookAndRod.h"
 #include "player/HookState.h"

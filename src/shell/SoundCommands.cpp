@@ -1,9 +1,9 @@
 // Dump key of the sound: what each source of the sound system is doing, so whole-game scripts can
 // check footsteps, ambience and effects without a speaker.
-#include "environment/SoundSystem.h"
 #include "shell/Dump.h"
 #include "shell/GameSession.h"
 #include "shell/ShellParts.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 

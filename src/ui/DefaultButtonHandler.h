@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/UIElements.h"
+#include "core/UIElements.h"
 
 // What a menu button does when clicked (stored as a 32-bit value on the button).
 enum class ButtonType : int32_t {

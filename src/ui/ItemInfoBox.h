@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "core/UIElements.h"
 #include "engine/Math.h"
 #include "items/CraftableDef.h"
-#include "items/ItemType.h"
-#include "ui/UIElements.h"
+#include "kinds/ItemType.h"
 
 // The role of an item slot widget; it decides what the widget shows and what a tap does.
 enum class ItemInfoBoxType : int32_t {

@@ -1,8 +1,8 @@
 #include "ui/Tip.h"
 
+#include "core/AdvertBridge.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
-#include "player/ADSS.h"
 
 void Tip::Awake() {
     // ADSS::Get makes the advert bridge when the scene has none.

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/UIElements.h"
+#include "core/UIElements.h"
 
 // The services of the gold shop, one per entry (stored as 32-bit values).
 enum class PurchaseForGold : int32_t {

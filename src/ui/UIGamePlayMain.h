@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "core/AdvertBridge.h"
 #include "core/IUIController.h"
 #include "core/SceneSingleton.h"
+#include "core/UIElements.h"
 #include "core/ports/InputState.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "engine/Timers.h"
-#include "player/ADSS.h"
 #include "ui/DefaultButtonHandler.h"
-#include "ui/UIElements.h"
 #include "ui/UIExtrasItem.h"
 #include "ui/UINotices.h"
 

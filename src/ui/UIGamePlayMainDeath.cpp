@@ -1,9 +1,9 @@
 // The game screen's death, revoke and sleep windows, and the grant of advert rewards.
-#include "core/Main.h"
+#include "core/AdvertBridge.h"
 #include "engine/Engine.h"
 #include "persistence/MapSystem.h"
-#include "player/ADSS.h"
 #include "player/PlayerLifeFunctionsSystem.h"
+#include "score/PurseAndDate.h"
 #include "ui/UIGamePlayMain.h"
 #include "ui/UIInventory.h"
 

@@ -6,10 +6,10 @@
 #include "core/DataSystem.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
-#include "environment/SoundSystem.h"
 #include "items/ItemSystem.h"
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerSystem.h"
+#include "sound/SoundSystem.h"
 #include "ui/UIGamePlayMain.h"
 #include "ui/UIInventory.h"
 

@@ -2,13 +2,13 @@
 // the map-loading screen and the small windows.
 #include <algorithm>
 
+#include "core/AdvertBridge.h"
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
-#include "core/Main.h"
 #include "engine/Engine.h"
 #include "persistence/InGameScreenshoot.h"
 #include "persistence/MapSystem.h"
-#include "player/ADSS.h"
+#include "score/PurseAndDate.h"
 #include "ui/UIGamePlayMain.h"
 
 const char* buttonTypeName(ButtonType t) {

@@ -1,10 +1,10 @@
 // The options window: every setting is stored at once and takes effect at once.
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
-#include "core/Main.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "environment/AutoQualityChooser.h"
+#include "score/PurseAndDate.h"
 #include "ui/UIGamePlayMain.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The gold shop of special services, the five-day daily reward and the rewards of adverts.
+#include "core/AdvertBridge.h"
 #include "core/CoreGameplay.h"
-#include "core/Main.h"
 #include "engine/Engine.h"
 #include "environment/Daytime.h"
 #include "environment/WeatherSystem.h"
-#include "player/ADSS.h"
 #include "player/PlayerLifeFunctionsSystem.h"
+#include "score/PurseAndDate.h"
 #include "ui/UIGamePlayMain.h"
 
 const char* purchaseForGoldName(PurchaseForGold p) {

@@ -4,11 +4,11 @@
 
 #include "building/BuildSystem.h"
 #include "building/Buildable.h"
+#include "core/AdvertBridge.h"
 #include "core/CreateMonoGO.h"
 #include "engine/Engine.h"
 #include "items/CraftSystem.h"
 #include "items/InventorySystem.h"
-#include "player/ADSS.h"
 #include "player/PlayerSystem.h"
 #include "ui/UIGamePlayMain.h"
 #include "ui/UIGameScreens.h"

@@ -5,13 +5,13 @@
 
 #include "core/IUIController.h"
 #include "core/SceneSingleton.h"
+#include "core/UIElements.h"
 #include "core/ports/ChestStore.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "engine/Timers.h"
-#include "items/ItemType.h"
+#include "kinds/ItemType.h"
 #include "ui/ItemInfoBox.h"
-#include "ui/UIElements.h"
 
 // The screens of the player's items: the quick bar, the paged inventory, crafting, the
 // build-requirements panel, the chest's moving-items window and the item shop. Every slot on them

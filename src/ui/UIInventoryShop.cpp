@@ -3,10 +3,10 @@
 #include <cctype>
 #include <limits>
 
-#include "core/Main.h"
+#include "core/AdvertBridge.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
-#include "player/ADSS.h"
+#include "score/PurseAndDate.h"
 #include "ui/UIGamePlayMain.h"
 #include "ui/UIInventory.h"
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "core/SceneSingleton.h"
+#include "core/UIElements.h"
 #include "engine/Component.h"
-#include "items/ItemType.h"
-#include "ui/UIElements.h"
+#include "kinds/ItemType.h"
 
 // One row of the new-item column: a name and "+count", fading out by itself once shown.
 struct NewQueueItem {

@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <string>
 
+#include "core/UIElements.h"
 #include "core/ports/Notices.h"
 #include "engine/Timers.h"
-#include "ui/UIElements.h"
 
 class Component;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "content/Palette.h"
+#include "kinds/Palette.h"
 #include "view/Theme.h"
 
 namespace theme {

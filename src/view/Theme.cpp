@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "content/Palette.h"
+#include "kinds/Palette.h"
 
 namespace theme {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "items/ItemType.h"
+#include "kinds/ItemType.h"
 
 // The shared look of every game screen: sea-blue translucent rounded panels with a driftwood
 // rim, big touch-friendly buttons, cream text with a soft shadow, gold for money. Screens lay

@@ -8,7 +8,7 @@
 
 #include "content/SoundContent.h"
 #include "content/SoundSynth.h"
-#include "environment/SoundSystem.h"
+#include "sound/SoundSystem.h"
 #include "support/EngineFixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "core/CreateMonoGO.h"
 #include "core/DataSystem.h"
-#include "core/Main.h"
 #include "engine/DesktopGameServices.h"
+#include "score/PurseAndDate.h"
 #include "support/GameFixture.h"
 #include "ui/UIGamePlayMain.h"
 

@@ -2,7 +2,7 @@
 // window, its refusals, its label and its saved contents.
 #include "devices/Chest.h"
 #include "devices/DeviceTestSupport.h"
-#include "persistence/codec/MapData.h"
+#include "formats/map/MapData.h"
 #include "ui/UIInventory.h"
 
 namespace {

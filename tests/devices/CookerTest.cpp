@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/Main.h"
 #include "devices/Cooker.h"
 #include "devices/DeviceFixture.h"
+#include "score/PurseAndDate.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "devices/DeviceFixture.h"
 #include "devices/SeedBox.h"
 #include "devices/WaterPurifier.h"
-#include "persistence/codec/MapData.h"
+#include "formats/map/MapData.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "devices/DeviceTestSupport.h"
 #include "devices/PalmBox.h"
-#include "persistence/codec/MapData.h"
+#include "formats/map/MapData.h"
 
 namespace {
 

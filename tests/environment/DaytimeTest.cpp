@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "TestSky.h"
-#include "core/Main.h"
 #include "environment/DayNightCycle.h"
 #include "environment/Daytime.h"
+#include "score/PurseAndDate.h"
 #include "support/GameFixture.h"
 
 namespace {

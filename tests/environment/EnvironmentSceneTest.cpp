@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "content/Palette.h"
+#include "kinds/Palette.h"
 #include "support/GameFixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "content/SoundContent.h"
-#include "environment/SoundSystem.h"
 #include "player/PlayerMovement.h"
+#include "sound/SoundSystem.h"
 #include "support/EngineFixture.h"
 #include "support/GameFixture.h"
 

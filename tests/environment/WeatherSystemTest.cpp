@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "TestSky.h"
-#include "core/Main.h"
 #include "environment/WeatherSystem.h"
+#include "score/PurseAndDate.h"
 #include "support/GameFixture.h"
 
 namespace {

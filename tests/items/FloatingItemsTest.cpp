@@ -6,11 +6,11 @@
 
 #include "ItemTestSupport.h"
 #include "building/BuildSystem.h"
-#include "core/Main.h"
 #include "items/CatcherNet.h"
 #include "items/InventorySystem.h"
 #include "items/ItemLinks.h"
 #include "items/ItemSystem.h"
+#include "score/PurseAndDate.h"
 #include "support/GameFixture.h"
 
 class FloatingItemsTest : public GameFixture {

@@ -3,10 +3,10 @@
 #include "content/MapContent.h"
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
+#include "formats/map/Scramble.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
 #include "persistence/MapGameFixture.h"
-#include "persistence/codec/Scramble.h"
 #include "player/PlayerSystem.h"
 
 namespace {

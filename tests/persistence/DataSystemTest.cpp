@@ -11,7 +11,6 @@
 
 #include "building/BuildSystem.h"
 #include "engine/GameObject.h"
-#include "environment/SoundSystem.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
 #include "persistence/MapGameFixture.h"
@@ -19,6 +18,7 @@
 #include "persistence/MapWorld.h"
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerSystem.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "engine/CurlWebDownloader.h"
 #include "engine/GameObject.h"
 #include "persistence/BuiltInMapsWindow.h"
-#include "persistence/ImageStreamer.h"
 #include "persistence/LocalHttpServer.h"
 #include "persistence/MapGameFixture.h"
-#include "persistence/StreamableImage.h"
+#include "pictures/ImageStreamer.h"
+#include "pictures/StreamableImage.h"
 
 namespace {
 

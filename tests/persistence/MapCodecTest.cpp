@@ -3,8 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "formats/map/MapCodec.h"
 #include "persistence/MapSamples.h"
-#include "persistence/codec/MapCodec.h"
 
 namespace {
 

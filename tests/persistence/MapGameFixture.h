@@ -7,8 +7,8 @@
 
 #include "core/DataSystem.h"
 #include "engine/Paths.h"
+#include "formats/map/MapCodec.h"
 #include "persistence/MapSystem.h"
-#include "persistence/codec/MapCodec.h"
 #include "support/GameFixture.h"
 #include "ui/UIGamePlayMain.h"
 

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "content/MapAssetContent.h"
+#include "formats/map/MapCodec.h"
+#include "formats/map/Scramble.h"
 #include "persistence/MapSamples.h"
-#include "persistence/codec/MapCodec.h"
-#include "persistence/codec/Scramble.h"
 #include "support/GameFixture.h"
 
 namespace {

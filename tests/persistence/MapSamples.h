@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "persistence/codec/MapData.h"
+#include "formats/map/MapData.h"
 
 // Bytes from hexadecimal text; blanks, newlines and "|" separate nothing and are skipped.
 std::vector<uint8_t> hexBytes(std::string_view text);

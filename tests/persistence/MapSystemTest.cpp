@@ -1,11 +1,11 @@
 // Creating, loading and automatically saving maps; coming back after a death; the map commands.
 #include <filesystem>
 
-#include "core/Main.h"
 #include "items/InventorySystem.h"
 #include "persistence/MapGameFixture.h"
 #include "persistence/MapWorld.h"
 #include "player/PlayerLifeFunctionsSystem.h"
+#include "score/PurseAndDate.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/AdvertBridge.h"
 #include "engine/DesktopHostBridge.h"
-#include "player/ADSS.h"
 #include "player/PlayerFixture.h"
 #include "support/TestHostBridge.h"
 

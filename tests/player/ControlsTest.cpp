@@ -4,7 +4,6 @@
 #include <string>
 
 #include "content/ControlsContent.h"
-#include "core/Main.h"
 #include "engine/Engine.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
@@ -14,8 +13,9 @@
 #include "player/PlayerSystem.h"
 #include "player/RaftJoystick.h"
 #include "player/TouchInput.h"
-#include "player/screenshootek.h"
+#include "score/PurseAndDate.h"
 #include "support/GameFixture.h"
+#include "ui/DeveloperScreenshotKeys.h"
 #include "ui/UIGamePlayMain.h"
 
 namespace {
@@ -190,8 +190,8 @@ TEST_F(ControlsTest, QuickSlotKeysTakeTheQuickBarItemIntoTheHand) {
 
 TEST_F(ControlsTest, PictureKeysFreezeAndResumeAndSayWhenThereIsNoRenderer) {
     // Only a --dev run has them.
-    ASSERT_EQ(eng().scene.findObjectOfType<screenshootek>(), nullptr);
-    auto* shots = eng().scene.find("Controls")->addComponent<screenshootek>();
+    ASSERT_EQ(eng().scene.findObjectOfType<DeveloperScreenshotKeys>(), nullptr);
+    auto* shots = eng().scene.find("Controls")->addComponent<DeveloperScreenshotKeys>();
     run("key-down 14\nframes 1\nkey-up 14\n");
     EXPECT_EQ(eng().time.timeScale, 0.f);
     EXPECT_TRUE(eng().log.contains("no picture taken"));
@@ -200,7 +200,7 @@ TEST_F(ControlsTest, PictureKeysFreezeAndResumeAndSayWhenThereIsNoRenderer) {
     EXPECT_EQ(eng().time.timeScale, 1.f);
     run("key-down 22\nframes 1\nkey-up 22\n");
     EXPECT_EQ(eng().time.timeScale, 0.f);
-    const std::string name = screenshootek::ScreenShotName(2550, 3300);
+    const std::string name = DeveloperScreenshotKeys::ScreenShotName(2550, 3300);
     EXPECT_EQ(name.rfind("screen_2550x3300_", 0), 0u);
     EXPECT_EQ(name.size(), std::string("screen_2550x3300_yyyy-MM-dd_HH-mm-ss.png").size());
 }

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "building/BuildSystem.h"
-#include "core/Main.h"
 #include "engine/Engine.h"
 #include "items/Item.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
+#include "score/PurseAndDate.h"
 #include "support/GameFixture.h"
 
 namespace {

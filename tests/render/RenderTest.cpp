@@ -8,10 +8,10 @@
 #include <tuple>
 
 #include "GlTestContext.h"
-#include "content/Palette.h"
 #include "content/WorldContent.h"
 #include "engine/Engine.h"
 #include "engine/MeshBuilder.h"
+#include "kinds/Palette.h"
 #include "render/Renderer.h"
 
 namespace {

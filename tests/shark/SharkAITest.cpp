@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "environment/SoundSystem.h"
 #include "shark/SharkFixture.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "core/Main.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
+#include "score/PurseAndDate.h"
 #include "support/GameFixture.h"
 #include "ui/UIGamePlayMain.h"
 #include "ui/UIInventory.h"

@@ -8,13 +8,13 @@
 
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
-#include "core/Main.h"
 #include "engine/Audio.h"
 #include "environment/AutoQualityChooser.h"
-#include "environment/SoundSystem.h"
 #include "persistence/MapSystem.h"
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerSystem.h"
+#include "score/PurseAndDate.h"
+#include "sound/SoundSystem.h"
 #include "support/GameFixture.h"
 #include "ui/UIGamePlayMain.h"
 

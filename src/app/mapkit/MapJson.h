@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "engine/Json.h"
-#include "persistence/codec/MapCodec.h"
+#include "formats/map/MapCodec.h"
 
 // The whole read: the map and how far reading got.
 Json mapReadToJson(const MapReadResult& r, size_t fileSize);

@@ -9,8 +9,8 @@
 #include "content/MapAssetContent.h"
 #include "content/MapContent.h"
 #include "engine/Paths.h"
-#include "persistence/codec/MapCodec.h"
-#include "persistence/codec/Scramble.h"
+#include "formats/map/MapCodec.h"
+#include "formats/map/Scramble.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "items/InventorySlot.h"
-#include "items/ItemType.h"
+#include "kinds/InventorySlot.h"
+#include "kinds/ItemType.h"
 
 // What the moving-items window needs of the store shown on its right side: a chest on the raft.
 // The chest does the moving itself, with its own limits and messages; the window only shows the

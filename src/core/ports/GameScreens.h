@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "items/ItemType.h"
+#include "kinds/ItemType.h"
 
 class IChestStore;
 class MyButton3D;

@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "building/BuildableType.h"
 #include "engine/Math.h"
-#include "items/ItemType.h"
+#include "kinds/BuildableType.h"
+#include "kinds/ItemType.h"
 
 class Buildable;
 class Chest;

@@ -14,7 +14,7 @@
 #include "audio/AudioBackend.h"
 #include "content/SoundContent.h"
 #include "engine/Engine.h"
-#include "environment/SoundSystem.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 std::shared_ptr<AudioClip> tone(float seconds) {

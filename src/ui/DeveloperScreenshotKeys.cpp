@@ -1,14 +1,14 @@
-#include "player/screenshootek.h"
+#include "ui/DeveloperScreenshotKeys.h"
 
 #include <cstdio>
 #include <fstream>
 
-#include "core/Main.h"
 #include "engine/Engine.h"
-#include "persistence/ImageFiles.h"
+#include "pictures/ImageFiles.h"
 #include "player/KeyboardController.h"
+#include "score/PurseAndDate.h"
 
-std::string screenshootek::ScreenShotName(int width, int height) {
+std::string DeveloperScreenshotKeys::ScreenShotName(int width, int height) {
     const DateTime n = DateTime::Now();
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d_%02d-%02d-%02d", n.year, n.month, n.day, n.hour,
@@ -16,7 +16,7 @@ std::string screenshootek::ScreenShotName(int width, int height) {
     return "screen_" + std::to_string(width) + "x" + std::to_string(height) + "_" + stamp + ".png";
 }
 
-void screenshootek::Update() {
+void DeveloperScreenshotKeys::Update() {
     const KeyboardController* k = KeyboardController::Singleton;
     if (!k) return;
     if (k->wentDownThisFrame(InputAction::DevScreenshot)) {
@@ -29,13 +29,13 @@ void screenshootek::Update() {
     if (k->wentDownThisFrame(InputAction::DevResume)) engine().time.timeScale = 1.f;
 }
 
-void screenshootek::LateUpdate() {
+void DeveloperScreenshotKeys::LateUpdate() {
     if (!pending_) return;
     pending_ = false;
     takePicture();
 }
 
-void screenshootek::takePicture() {
+void DeveloperScreenshotKeys::takePicture() {
     IOffscreenRenderer* off = engine().render.offscreen;
     const Camera* cam = engine().mainCamera.get();
     if (!off || !cam) {

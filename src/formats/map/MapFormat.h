@@ -44,7 +44,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "items/ItemType.h"
+#include "kinds/ItemType.h"
 
 // Version 1: no device blocks after the objects (a chest's contents are there all the same).
 constexpr int32_t kMapVersion1 = 1;

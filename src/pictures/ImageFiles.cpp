@@ -1,4 +1,4 @@
-#include "persistence/ImageFiles.h"
+#include "pictures/ImageFiles.h"
 
 #include <climits>
 

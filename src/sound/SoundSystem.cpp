@@ -1,4 +1,4 @@
-#include "environment/SoundSystem.h"
+#include "sound/SoundSystem.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "building/BuildableType.h"
+#include "kinds/BuildableType.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
-#include "persistence/ImageStreamer.h"
+#include "pictures/ImageStreamer.h"
 
 #include "core/StaticReset.h"
 #include "engine/Engine.h"
-#include "persistence/StreamableImage.h"
+#include "pictures/StreamableImage.h"
 
 std::string ImageStreamer::ImgsPath;
 

@@ -1,4 +1,4 @@
-#include "persistence/codec/Scramble.h"
+#include "formats/map/Scramble.h"
 
 void scrambleInPlace(std::span<uint8_t> bytes, const MapAssetKey& key) {
     for (size_t i = 0; i < bytes.size(); ++i)

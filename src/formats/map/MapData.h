@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "building/BuildableType.h"
-#include "items/ItemType.h"
-#include "persistence/codec/MapFormat.h"
+#include "formats/map/MapFormat.h"
+#include "kinds/BuildableType.h"
+#include "kinds/ItemType.h"
 
 struct MapVec3 {
     float x = 0, y = 0, z = 0;

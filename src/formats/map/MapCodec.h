@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "persistence/codec/MapData.h"
+#include "formats/map/MapData.h"
 
 // Which part of the file reading was in when it stopped.
 enum class MapSection {

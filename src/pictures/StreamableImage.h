@@ -1,9 +1,9 @@
 #pragma once
 #include <string>
 
+#include "core/UIElements.h"
 #include "engine/Component.h"
-#include "persistence/ImageFiles.h"
-#include "ui/UIElements.h"
+#include "pictures/ImageFiles.h"
 
 struct ItemImg;
 

@@ -1,7 +1,7 @@
-#include "persistence/StreamableImage.h"
+#include "pictures/StreamableImage.h"
 
 #include "core/CoreGameplay.h"
-#include "persistence/ImageStreamer.h"
+#include "pictures/ImageStreamer.h"
 
 void StreamableImage::OnShow() {
     if (texture) return;

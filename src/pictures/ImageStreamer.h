@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/Component.h"
-#include "persistence/ImageFiles.h"
+#include "pictures/ImageFiles.h"
 
 class StreamableImage;
 

@@ -1,4 +1,4 @@
-#include "persistence/codec/MapCodec.h"
+#include "formats/map/MapCodec.h"
 
 #include <algorithm>
 #include <bit>

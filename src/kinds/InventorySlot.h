@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "items/ItemType.h"
+#include "kinds/ItemType.h"
 
 // One counted stack of one kind (the inventory's and a chest's).
 struct InventorySlot {

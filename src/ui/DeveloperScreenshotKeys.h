@@ -5,7 +5,7 @@
 
 // Developer picture keys (driftwood --dev only): K freezes the game and writes a large still of
 // the main camera, S freezes, R lets time run again.
-class screenshootek : public ComponentT<screenshootek> {
+class DeveloperScreenshotKeys : public ComponentT<DeveloperScreenshotKeys> {
 public:
     int resWidth = 2550;
     int resHeight = 3300;

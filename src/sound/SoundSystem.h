@@ -5,7 +5,7 @@
 #include "core/SceneSingleton.h"
 #include "engine/Audio.h"
 #include "engine/Ref.h"
-#include "player/GroundType.h"
+#include "kinds/GroundType.h"
 
 // Plays the game's sounds: the sea and wind ambience that follows how close the player is to open
 // water, footsteps by ground, and the one-shot effects other parts ask for by name.

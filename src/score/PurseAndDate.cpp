@@ -1,4 +1,4 @@
-#include "core/Main.h"
+#include "score/PurseAndDate.h"
 
 #include <openssl/evp.h>
 
@@ -8,8 +8,8 @@
 #include "core/StaticReset.h"
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
-#include "environment/SoundSystem.h"
 #include "score/ScoreSystem.h"
+#include "sound/SoundSystem.h"
 
 float Main::FixedTimeScale = 1.f;
 

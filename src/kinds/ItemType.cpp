@@ -1,4 +1,4 @@
-#include "items/ItemType.h"
+#include "kinds/ItemType.h"
 
 #include <array>
 

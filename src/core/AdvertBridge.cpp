@@ -1,4 +1,4 @@
-#include "player/ADSS.h"
+#include "core/AdvertBridge.h"
 
 #include <exception>
 
