@@ -17,6 +17,15 @@
 #include "sound/SoundSystem.h"
 
 namespace {
+// The sea's and the wind's ambience follow the player's height above the water.
+const bool kHeardBySound = [] {
+    SoundSystem::PlayerDistToWaterSource() = []() -> std::optional<float> {
+        const PlayerMovement* pm = PlayerMovement::Singleton;
+        if (pm && pm->gameObject() && pm->gameObject()->activeInHierarchy()) return pm->GetDistToWater();
+        return std::nullopt;
+    };
+    return true;
+}();
 
 constexpr float kLowestDryHeight = 0.5f;     // below this the body is in the sea whatever is under it
 constexpr float kHighestWetHeight = 1.5f;    // above this it is never in the sea
@@ -35,6 +44,7 @@ SoundSystem* sound() {
 }  // namespace
 
 PlayerMovement::PlayerMovement() {
+    (void)kHeardBySound;
     Singleton = this;
 }
 

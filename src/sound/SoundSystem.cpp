@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/Engine.h"
-#include "player/PlayerMovement.h"
 
 namespace {
 
@@ -31,9 +30,14 @@ void SoundSystem::Update() {
 
 float SoundSystem::playerDistToWater() const {
     // The camera's height above the sea, once the player is in the world.
-    const PlayerMovement* pm = PlayerMovement::Singleton;
-    if (pm && pm->gameObject() && pm->gameObject()->activeInHierarchy()) return pm->GetDistToWater();
+    if (const auto& source = PlayerDistToWaterSource())
+        if (const std::optional<float> d = source()) return *d;
     return kNoPlayerDistToWater;
+}
+
+std::function<std::optional<float>()>& SoundSystem::PlayerDistToWaterSource() {
+    static std::function<std::optional<float>()> source;
+    return source;
 }
 
 void SoundSystem::updateAmbience(float distToWater) {

@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/ISystem.h"
 #include "core/SceneSingleton.h"
@@ -51,6 +53,9 @@ public:
     void updateAmbience(float distToWater);
     // Where the ambience rule gets its distance: the player's, or 10 while there is no player.
     float playerDistToWater() const;
+    // The player's height above open water, nothing while no player is in the world. The
+    // player's movement, which lies above the sound, fills it in.
+    static std::function<std::optional<float>()>& PlayerDistToWaterSource();
 
     void OnItemPickup();
     void OnChangedActiveItem();
