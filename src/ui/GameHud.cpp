@@ -1,6 +1,7 @@
-// The heads-up display, kept current every frame: stat bars with their low-stat warning, the gold
-// counter, the control scheme's controls and the use, rotate and build buttons.
+#include "ui/GameHud.h"
+
 #include <cmath>
+#include <string>
 
 #include "building/BuildSystem.h"
 #include "core/DataSystem.h"
@@ -10,14 +11,11 @@
 #include "items/ItemSystem.h"
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerSystem.h"
+#include "ui/OptionsWindow.h"
 #include "ui/UIGamePlayMain.h"
-
-#if __has_include("ui/UIInventory.h")
 #include "ui/UIInventory.h"
-#define DW_HAS_UIINVENTORY 1
-#endif
 
-void UIGamePlayMain::stepGoldCounter() {
+void GameHud::stepGoldCounter() {
     const int g = DataSystem::API_GetGold();
     const float target = static_cast<float>(g);
     if (actualGold != target) {
@@ -29,8 +27,8 @@ void UIGamePlayMain::stepGoldCounter() {
     }
 }
 
-void UIGamePlayMain::UpdateHud() {
-    const int mode = GetControllingMode();
+void GameHud::UpdateHud() {
+    const int mode = OptionsWindow::GetControllingMode();
     JoystickSystem.active = mode == 1;
     ArrayControlSystem.active = mode == 2;
 
@@ -39,7 +37,7 @@ void UIGamePlayMain::UpdateHud() {
     PlayerSystem* player = PlayerSystem::Singleton;
     ItemEditingRotButton.active = player && player->isPlacingItemOnMap();
 
-    if (!gameStared) return;
+    if (!screen_->menus.gameStared) return;
 
     if (PlayerLifeFunctionsSystem* life = PlayerLifeFunctionsSystem::Singleton) {
         const float food = life->getFracFood(), health = life->getFracHealth(), drink = life->getFracDrink();
@@ -74,18 +72,14 @@ void UIGamePlayMain::UpdateHud() {
     if (!hasElement) {
         if (buildWindowShown) {
             buildWindowShown = false;
-#ifdef DW_HAS_UIINVENTORY
             if (UIInventory::Singleton) UIInventory::Singleton->HideBuildableWindow();
-#endif
         }
     } else if (!buildWindowShown) {
         buildWindowShown = true;
-#ifdef DW_HAS_UIINVENTORY
         if (UIInventory::Singleton) {
             UIInventory::Singleton->ShowBuildableWindow();
             UIInventory::Singleton->ReRenderBuildableWindow();
         }
-#endif
     }
 
     UseBtn.active = player && player->hasActiveItem() && ItemSystem::isItemUseable(player->getActiveItem());
