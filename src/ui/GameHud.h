@@ -14,7 +14,7 @@ public:
     UIAnimator AnimatorFood, AnimatorHealth, AnimatorDrink;
     UIText GoldAmountLabel;
     UIPanel UseBtn, NextItemBtn, NextRotBtn, BtnBackBuildable, ItemEditingRotButton;
-    UIPanel JoystickSystem, ArrayControlSystem;
+    UIPanel JoystickSystem, ArrayControlSystem, ButtonControls;
     float actualGold = 0.f;
     float lowStatFraction = 0.15f;
     // Which stats are low this frame (the view makes their bars pulse).

@@ -42,7 +42,6 @@ public:
     std::vector<UIImage> RatingStars;
     std::vector<UIPanel> HidesForAndroid;
     UIPanel Other_Penel;  // "Panel_Other"
-    UIPanel ButtonControls;
 
     bool IsGameMenuMode = false;  // true while playing with the menu closed
     bool gameStared = false;      // a map has loaded

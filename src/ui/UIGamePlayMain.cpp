@@ -71,7 +71,7 @@ void UIGamePlayMain::Start() {
 }
 
 void UIGamePlayMain::Init() {
-    menus.ButtonControls.active = false;
+    hud.ButtonControls.active = false;
     menus.LocalMapInfoColumn.active = false;
     // Multiplayer is switched off in this game: its screens must not be reachable.
     menus.MultiplayerButton.active = false;

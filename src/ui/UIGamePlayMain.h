@@ -121,6 +121,8 @@ public:
     static std::string ToUpperText(const std::string& utf8);
 
     // ---- The windows, each its own class ----
+    // They point back at this controller (notices, timers, one another) and the names below alias
+    // their fields, so the controller is built once by the content, never copied from a template.
     HelpWindow help;
     SleepWindow sleep{*this};
     DeathWindow death{*this};

@@ -87,16 +87,16 @@ void mainWindow(UIGamePlayMain& ui) {
     theme::endPanel();
 }
 
-void newGameWindow(UIGamePlayMain& ui) {
-    if (!ui.menus.WindowNewGame.active) return;
+void newGameWindow(MainMenuScreen& menus) {
+    if (!menus.WindowNewGame.active) return;
     if (theme::beginCenteredPanel("##newgame", ImVec2(440.f, 250.f))) {
         theme::panelTitle("新游戏");
         ImGui::TextUnformatted("地图名称");
         ImGui::SetNextItemWidth(-1.f);
         if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
-        const bool enter = ImGui::InputText("##mapname", &ui.menus.Input_NewGameName.text,
+        const bool enter = ImGui::InputText("##mapname", &menus.Input_NewGameName.text,
                                             ImGuiInputTextFlags_EnterReturnsTrue);
-        outsideText(ui.menus.Input_NewGameName.text);
+        outsideText(menus.Input_NewGameName.text);
         ImGui::Dummy(ImVec2(0.f, theme::px(6.f)));
         if (theme::bigButton("创建并开始", ImVec2(0.f, 52.f), ButtonKind::Primary) || enter)
             pressMenu(ButtonType::CreateMap);
@@ -104,17 +104,16 @@ void newGameWindow(UIGamePlayMain& ui) {
     theme::endPanel();
 }
 
-void mapListWindow(UIGamePlayMain& ui) {
-    if (!ui.menus.WindowGameList.active) return;
+void mapListWindow(MainMenuScreen& menus) {
+    if (!menus.WindowGameList.active) return;
     const ImVec2 c = theme::canvasSize();
     const ImVec2 size(std::min(c.x - 40.f, 760.f), std::min(c.y - 120.f, 460.f));
     if (theme::beginCenteredPanel("##maplist", size)) {
         theme::panelTitle("加载游戏", true);
         const float listW = theme::px(size.x * 0.42f);
         ImGui::BeginChild("##entries", ImVec2(listW, 0.f), false);
-        for (const DefaultButtonHandler& entry : ui.menus.ScrollView_GameList) {
-            const bool chosen =
-                entry.DataStr == ui.menus.selectedLocalMap && ui.menus.LocalMapInfoColumn.active;
+        for (const DefaultButtonHandler& entry : menus.ScrollView_GameList) {
+            const bool chosen = entry.DataStr == menus.selectedLocalMap && menus.LocalMapInfoColumn.active;
             ImGui::PushID(entry.Id);
             ImGui::PushStyleColor(ImGuiCol_Button, chosen ? theme::Accent : theme::Button);
             if (ImGui::Button(outsideText(entry.Txt.text), ImVec2(-1.f, theme::px(46.f)))) entry.OnClicked();
@@ -124,13 +123,12 @@ void mapListWindow(UIGamePlayMain& ui) {
         ImGui::EndChild();
         ImGui::SameLine();
         ImGui::BeginChild("##info", ImVec2(0.f, 0.f), false);
-        if (ui.menus.LocalMapInfoColumn.active) {
+        if (menus.LocalMapInfoColumn.active) {
             const float w = ImGui::GetContentRegionAvail().x;
             const ImVec2 pic(w, w * 0.5625f);
             const ImVec2 p = ImGui::GetCursorScreenPos();
             ImDrawList* dl = ImGui::GetWindowDrawList();
-            if (ImTextureID tex =
-                    ui.menus.mapPreviewTex.active ? textureFor(ui.menus.mapPreviewTex) : nullptr) {
+            if (ImTextureID tex = menus.mapPreviewTex.active ? textureFor(menus.mapPreviewTex) : nullptr) {
                 dl->AddImageRounded(tex, p, ImVec2(p.x + pic.x, p.y + pic.y), ImVec2(0, 0), ImVec2(1, 1),
                                     IM_COL32_WHITE, theme::px(10.f));
             } else {
@@ -144,11 +142,11 @@ void mapListWindow(UIGamePlayMain& ui) {
                         theme::px(2.f));
             ImGui::Dummy(pic);
             theme::pushFont(FontSize::Large);
-            theme::textCentered(outsideText(ui.menus.LocalMapName.text), theme::Gold);
+            theme::textCentered(outsideText(menus.LocalMapName.text), theme::Gold);
             theme::popFont();
             ImGui::SetCursorPosY(
                 std::max(ImGui::GetCursorPosY(), ImGui::GetWindowHeight() - theme::px(58.f)));
-            if (theme::bigButton("开始", ImVec2(0.f, 52.f), ButtonKind::Primary)) ui.menus.PlaySelectedMap();
+            if (theme::bigButton("开始", ImVec2(0.f, 52.f), ButtonKind::Primary)) menus.PlaySelectedMap();
         } else {
             ImGui::Dummy(ImVec2(0.f, theme::px(60.f)));
             theme::textCentered("选择一张地图", theme::TextDim);
@@ -224,19 +222,19 @@ void optionsWindow(UIGamePlayMain& ui) {
     theme::endPanel();
 }
 
-void helpWindow(UIGamePlayMain& ui) {
-    if (!ui.help.WindowHelpTopics.active) return;
+void helpWindow(HelpWindow& help) {
+    if (!help.WindowHelpTopics.active) return;
     const ImVec2 c = theme::canvasSize();
     const ImVec2 size(std::min(c.x - 40.f, 660.f), std::min(c.y - 110.f, 470.f));
     if (theme::beginCenteredPanel("##help", size)) {
         theme::panelTitle("帮助", true);
         int i = 0;
-        if (combo("主题", ui.help.HelpTopicsDropdown, i)) ui.help.OnHelpTopicChanged(i);
+        if (combo("主题", help.HelpTopicsDropdown, i)) help.OnHelpTopicChanged(i);
         // The text keeps a margin inside its darker box.
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, theme::px(ImVec2(14.f, 10.f)));
         ImGui::BeginChild("##helptext", ImVec2(0.f, 0.f), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
         ImGui::PopStyleVar();
-        theme::textWrapped(ui.help.HelpTopicDesc.text.c_str());
+        theme::textWrapped(help.HelpTopicDesc.text.c_str());
         ImGui::EndChild();
     }
     theme::endPanel();
@@ -328,10 +326,10 @@ void drawMenus(Engine& /*e*/, UIGamePlayMain& ui) {
         dimScreen("##overlay", ui.menus.gameStared ? 0.45f : 0.15f);
         if (ui.menus.WindowMain.active) drawTitle(ui);
         mainWindow(ui);
-        newGameWindow(ui);
-        mapListWindow(ui);
+        newGameWindow(ui.menus);
+        mapListWindow(ui.menus);
         optionsWindow(ui);
-        helpWindow(ui);
+        helpWindow(ui.help);
         backButton(ui);
     }
     smallWindows(ui);

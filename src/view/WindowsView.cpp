@@ -82,26 +82,26 @@ void goldShop(UIGamePlayMain& ui) {
     theme::endPanel();
 }
 
-void dailyReward(UIGamePlayMain& ui) {
-    if (!ui.dailyReward.DailyRewardWindow.active) return;
+void dailyReward(DailyRewardsWindow& window) {
+    if (!window.DailyRewardWindow.active) return;
     dimScreen("##dailydim", 0.5f);
     const ImVec2 c = theme::canvasSize();
     const ImVec2 size(std::min(c.x - 40.f, 720.f), 330.f);
     if (theme::beginCenteredPanel("##daily", size)) {
         theme::panelTitle("每日奖励");
         const float gap = ImGui::GetStyle().ItemSpacing.x;
-        const int n = static_cast<int>(ui.dailyReward.DailyRewards.size());
+        const int n = static_cast<int>(window.DailyRewards.size());
         const float w = (ImGui::GetContentRegionAvail().x - gap * static_cast<float>(std::max(0, n - 1))) /
                         static_cast<float>(std::max(1, n));
         const float h = theme::px(150.f);
         ImDrawList* dl = ImGui::GetWindowDrawList();
         for (int i = 0; i < n; ++i) {
-            const DailyRewardItem& r = ui.dailyReward.DailyRewards[static_cast<size_t>(i)];
+            const DailyRewardItem& r = window.DailyRewards[static_cast<size_t>(i)];
             if (i) ImGui::SameLine();
             const ImVec2 p = ImGui::GetCursorScreenPos();
             ImGui::Dummy(ImVec2(w, h));
             const float a = r.groupAlpha;
-            const bool today = i == ui.dailyReward.TodayDailyRewardItem;
+            const bool today = i == window.TodayDailyRewardItem;
             dl->AddRectFilled(p, ImVec2(p.x + w, p.y + h),
                               alphaOf(today ? theme::Accent : theme::PanelFillDim, a), theme::px(12.f));
             dl->AddRect(p, ImVec2(p.x + w, p.y + h), alphaOf(today ? theme::Gold : theme::PanelRim, a * 0.9f),
@@ -128,49 +128,48 @@ void dailyReward(UIGamePlayMain& ui) {
             }
         }
         ImGui::Dummy(ImVec2(0.f, theme::px(4.f)));
-        const bool after = !ui.dailyReward.ElementsToShowAfterClaimed.empty() &&
-                           ui.dailyReward.ElementsToShowAfterClaimed[0].active;
+        const bool after =
+            !window.ElementsToShowAfterClaimed.empty() && window.ElementsToShowAfterClaimed[0].active;
         theme::textCentered(after ? "今天的奖励已领取，明天再来！" : "看一段短视频领取今天的金币",
                             theme::TextDim);
         const float bw = 200.f;
         ImGui::SetCursorPosX((ImGui::GetWindowWidth() - theme::px(bw * 2.f) - gap) * 0.5f);
-        if (theme::bigButton("领取", ImVec2(bw, 48.f), ButtonKind::Gold,
-                             ui.dailyReward.ClaimRwrd.interactable))
-            ui.dailyReward.ClaimReward();
+        if (theme::bigButton("领取", ImVec2(bw, 48.f), ButtonKind::Gold, window.ClaimRwrd.interactable))
+            window.ClaimReward();
         ImGui::SameLine();
-        if (theme::bigButton("关闭", ImVec2(bw, 48.f))) ui.dailyReward.HideDailyRewardsWindow();
+        if (theme::bigButton("关闭", ImVec2(bw, 48.f))) window.HideDailyRewardsWindow();
     }
     theme::endPanel();
 }
 
-void sleeping(UIGamePlayMain& ui) {
-    if (!ui.sleep.SleepingWindow.active) return;
+void sleeping(SleepWindow& window) {
+    if (!window.SleepingWindow.active) return;
     dimScreen("##sleepdim", 0.5f);
     if (theme::beginCenteredPanel("##sleep", ImVec2(460.f, 320.f))) {
         theme::panelTitle("睡觉");
         theme::pushFont(FontSize::Large);
-        theme::textCentered(ui.sleep.SleepingTxtTime.text.c_str(), theme::Text);
+        theme::textCentered(window.SleepingTxtTime.text.c_str(), theme::Text);
         theme::popFont();
         ImGui::SetNextItemWidth(-1.f);
-        float v = ui.sleep.SleepingTimeSlider.value;
+        float v = window.SleepingTimeSlider.value;
         if (ImGui::SliderFloat("##hours", &v, 0.f, 1.f, "")) {
-            ui.sleep.SleepingTimeSlider.value = v;
-            ui.sleep.OnSleepingTimeSliderChanged(v);
+            window.SleepingTimeSlider.value = v;
+            window.OnSleepingTimeSliderChanged(v);
         }
-        theme::textCentered(ui.sleep.SleepingTxtPriceGold.text.c_str(), theme::Gold);
+        theme::textCentered(window.SleepingTxtPriceGold.text.c_str(), theme::Gold);
         ImGui::Dummy(ImVec2(0.f, theme::px(4.f)));
         const float w =
             (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) / theme::scale() * 0.5f;
-        if (theme::bigButton("用金币睡觉", ImVec2(w, 50.f), ButtonKind::Gold)) ui.sleep.RequestSleep(0);
+        if (theme::bigButton("用金币睡觉", ImVec2(w, 50.f), ButtonKind::Gold)) window.RequestSleep(0);
         ImGui::SameLine();
-        if (theme::bigButton("看视频睡觉", ImVec2(w, 50.f), ButtonKind::Primary)) ui.sleep.RequestSleep(1);
-        if (theme::bigButton("不睡了", ImVec2(0.f, 44.f))) ui.sleep.HideSleepingWindow();
+        if (theme::bigButton("看视频睡觉", ImVec2(w, 50.f), ButtonKind::Primary)) window.RequestSleep(1);
+        if (theme::bigButton("不睡了", ImVec2(0.f, 44.f))) window.HideSleepingWindow();
     }
     theme::endPanel();
 }
 
-void revokeDeath(UIGamePlayMain& ui) {
-    if (!ui.death.RevokeDeathWindow.active) return;
+void revokeDeath(DeathWindow& window) {
+    if (!window.RevokeDeathWindow.active) return;
     dimScreen("##deathdim", 0.6f);
     // A red wash: the game stands still behind the offer.
     ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImGui::GetIO().DisplaySize,
@@ -180,16 +179,15 @@ void revokeDeath(UIGamePlayMain& ui) {
         theme::textCentered("你已经死了", theme::Danger);
         theme::popFont();
         theme::pushFont(FontSize::Large);
-        theme::textCentered(ui.death.RevokeWindowDeathReason.text.c_str(), theme::Text);
+        theme::textCentered(window.RevokeWindowDeathReason.text.c_str(), theme::Text);
         theme::popFont();
         ImGui::Dummy(ImVec2(0.f, theme::px(10.f)));
         const float w =
             (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) / theme::scale() * 0.5f;
         if (theme::bigButton("看视频复活", ImVec2(w, 56.f), ButtonKind::Primary))
-            ui.death.OnRevokeDeath_Response_Yes();
+            window.OnRevokeDeath_Response_Yes();
         ImGui::SameLine();
-        if (theme::bigButton("放弃", ImVec2(w, 56.f), ButtonKind::Danger))
-            ui.death.OnRevokeDeath_Response_No();
+        if (theme::bigButton("放弃", ImVec2(w, 56.f), ButtonKind::Danger)) window.OnRevokeDeath_Response_No();
     }
     theme::endPanel();
 }
@@ -199,13 +197,13 @@ void revokeDeath(UIGamePlayMain& ui) {
 void drawGameWindows(Engine& /*e*/, UIGamePlayMain& ui) {
     // Death stops everything: its offer is the only window until it is answered.
     if (ui.death.RevokeDeathWindow.active) {
-        revokeDeath(ui);
+        revokeDeath(ui.death);
         return;
     }
     goldShop(ui);
-    dailyReward(ui);
-    sleeping(ui);
-    revokeDeath(ui);
+    dailyReward(ui.dailyReward);
+    sleeping(ui.sleep);
+    revokeDeath(ui.death);
 }
 
 void drawDamageFlash(Engine& /*e*/, UIGamePlayMain& ui) {
