@@ -1,6 +1,6 @@
-// The fifteen help texts, in the drop-down's order (index 1 is the first topic).
 #include "ui/HelpWindow.h"
 
+// The fifteen help texts, in the drop-down's order (index 1 is the first topic).
 namespace {
 struct HelpEntry {
     HelpWindow::HelpTopics topic;
