@@ -132,7 +132,7 @@ void registerDeviceCommands(ScriptRegistry& r) {
                // Labels are drawn with the HUD only; nothing in reach is a tap on the world, as for
                // a player: noted, not an error.
                const UIGamePlayMain* ui = UIGamePlayMain::Singleton;
-               MyButton3D* b = ui && ui->Hud.active ? findNearestTappableLabel(centre) : nullptr;
+               MyButton3D* b = ui && ui->hud.Hud.active ? findNearestTappableLabel(centre) : nullptr;
                if (b)
                    b->MyOnClick();
                else

@@ -42,7 +42,7 @@ void registerMapCommands(ScriptRegistry& r) {
                              UIGamePlayMain* ui = screens();
                              if (!ui || !MapSystem::Singleton) return "new-map: there is no game screen";
                              press(ButtonType::Show_CreateMap);
-                             ui->Input_NewGameName.text = a.empty() ? "" : a[0];
+                             ui->menus.Input_NewGameName.text = a.empty() ? "" : a[0];
                              press(ButtonType::CreateMap);
                              return "";
                          }};
@@ -60,9 +60,9 @@ void registerMapCommands(ScriptRegistry& r) {
                               if (std::find(list.begin(), list.end(), name) == list.end())
                                   return "load-map: the map list holds no map " + name;
                               press(ButtonType::Show_MapList);
-                              ui->ShowLocalMaps();
+                              ui->menus.ShowLocalMaps();
                               press(ButtonType::LoadMap, name);
-                              ui->PlaySelectedMap();
+                              ui->menus.PlaySelectedMap();
                               return "";
                           }};
     loadMap.restOfLine = true;

@@ -63,15 +63,15 @@ void registerScreenCommands(ScriptRegistry& r) {
                if (!ui) return needScreen("toggle-menu");
                // Esc: the game menu's pause or resume button, whichever the menu offers now.
                DefaultButtonHandler h;
-               h.BtnType = ui->IsGameMenuMode ? ButtonType::Pause : ButtonType::Resume;
-               if (!ui->gameStared && !ui->IsGameMenuMode) return "";
+               h.BtnType = ui->menus.IsGameMenuMode ? ButtonType::Pause : ButtonType::Resume;
+               if (!ui->menus.gameStared && !ui->menus.IsGameMenuMode) return "";
                h.OnClicked();
                return "";
            }});
     ScriptCommand typeName{"type-map-name", 0, 1, "NAME", [](ScriptContext&, const Args& a) -> std::string {
                                UIGamePlayMain* ui = screen();
                                if (!ui) return needScreen("type-map-name");
-                               ui->Input_NewGameName.text = a.empty() ? "" : a[0];
+                               ui->menus.Input_NewGameName.text = a.empty() ? "" : a[0];
                                return "";
                            }};
     typeName.restOfLine = true;
@@ -79,8 +79,8 @@ void registerScreenCommands(ScriptRegistry& r) {
     r.add({"show-map-list", 0, 0, "", [](ScriptContext&, const Args&) -> std::string {
                UIGamePlayMain* ui = screen();
                if (!ui) return needScreen("show-map-list");
-               ui->ShowWindow(UIGamePlayMain::WindowType::GameList);
-               ui->ShowLocalMaps();
+               ui->menus.ShowWindow(MainMenuScreen::WindowType::GameList);
+               ui->menus.ShowLocalMaps();
                return "";
            }});
     r.add({"pick-map", 1, 1, "INDEX", [](ScriptContext&, const Args& a) -> std::string {
@@ -88,16 +88,17 @@ void registerScreenCommands(ScriptRegistry& r) {
                if (!ui) return needScreen("pick-map");
                int i = 0;
                std::string e;
-               if (!argInt(a[0], i, e) || i < 0 || i >= static_cast<int>(ui->ScrollView_GameList.size()))
+               if (!argInt(a[0], i, e) || i < 0 ||
+                   i >= static_cast<int>(ui->menus.ScrollView_GameList.size()))
                    return "pick-map: the map list has no entry " + a[0];
-               ui->ScrollView_GameList[static_cast<size_t>(i)].OnClicked();
+               ui->menus.ScrollView_GameList[static_cast<size_t>(i)].OnClicked();
                return "";
            }});
     r.add({"play-selected-map", 0, 0, "", [](ScriptContext&, const Args&) -> std::string {
                UIGamePlayMain* ui = screen();
                if (!ui) return needScreen("play-selected-map");
-               if (ui->selectedLocalMap.empty()) return "play-selected-map: no map is selected";
-               ui->PlaySelectedMap();
+               if (ui->menus.selectedLocalMap.empty()) return "play-selected-map: no map is selected";
+               ui->menus.PlaySelectedMap();
                return "";
            }});
     r.add({"option", 2, 2, "graphics|water|difficulty|controls|sensitivity|gui-scale|draw-distance VALUE",
@@ -110,23 +111,23 @@ void registerScreenCommands(ScriptRegistry& r) {
                    int v = 0;
                    if (!argInt(a[1], v, e) || v < 0) return "option " + k + " needs a list index";
                    if (k == "graphics")
-                       ui->ChangeGraphicsQuality(v);
+                       ui->options.ChangeGraphicsQuality(v);
                    else if (k == "water")
-                       ui->ChangeWaterQuality(v);
+                       ui->options.ChangeWaterQuality(v);
                    else if (k == "difficulty")
-                       ui->ChangeDifficulity(v);
+                       ui->options.ChangeDifficulity(v);
                    else
-                       ui->SetControllingMode(v);
+                       ui->options.SetControllingMode(v);
                    return "";
                }
                float f = 0.f;
                if (!argFloat(a[1], f, e)) return "option " + k + " needs a number";
                if (k == "sensitivity")
-                   ui->Options_OnSensivityChanged(f);
+                   ui->options.Options_OnSensivityChanged(f);
                else if (k == "gui-scale")
-                   ui->Options_OnGUIScaleChanged(f);
+                   ui->options.Options_OnGUIScaleChanged(f);
                else if (k == "draw-distance")
-                   ui->Options_OnDrawDistanceChanged(f);
+                   ui->options.Options_OnDrawDistanceChanged(f);
                else
                    return "option: no setting " + k;
                return "";
@@ -135,9 +136,9 @@ void registerScreenCommands(ScriptRegistry& r) {
                UIGamePlayMain* ui = screen();
                if (!ui) return needScreen("gold-shop");
                if (a[0] == "open")
-                   ui->OpenGoldPurchables();
+                   ui->goldShop.OpenGoldPurchables();
                else if (a[0] == "close")
-                   ui->CloseGoldPurchables();
+                   ui->goldShop.CloseGoldPurchables();
                else
                    return "gold-shop needs open or close";
                return "";
@@ -147,9 +148,9 @@ void registerScreenCommands(ScriptRegistry& r) {
                if (!ui) return needScreen("shop-buy");
                PurchaseForGold p{};
                if (!purchaseFromName(a[0], p)) return "shop-buy: no service " + a[0];
-               for (const UIExtrasItem& item : ui->GoldShopItems)
+               for (const UIExtrasItem& item : ui->goldShop.GoldShopItems)
                    if (item.PurchType == p) {
-                       ui->RequestPurchaseForGold(item);
+                       ui->goldShop.RequestPurchaseForGold(item);
                        return "";
                    }
                return "shop-buy: the shop does not offer " + a[0];
@@ -158,11 +159,11 @@ void registerScreenCommands(ScriptRegistry& r) {
                UIGamePlayMain* ui = screen();
                if (!ui) return needScreen("daily-reward");
                if (a[0] == "show")
-                   ui->ShowDailyRewardsWindow();
+                   ui->dailyReward.ShowDailyRewardsWindow();
                else if (a[0] == "hide")
-                   ui->HideDailyRewardsWindow();
+                   ui->dailyReward.HideDailyRewardsWindow();
                else if (a[0] == "claim")
-                   ui->ClaimReward();
+                   ui->dailyReward.ClaimReward();
                else
                    return "daily-reward needs show, hide or claim";
                return "";
@@ -170,13 +171,13 @@ void registerScreenCommands(ScriptRegistry& r) {
     r.add({"free-gold", 0, 0, "", [](ScriptContext&, const Args&) -> std::string {
                UIGamePlayMain* ui = screen();
                if (!ui) return needScreen("free-gold");
-               ui->TryRewardedAdForFreeGold();
+               ui->goldShop.TryRewardedAdForFreeGold();
                return "";
            }});
     r.add({"sleep-window", 0, 0, "", [](ScriptContext&, const Args&) -> std::string {
                UIGamePlayMain* ui = screen();
                if (!ui) return needScreen("sleep-window");
-               ui->ShowSleepingWindow();
+               ui->sleep.ShowSleepingWindow();
                return "";
            }});
     r.add({"sleep-slider", 1, 1, "FRACTION", [](ScriptContext&, const Args& a) -> std::string {
@@ -186,25 +187,25 @@ void registerScreenCommands(ScriptRegistry& r) {
                std::string e;
                if (!argFloat(a[0], f, e) || f < 0.f || f > 1.f)
                    return "sleep-slider needs a value from 0 to 1";
-               ui->SleepingTimeSlider.value = f;
-               ui->OnSleepingTimeSliderChanged(f);
+               ui->sleep.SleepingTimeSlider.value = f;
+               ui->sleep.OnSleepingTimeSliderChanged(f);
                return "";
            }});
     r.add({"sleep-pay", 1, 1, "gold|advert", [](ScriptContext&, const Args& a) -> std::string {
                UIGamePlayMain* ui = screen();
                if (!ui) return needScreen("sleep-pay");
                if (a[0] != "gold" && a[0] != "advert") return "sleep-pay needs gold or advert";
-               ui->RequestSleep(a[0] == "gold" ? 0 : 1);
+               ui->sleep.RequestSleep(a[0] == "gold" ? 0 : 1);
                return "";
            }});
     r.add({"revoke-death", 1, 1, "yes|no", [](ScriptContext&, const Args& a) -> std::string {
                UIGamePlayMain* ui = screen();
                if (!ui) return needScreen("revoke-death");
-               if (!ui->RevokeDeathWindow.active) return "revoke-death: the revoke window is not open";
+               if (!ui->death.RevokeDeathWindow.active) return "revoke-death: the revoke window is not open";
                if (a[0] == "yes")
-                   ui->OnRevokeDeath_Response_Yes();
+                   ui->death.OnRevokeDeath_Response_Yes();
                else if (a[0] == "no")
-                   ui->OnRevokeDeath_Response_No();
+                   ui->death.OnRevokeDeath_Response_No();
                else
                    return "revoke-death needs yes or no";
                return "";
@@ -216,13 +217,13 @@ void registerScreenCommands(ScriptRegistry& r) {
                std::string e;
                if (!argInt(a[0], i, e)) return "help-topic needs a list index";
                // Through the menu's help button unless the window is already up.
-               if (!ui->WindowHelpTopics.active) {
+               if (!ui->help.WindowHelpTopics.active) {
                    DefaultButtonHandler h;
                    h.BtnType = ButtonType::HelpTopics;
                    h.OnClicked();
-                   ui->ShowHelpTopicsWindow();
+                   ui->help.ShowHelpTopicsWindow();
                }
-               ui->OnHelpTopicChanged(i);
+               ui->help.OnHelpTopicChanged(i);
                return "";
            }});
     r.add({"shark-bite", 0, 1, "[COUNT]", [](ScriptContext&, const Args& a) -> std::string {
@@ -244,11 +245,11 @@ void registerScreenCommands(ScriptRegistry& r) {
                const bool show = a[1] == "show";
                if (!show && a[1] != "hide") return "window needs show or hide";
                if (a[0] == "controls")
-                   show ? ui->ShowControlWindow() : ui->HideControlWindow();
+                   show ? ui->menus.ShowControlWindow() : ui->menus.HideControlWindow();
                else if (a[0] == "credits")
-                   show ? ui->CREDITS_ShowCreditWindow() : ui->CREDITS_HideCreditsWindow();
+                   show ? ui->menus.CREDITS_ShowCreditWindow() : ui->menus.CREDITS_HideCreditsWindow();
                else if (a[0] == "steering" && !show)
-                   ui->HideSteeringInfoScreen();
+                   ui->menus.HideSteeringInfoScreen();
                else
                    return "window: no window " + a[0];
                return "";
@@ -263,69 +264,69 @@ void registerScreenDump(DumpRegistry& r) {
         Json& u = root["ui"];
         Json w = Json::object();
         const std::pair<const char*, const UIPanel*> windows[] = {
-            {"Overlay_Menu", &ui->Overlay_Menu},
-            {"WindowMain", &ui->WindowMain},
-            {"WindowNewGame", &ui->WindowNewGame},
-            {"WindowGameList", &ui->WindowGameList},
-            {"LocalMapInfoColumn", &ui->LocalMapInfoColumn},
-            {"OptionsWin", &ui->OptionsWin},
-            {"WindowHelpTopics", &ui->WindowHelpTopics},
-            {"MapLoadingScreen", &ui->MapLoadingScreen},
-            {"ResumeBtn", &ui->ResumeBtn},
-            {"Btn_Back", &ui->Btn_Back},
-            {"MultiplayerButton", &ui->MultiplayerButton},
-            {"Hud", &ui->Hud},
-            {"RevokeDeathWindow", &ui->RevokeDeathWindow},
-            {"SleepingWindow", &ui->SleepingWindow},
-            {"Window_GoldPurchables", &ui->Window_GoldPurchables},
-            {"DailyRewardWindow", &ui->DailyRewardWindow},
-            {"ControlsWindow", &ui->ControlsWindow},
-            {"CredtisWindow", &ui->CredtisWindow},
-            {"SteeringInfoScreen", &ui->SteeringInfoScreen},
+            {"Overlay_Menu", &ui->menus.Overlay_Menu},
+            {"WindowMain", &ui->menus.WindowMain},
+            {"WindowNewGame", &ui->menus.WindowNewGame},
+            {"WindowGameList", &ui->menus.WindowGameList},
+            {"LocalMapInfoColumn", &ui->menus.LocalMapInfoColumn},
+            {"OptionsWin", &ui->options.OptionsWin},
+            {"WindowHelpTopics", &ui->help.WindowHelpTopics},
+            {"MapLoadingScreen", &ui->menus.MapLoadingScreen},
+            {"ResumeBtn", &ui->menus.ResumeBtn},
+            {"Btn_Back", &ui->menus.Btn_Back},
+            {"MultiplayerButton", &ui->menus.MultiplayerButton},
+            {"Hud", &ui->hud.Hud},
+            {"RevokeDeathWindow", &ui->death.RevokeDeathWindow},
+            {"SleepingWindow", &ui->sleep.SleepingWindow},
+            {"Window_GoldPurchables", &ui->goldShop.Window_GoldPurchables},
+            {"DailyRewardWindow", &ui->dailyReward.DailyRewardWindow},
+            {"ControlsWindow", &ui->menus.ControlsWindow},
+            {"CredtisWindow", &ui->menus.CredtisWindow},
+            {"SteeringInfoScreen", &ui->menus.SteeringInfoScreen},
         };
         for (const auto& [name, p] : windows)
             w.set(name, Json(p->active));
         u.set("windows", std::move(w));
 
         Json h = Json::object();
-        h.set("gold", Json(ui->GoldAmountLabel.text));
-        h.set("food", Json(ui->FillFood.fillAmount));
-        h.set("health", Json(ui->FillHeart.fillAmount));
-        h.set("drink", Json(ui->FillDrink.fillAmount));
+        h.set("gold", Json(ui->hud.GoldAmountLabel.text));
+        h.set("food", Json(ui->hud.FillFood.fillAmount));
+        h.set("health", Json(ui->hud.FillHeart.fillAmount));
+        h.set("drink", Json(ui->hud.FillDrink.fillAmount));
         Json low = Json::array();
-        if (ui->lowHealth) low.push(Json("health"));
-        if (ui->lowFood) low.push(Json("food"));
-        if (ui->lowDrink) low.push(Json("drink"));
+        if (ui->hud.lowHealth) low.push(Json("health"));
+        if (ui->hud.lowFood) low.push(Json("food"));
+        if (ui->hud.lowDrink) low.push(Json("drink"));
         h.set("lowStats", std::move(low));
-        h.set("useButton", Json(ui->UseBtn.active));
-        h.set("buildButtons", Json(ui->NextItemBtn.active));
-        h.set("placingRotateButton", Json(ui->ItemEditingRotButton.active));
-        h.set("joystick", Json(ui->JoystickSystem.active));
-        h.set("arrows", Json(ui->ArrayControlSystem.active));
+        h.set("useButton", Json(ui->hud.UseBtn.active));
+        h.set("buildButtons", Json(ui->hud.NextItemBtn.active));
+        h.set("placingRotateButton", Json(ui->hud.ItemEditingRotButton.active));
+        h.set("joystick", Json(ui->hud.JoystickSystem.active));
+        h.set("arrows", Json(ui->hud.ArrayControlSystem.active));
         h.set("fracCircle", Json(ui->FracCircle.fillAmount));
         u.set("hud", std::move(h));
 
         Json maps = Json::array();
-        for (const DefaultButtonHandler& e : ui->ScrollView_GameList)
+        for (const DefaultButtonHandler& e : ui->menus.ScrollView_GameList)
             maps.push(Json(e.Txt.text));
         u.set("mapList", std::move(maps));
-        u.set("selectedMap", Json(ui->LocalMapName.text));
-        u.set("mapPreview", Json(ui->mapPreviewTex.active));
-        u.set("menuMode", Json(ui->IsGameMenuMode ? "playing" : "menu"));
+        u.set("selectedMap", Json(ui->menus.LocalMapName.text));
+        u.set("mapPreview", Json(ui->menus.mapPreviewTex.active));
+        u.set("menuMode", Json(ui->menus.IsGameMenuMode ? "playing" : "menu"));
         Json daily = Json::array();
-        for (size_t i = 0; i < ui->DailyRewards.size(); ++i) {
-            const DailyRewardItem& d = ui->DailyRewards[i];
+        for (size_t i = 0; i < ui->dailyReward.DailyRewards.size(); ++i) {
+            const DailyRewardItem& d = ui->dailyReward.DailyRewards[i];
             Json e = Json::object();
             e.set("day", Json(d.TxtDay.text));
             e.set("amount", Json(d.TxtAmount.text));
             e.set("claimed", Json(d.Checkmark.active));
-            e.set("today", Json(static_cast<int>(i) == ui->TodayDailyRewardItem));
+            e.set("today", Json(static_cast<int>(i) == ui->dailyReward.TodayDailyRewardItem));
             e.set("alpha", Json(d.groupAlpha));
             daily.push(std::move(e));
         }
         u.set("dailyRewards", std::move(daily));
-        u.set("claimable", Json(ui->ClaimRwrd.interactable));
-        u.set("sleep", Json(ui->SleepingTxtTime.text + " " + ui->SleepingTxtPriceGold.text));
-        u.set("helpTopic", Json(ui->HelpTopicDesc.text));
+        u.set("claimable", Json(ui->dailyReward.ClaimRwrd.interactable));
+        u.set("sleep", Json(ui->sleep.SleepingTxtTime.text + " " + ui->sleep.SleepingTxtPriceGold.text));
+        u.set("helpTopic", Json(ui->help.HelpTopicDesc.text));
     });
 }

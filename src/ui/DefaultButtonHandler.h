@@ -20,8 +20,8 @@ enum class ButtonType : int32_t {
 
 const char* buttonTypeName(ButtonType t);
 
-// The generic menu button: clicking it hands it to the game screen (UIGamePlayMain::OnButtonAction),
-// which acts on BtnType and DataStr.
+// The generic menu button: clicking it hands it to the game screen's menus
+// (MainMenuScreen::OnButtonAction), which act on BtnType and DataStr.
 struct DefaultButtonHandler {
     int Id = 0;
     std::string DataStr;

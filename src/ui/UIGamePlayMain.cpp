@@ -8,6 +8,7 @@
 #include "items/InventorySystem.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
+#include "score/PurseAndDate.h"
 #include "ui/UIGameScreens.h"
 
 UIGamePlayMain* UIGamePlayMain::Instance = nullptr;
@@ -69,48 +70,48 @@ void UIGamePlayMain::Start() {
 }
 
 void UIGamePlayMain::Init() {
-    ButtonControls.active = false;
-    LocalMapInfoColumn.active = false;
+    hud.ButtonControls.active = false;
+    menus.LocalMapInfoColumn.active = false;
     // Multiplayer is switched off in this game: its screens must not be reachable.
-    MultiplayerButton.active = false;
+    menus.MultiplayerButton.active = false;
     SharkDestroyingNotif.fade.set(0.f);
     NotificationBox.active = true;
     HideNotification();
-    GameExitButton.active = true;
-    for (UIPanel& p : HidesForAndroid)
+    menus.GameExitButton.active = true;
+    for (UIPanel& p : menus.HidesForAndroid)
         p.active = false;
     IsMouseDownSafe = false;
-    ResumeBtn.active = false;
-    Overlay_Menu.active = true;
-    ShowWindow(WindowType::Main);
-    Hud.active = false;
+    menus.ResumeBtn.active = false;
+    menus.Overlay_Menu.active = true;
+    menus.ShowWindow(MainMenuScreen::WindowType::Main);
+    hud.Hud.active = false;
     if (InventorySystem::Singleton) InventorySystem::Singleton->onInventoryModified();
-    UpdateGraphicsQuality();
-    UpdateWaterQuality();
-    ProcessDailyRewards();
-    actualGold = static_cast<float>(DataSystem::API_GetGold());
-    ApplyFirstRunGUIScale();
-    UpdateGUISCaleFromUserPrefs();
+    options.UpdateGraphicsQuality();
+    options.UpdateWaterQuality();
+    dailyReward.ProcessDailyRewards();
+    hud.actualGold = static_cast<float>(DataSystem::API_GetGold());
+    options.ApplyFirstRunGUIScale();
+    options.UpdateGUISCaleFromUserPrefs();
 }
 
 void UIGamePlayMain::OnMapLoaded() {
     IsMouseDownSafe = false;
     IsInfMouseDownSafe = false;
     bUseDownThisFrame = false;
-    gameStared = true;
-    MapLoadingScreen.active = false;
-    API_SwitchMenuMode(true);
-    Hud.active = true;
+    menus.gameStared = true;
+    menus.MapLoadingScreen.active = false;
+    menus.API_SwitchMenuMode(true);
+    hud.Hud.active = true;
     time_total_use = 0.f;
     CoreGameplay* core = CoreGameplay::Singleton;
-    if (core && core->bIsPlayingFirstTime && GetControllingMode() == 0) {
-        SteeringInfoScreen.active = true;
+    if (core && core->bIsPlayingFirstTime && OptionsWindow::GetControllingMode() == 0) {
+        menus.SteeringInfoScreen.active = true;
         engine().timers.cancel(steeringTimer_);
         steeringTimer_ = engine().timers.invoke(
-            steeringInfoSeconds, [this] { HideSteeringInfoScreen(); }, this);
+            menus.steeringInfoSeconds, [this] { menus.HideSteeringInfoScreen(); }, this);
     }
     engine().timers.invoke(
-        30.f, [this] { WasNotifsRegistered = true; }, this);
+        30.f, [this] { menus.WasNotifsRegistered = true; }, this);
 }
 
 void UIGamePlayMain::OnChangedActiveItem() {}
@@ -119,7 +120,7 @@ void UIGamePlayMain::Update() {
     // The held buttons count every frame, also before the first map has loaded.
     stepHeldButtons();
     stepNoticeFades(gameTime().deltaTime, gameTime().unscaledDeltaTime);
-    UpdateHud();
+    hud.UpdateHud();
 }
 
 void UIGamePlayMain::OnGUI() {
@@ -151,20 +152,31 @@ void UIGamePlayMain::API_HideNotification() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// First-run GUI scale
+// Advert rewards: the host reports a watched advert, and the window that asked for it is paid.
 
-void UIGamePlayMain::ApplyFirstRunGUIScale() {
-    CoreGameplay* core = CoreGameplay::Singleton;
-    if (!core || !core->IsUsingGUIScaleFirstTime()) return;
-    if (deviceModel.find("iPad") != std::string::npos) {
-        DataSystem::SetPlayerGUISCale(0.6f);
-        ShowNotification("我们改进了 iPad 的 GUI 比例。\n 您可以在选项中更改它！");
-    } else {
-        DataSystem::SetPlayerGUISCale(0.f);
-        if (!core->bIsPlayingFirstTime)
-            ShowNotification("你想改变你的 GUI 比例吗？ \n您可以在游戏选项中更改它。\n 玩得开心！");
+void UIGamePlayMain::RaftShowRewardAd(RewardAdType t) {
+    CurrentRewardAdType = t;
+    AddCoin();
+}
+
+void UIGamePlayMain::AddCoin() {
+    switch (CurrentRewardAdType) {
+        case RewardAdType::DailyReward:
+            dailyReward.OnRewardAdWatched();
+            break;
+        case RewardAdType::FreeGold:
+            Main::GiveGold(2);
+            break;
+        case RewardAdType::Sleep:
+            sleep.StartSleeping();
+            break;
+        case RewardAdType::RevokeDeath:
+            death.Revoke();
+            break;
+        case RewardAdType::None:
+            break;
     }
-    core->SetUsingGUISCaleFirstTime();
+    CurrentRewardAdType = RewardAdType::None;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -32,11 +32,11 @@ std::unique_ptr<ItemInfoBox> UIInventory::makeWidget(ItemInfoBoxType role, ItemT
 }
 
 bool UIInventory::inPlayMode() const {
-    return UIGamePlayMain::Singleton && UIGamePlayMain::Singleton->IsGameMenuMode;
+    return UIGamePlayMain::Singleton && UIGamePlayMain::Singleton->menus.IsGameMenuMode;
 }
 
 void UIInventory::showHud(bool shown) {
-    if (UIGamePlayMain::Singleton) UIGamePlayMain::Singleton->Hud.active = shown;
+    if (UIGamePlayMain::Singleton) UIGamePlayMain::Singleton->hud.Hud.active = shown;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -166,7 +166,7 @@ void UIInventory::HideAllWindows() {
     CloseMovingItemsWindow();
     CloseCraftWindow();
     HideInventory();
-    if (UIGamePlayMain::Singleton) UIGamePlayMain::Singleton->CloseGoldPurchables();
+    if (UIGamePlayMain::Singleton) UIGamePlayMain::Singleton->goldShop.CloseGoldPurchables();
     HideItemShop();
     ButtonCloseInventoryWindows.active = false;
     showHud(true);

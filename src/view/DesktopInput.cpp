@@ -263,7 +263,7 @@ void DesktopInput::handle(const SDL_Event& ev, SDL_Window* window, Engine& e) {
                                                                ev.tfinger.y * static_cast<float>(h));
                 if (onInterface) {
                     interfaceFingers_.insert(id);
-                    if (UIGamePlayMain::GetControllingMode() == 0) break;
+                    if (OptionsWindow::GetControllingMode() == 0) break;
                 } else {
                     interfaceFingers_.erase(id);
                 }

@@ -33,17 +33,17 @@ std::map<const Image*, CachedTexture> gTextures;
 // Esc (and a controller's start button): a small window over the game closes first; otherwise the
 // game menu's pause or resume button; in the first menu, back to the main window.
 void onEscape(UIGamePlayMain& ui) {
-    if (ui.RevokeDeathWindow.active) return;  // only its two answers close it
-    if (ui.SleepingWindow.active) {
-        ui.HideSleepingWindow();
+    if (ui.death.RevokeDeathWindow.active) return;  // only its two answers close it
+    if (ui.sleep.SleepingWindow.active) {
+        ui.sleep.HideSleepingWindow();
         return;
     }
-    if (ui.DailyRewardWindow.active) {
-        ui.HideDailyRewardsWindow();
+    if (ui.dailyReward.DailyRewardWindow.active) {
+        ui.dailyReward.HideDailyRewardsWindow();
         return;
     }
-    if (ui.IsGoldPurchableWindow) {
-        ui.CloseGoldPurchables();
+    if (ui.goldShop.IsGoldPurchableWindow) {
+        ui.goldShop.CloseGoldPurchables();
         return;
     }
     // The item windows (inventory, crafting, the item shop, a chest) close before the game pauses.
@@ -52,24 +52,24 @@ void onEscape(UIGamePlayMain& ui) {
         inv->Clicked_CloseInvWindows();
         return;
     }
-    if (ui.ControlsWindow.active) {
-        ui.HideControlWindow();
+    if (ui.menus.ControlsWindow.active) {
+        ui.menus.HideControlWindow();
         return;
     }
-    if (ui.ImagePreviewWin.active) {
-        ui.ClsoeImagePreviewWindow();
+    if (ui.menus.ImagePreviewWin.active) {
+        ui.menus.ClsoeImagePreviewWindow();
         return;
     }
-    if (ui.CredtisWindow.active) {
-        ui.CREDITS_HideCreditsWindow();
+    if (ui.menus.CredtisWindow.active) {
+        ui.menus.CREDITS_HideCreditsWindow();
         return;
     }
-    if (ui.Btn_Back.active) {
+    if (ui.menus.Btn_Back.active) {
         pressMenu(ButtonType::Show_MainMenuAkaBack);
         return;
     }
-    if (!ui.gameStared) return;
-    pressMenu(ui.IsGameMenuMode ? ButtonType::Pause : ButtonType::Resume);
+    if (!ui.menus.gameStared) return;
+    pressMenu(ui.menus.IsGameMenuMode ? ButtonType::Pause : ButtonType::Resume);
 }
 
 void readKeys(UIGamePlayMain& ui) {
@@ -79,7 +79,7 @@ void readKeys(UIGamePlayMain& ui) {
         escape = ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE, false);
         // Inventory, crafting and the item shop open only in play, as their buttons do.
         if (UIInventory* inv = UIInventory::Singleton;
-            inv && ui.IsGameMenuMode && !ui.RevokeDeathWindow.active) {
+            inv && ui.menus.IsGameMenuMode && !ui.death.RevokeDeathWindow.active) {
             if (ImGui::IsKeyPressed(SDL_SCANCODE_I, false)) inv->ToggleInventoryShow();
             if (ImGui::IsKeyPressed(SDL_SCANCODE_C, false)) inv->ToggleCraftShow();
             if (ImGui::IsKeyPressed(SDL_SCANCODE_B, false)) inv->ToggleItemShop();
@@ -130,9 +130,9 @@ void draw(Engine& e) {
     readKeys(*ui);
     // Back to front: each layer's windows are raised as they are drawn, so this order is also
     // the order in which they cover each other and take clicks.
-    drawDamageFlash(e, *ui);            // under everything
-    if (ui->Hud.active) drawLabels(e);  // under the HUD controls and every window
-    if (ui->Hud.active) drawHud(e, *ui);
+    drawDamageFlash(e, *ui);                // under everything
+    if (ui->hud.Hud.active) drawLabels(e);  // under the HUD controls and every window
+    if (ui->hud.Hud.active) drawHud(e, *ui);
     drawInventoryScreens(e);
     drawMenus(e, *ui);
     // Shop, daily reward, sleeping and the revoke offer open over the menus too.

@@ -201,10 +201,11 @@ void drawHud(Engine& e, UIGamePlayMain& ui) {
     ImDrawList* bg = ImGui::GetBackgroundDrawList();
 
     // Stats, top left.
-    if (ui.gameStared) {
-        statBar(bg, ImVec2(22.f, 20.f), ui.FillHeart.fillAmount, ui.lowHealth, theme::Health, "生命", t);
-        statBar(bg, ImVec2(22.f, 58.f), ui.FillFood.fillAmount, ui.lowFood, theme::Food, "食物", t);
-        statBar(bg, ImVec2(22.f, 96.f), ui.FillDrink.fillAmount, ui.lowDrink, theme::Drink, "水", t);
+    if (ui.menus.gameStared) {
+        statBar(bg, ImVec2(22.f, 20.f), ui.hud.FillHeart.fillAmount, ui.hud.lowHealth, theme::Health, "生命",
+                t);
+        statBar(bg, ImVec2(22.f, 58.f), ui.hud.FillFood.fillAmount, ui.hud.lowFood, theme::Food, "食物", t);
+        statBar(bg, ImVec2(22.f, 96.f), ui.hud.FillDrink.fillAmount, ui.hud.lowDrink, theme::Drink, "水", t);
     }
 
     // The centre: crosshair dot and the hold circle.
@@ -231,16 +232,17 @@ void drawHud(Engine& e, UIGamePlayMain& ui) {
         theme::drawCoin(dl, ImVec2(p.x + theme::px(14.f), p.y + theme::px(15.f)), theme::px(13.f));
         ImGui::SetCursorScreenPos(ImVec2(p.x + theme::px(36.f), p.y));
         theme::pushFont(FontSize::Large);
-        ImGui::TextColored(theme::colv(theme::Gold), "%s", ui.GoldAmountLabel.text.c_str());
+        ImGui::TextColored(theme::colv(theme::Gold), "%s", ui.hud.GoldAmountLabel.text.c_str());
         theme::popFont();
-        if (theme::bigButton("商店", ImVec2(100.f, 40.f), theme::ButtonKind::Gold)) ui.OpenGoldPurchables();
+        if (theme::bigButton("商店", ImVec2(100.f, 40.f), theme::ButtonKind::Gold))
+            ui.goldShop.OpenGoldPurchables();
         ImGui::SameLine();
         if (theme::bigButton("菜单", ImVec2(0.f, 40.f))) pressMenu(ButtonType::Pause);
     }
     theme::endPanel();
 
     // On-screen controls, bottom right (touch and mouse): use and jump, and the build buttons.
-    if (ui.UseBtn.active) {
+    if (ui.hud.UseBtn.active) {
         const theme::HoldState use =
             theme::roundButton("##use", ImVec2(c.x - 82.f, c.y - 84.f), 52.f, "使用");
         if (use.pressed) ui.Clicked_UseItemDown();
@@ -258,23 +260,23 @@ void drawHud(Engine& e, UIGamePlayMain& ui) {
         pm->jumpButtonMin = bottomLeft(j0);
         pm->jumpButtonMax = bottomLeft(j1);
     }
-    if (ui.NextRotBtn.active || ui.ItemEditingRotButton.active) {
+    if (ui.hud.NextRotBtn.active || ui.hud.ItemEditingRotButton.active) {
         const theme::HoldState rot =
             theme::roundButton("##rot", ImVec2(c.x - 170.f, c.y - 150.f), 30.f, "旋转");
         if (rot.pressed) ui.Clicked_RotateItemDown();
         if (rot.released) ui.Clicked_RotateItemUp();
     }
-    if (ui.NextItemBtn.active &&
+    if (ui.hud.NextItemBtn.active &&
         theme::roundButton("##next", ImVec2(c.x - 60.f, c.y - 190.f), 26.f, ">").pressed)
         ui.Clicked_SetBuildingElement();
-    if (ui.BtnBackBuildable.active &&
+    if (ui.hud.BtnBackBuildable.active &&
         theme::roundButton("##prev", ImVec2(c.x - 118.f, c.y - 200.f), 26.f, "<").pressed)
         ui.Clicked_SetBuildingElementPrev();
 
     // The chosen scheme's movement controls, bottom left.
-    if (ui.JoystickSystem.active) joystick(c);
-    if (ui.ArrayControlSystem.active) arrows(c);
-    if (!ui.JoystickSystem.active && !ui.ArrayControlSystem.active) movePad();
+    if (ui.hud.JoystickSystem.active) joystick(c);
+    if (ui.hud.ArrayControlSystem.active) arrows(c);
+    if (!ui.hud.JoystickSystem.active && !ui.hud.ArrayControlSystem.active) movePad();
 }
 
 }  // namespace gameui

@@ -144,7 +144,7 @@ void quickBar(UIInventory& ui) {
 
 // Buttons for the item windows, under the stat bars (keys I, C and B do the same).
 void windowButtons(UIInventory& ui, UIGamePlayMain& game) {
-    if (!game.Hud.active || !game.gameStared || !ui.WindowQuickInventory.active) return;
+    if (!game.hud.Hud.active || !game.menus.gameStared || !ui.WindowQuickInventory.active) return;
     if (theme::beginPanel("##invbuttons", ImVec2(16.f, 140.f), ImVec2(150.f, 176.f), 0.8f)) {
         if (theme::bigButton("背包  I", ImVec2(0.f, 46.f))) ui.ToggleInventoryShow();
         if (theme::bigButton("制作  C", ImVec2(0.f, 46.f))) ui.ToggleCraftShow();
@@ -454,7 +454,7 @@ void drawInventoryScreens(Engine& /*engine*/) {
     UIGamePlayMain* game = UIGamePlayMain::Singleton;
     if (!ui || !game) return;
     // The HUD's own parts first, so that every window drawn later covers them; the menus hide them.
-    if (game->Hud.active) {
+    if (game->hud.Hud.active) {
         if (!ui->IsAnyImportantWindowOpen()) invview::buildPanel(*ui);
         invview::newItems();
     }

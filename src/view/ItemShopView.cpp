@@ -33,7 +33,7 @@ void drawItemShop(UIInventory& ui) {
             theme::drawCoin(dl, ImVec2(p.x + theme::px(11.f), p.y + theme::px(12.f)), theme::px(10.f));
             ImGui::SetCursorScreenPos(ImVec2(p.x + theme::px(28.f), p.y));
             if (const UIGamePlayMain* game = UIGamePlayMain::Singleton)
-                ImGui::TextColored(theme::colv(theme::Gold), "%s", game->GoldAmountLabel.text.c_str());
+                ImGui::TextColored(theme::colv(theme::Gold), "%s", game->hud.GoldAmountLabel.text.c_str());
             else
                 ImGui::NewLine();
         }

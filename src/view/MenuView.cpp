@@ -48,7 +48,7 @@ void drawTitle(const UIGamePlayMain& ui) {
 }
 
 void backButton(UIGamePlayMain& ui) {
-    if (!ui.Btn_Back.active) return;
+    if (!ui.menus.Btn_Back.active) return;
     if (theme::beginPanel("##back", ImVec2(16.f, 16.f), ImVec2(130.f, 70.f))) {
         if (theme::bigButton("返回", ImVec2(0.f, 42.f))) pressMenu(ButtonType::Show_MainMenuAkaBack);
     }
@@ -56,46 +56,47 @@ void backButton(UIGamePlayMain& ui) {
 }
 
 void mainWindow(UIGamePlayMain& ui) {
-    if (!ui.WindowMain.active) return;
-    int rows = 5 + (ui.ResumeBtn.active ? 1 : 0) + (ui.GameExitButton.active ? 1 : 0) +
-               (ui.MultiplayerButton.active ? 1 : 0) + (ui.CredtisBtn.active ? 1 : 0);
+    if (!ui.menus.WindowMain.active) return;
+    int rows = 5 + (ui.menus.ResumeBtn.active ? 1 : 0) + (ui.menus.GameExitButton.active ? 1 : 0) +
+               (ui.menus.MultiplayerButton.active ? 1 : 0) + (ui.menus.CredtisBtn.active ? 1 : 0);
     // Padding above and below, 48-unit buttons 10 apart.
     const float h = 22.f + static_cast<float>(rows) * 58.f;
     const ImVec2 c = theme::canvasSize();
     if (theme::beginPanel("##main", ImVec2((c.x - 340.f) * 0.5f, std::max(110.f, (c.y - h) * 0.5f + 30.f)),
                           ImVec2(340.f, h))) {
-        if (ui.ResumeBtn.active && theme::bigButton("继续游戏", {}, ButtonKind::Primary))
+        if (ui.menus.ResumeBtn.active && theme::bigButton("继续游戏", {}, ButtonKind::Primary))
             pressMenu(ButtonType::Resume);
-        if (theme::bigButton("新游戏", {}, ui.ResumeBtn.active ? ButtonKind::Normal : ButtonKind::Primary))
+        if (theme::bigButton("新游戏", {},
+                             ui.menus.ResumeBtn.active ? ButtonKind::Normal : ButtonKind::Primary))
             pressMenu(ButtonType::Show_CreateMap);
         if (theme::bigButton("加载游戏")) {
             pressMenu(ButtonType::Show_MapList);
-            ui.ShowLocalMaps();
+            ui.menus.ShowLocalMaps();
         }
-        if (ui.MultiplayerButton.active) theme::bigButton("多人游戏", {}, ButtonKind::Normal, false);
+        if (ui.menus.MultiplayerButton.active) theme::bigButton("多人游戏", {}, ButtonKind::Normal, false);
         if (theme::bigButton("选项")) pressMenu(ButtonType::Options);
         if (theme::bigButton("帮助")) {
             pressMenu(ButtonType::HelpTopics);
-            ui.ShowHelpTopicsWindow();
+            ui.help.ShowHelpTopicsWindow();
         }
-        if (theme::bigButton("每日奖励", {}, ButtonKind::Gold)) ui.ShowDailyRewardsWindow();
-        if (ui.CredtisBtn.active && theme::bigButton("制作人员")) ui.CREDITS_ShowCreditWindow();
-        if (ui.GameExitButton.active && theme::bigButton("退出游戏", {}, ButtonKind::Danger))
-            ui.Clicked_ExitGame();
+        if (theme::bigButton("每日奖励", {}, ButtonKind::Gold)) ui.dailyReward.ShowDailyRewardsWindow();
+        if (ui.menus.CredtisBtn.active && theme::bigButton("制作人员")) ui.menus.CREDITS_ShowCreditWindow();
+        if (ui.menus.GameExitButton.active && theme::bigButton("退出游戏", {}, ButtonKind::Danger))
+            ui.menus.Clicked_ExitGame();
     }
     theme::endPanel();
 }
 
-void newGameWindow(UIGamePlayMain& ui) {
-    if (!ui.WindowNewGame.active) return;
+void newGameWindow(MainMenuScreen& menus) {
+    if (!menus.WindowNewGame.active) return;
     if (theme::beginCenteredPanel("##newgame", ImVec2(440.f, 250.f))) {
         theme::panelTitle("新游戏");
         ImGui::TextUnformatted("地图名称");
         ImGui::SetNextItemWidth(-1.f);
         if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
-        const bool enter =
-            ImGui::InputText("##mapname", &ui.Input_NewGameName.text, ImGuiInputTextFlags_EnterReturnsTrue);
-        outsideText(ui.Input_NewGameName.text);
+        const bool enter = ImGui::InputText("##mapname", &menus.Input_NewGameName.text,
+                                            ImGuiInputTextFlags_EnterReturnsTrue);
+        outsideText(menus.Input_NewGameName.text);
         ImGui::Dummy(ImVec2(0.f, theme::px(6.f)));
         if (theme::bigButton("创建并开始", ImVec2(0.f, 52.f), ButtonKind::Primary) || enter)
             pressMenu(ButtonType::CreateMap);
@@ -103,16 +104,16 @@ void newGameWindow(UIGamePlayMain& ui) {
     theme::endPanel();
 }
 
-void mapListWindow(UIGamePlayMain& ui) {
-    if (!ui.WindowGameList.active) return;
+void mapListWindow(MainMenuScreen& menus) {
+    if (!menus.WindowGameList.active) return;
     const ImVec2 c = theme::canvasSize();
     const ImVec2 size(std::min(c.x - 40.f, 760.f), std::min(c.y - 120.f, 460.f));
     if (theme::beginCenteredPanel("##maplist", size)) {
         theme::panelTitle("加载游戏", true);
         const float listW = theme::px(size.x * 0.42f);
         ImGui::BeginChild("##entries", ImVec2(listW, 0.f), false);
-        for (const DefaultButtonHandler& entry : ui.ScrollView_GameList) {
-            const bool chosen = entry.DataStr == ui.selectedLocalMap && ui.LocalMapInfoColumn.active;
+        for (const DefaultButtonHandler& entry : menus.ScrollView_GameList) {
+            const bool chosen = entry.DataStr == menus.selectedLocalMap && menus.LocalMapInfoColumn.active;
             ImGui::PushID(entry.Id);
             ImGui::PushStyleColor(ImGuiCol_Button, chosen ? theme::Accent : theme::Button);
             if (ImGui::Button(outsideText(entry.Txt.text), ImVec2(-1.f, theme::px(46.f)))) entry.OnClicked();
@@ -122,12 +123,12 @@ void mapListWindow(UIGamePlayMain& ui) {
         ImGui::EndChild();
         ImGui::SameLine();
         ImGui::BeginChild("##info", ImVec2(0.f, 0.f), false);
-        if (ui.LocalMapInfoColumn.active) {
+        if (menus.LocalMapInfoColumn.active) {
             const float w = ImGui::GetContentRegionAvail().x;
             const ImVec2 pic(w, w * 0.5625f);
             const ImVec2 p = ImGui::GetCursorScreenPos();
             ImDrawList* dl = ImGui::GetWindowDrawList();
-            if (ImTextureID tex = ui.mapPreviewTex.active ? textureFor(ui.mapPreviewTex) : nullptr) {
+            if (ImTextureID tex = menus.mapPreviewTex.active ? textureFor(menus.mapPreviewTex) : nullptr) {
                 dl->AddImageRounded(tex, p, ImVec2(p.x + pic.x, p.y + pic.y), ImVec2(0, 0), ImVec2(1, 1),
                                     IM_COL32_WHITE, theme::px(10.f));
             } else {
@@ -141,11 +142,11 @@ void mapListWindow(UIGamePlayMain& ui) {
                         theme::px(2.f));
             ImGui::Dummy(pic);
             theme::pushFont(FontSize::Large);
-            theme::textCentered(outsideText(ui.LocalMapName.text), theme::Gold);
+            theme::textCentered(outsideText(menus.LocalMapName.text), theme::Gold);
             theme::popFont();
             ImGui::SetCursorPosY(
                 std::max(ImGui::GetCursorPosY(), ImGui::GetWindowHeight() - theme::px(58.f)));
-            if (theme::bigButton("开始", ImVec2(0.f, 52.f), ButtonKind::Primary)) ui.PlaySelectedMap();
+            if (theme::bigButton("开始", ImVec2(0.f, 52.f), ButtonKind::Primary)) menus.PlaySelectedMap();
         } else {
             ImGui::Dummy(ImVec2(0.f, theme::px(60.f)));
             theme::textCentered("选择一张地图", theme::TextDim);
@@ -194,46 +195,46 @@ bool slider(const char* label, UISlider& s, float& v, const char* fmt) {
 }
 
 void optionsWindow(UIGamePlayMain& ui) {
-    if (!ui.OptionsWin.active) return;
+    if (!ui.options.OptionsWin.active) return;
     if (theme::beginCenteredPanel("##options", ImVec2(560.f, 470.f))) {
         theme::panelTitle("选项", true);
         int i = 0;
-        if (combo("画质", ui.GraphicsQualityDropdown, i)) ui.ChangeGraphicsQuality(i);
-        if (combo("水面", ui.WaterQualityDropdown, i)) ui.ChangeWaterQuality(i);
-        if (combo("难度", ui.DropdownDifficulity, i)) ui.ChangeDifficulity(i);
-        if (combo("操作方式", ui.DropdownControllingMode, i)) ui.SetControllingMode(i);
+        if (combo("画质", ui.options.GraphicsQualityDropdown, i)) ui.options.ChangeGraphicsQuality(i);
+        if (combo("水面", ui.options.WaterQualityDropdown, i)) ui.options.ChangeWaterQuality(i);
+        if (combo("难度", ui.options.DropdownDifficulity, i)) ui.options.ChangeDifficulity(i);
+        if (combo("操作方式", ui.options.DropdownControllingMode, i)) ui.options.SetControllingMode(i);
         float v = 0.f;
-        if (slider("灵敏度", ui.SensivitySlider, v, "%.2f")) ui.Options_OnSensivityChanged(v);
+        if (slider("灵敏度", ui.options.SensivitySlider, v, "%.2f")) ui.options.Options_OnSensivityChanged(v);
         // The interface scale is applied when the slider is let go: the screens resize under it.
         static float pendingScale = -1.f;
-        if (slider("界面大小", ui.SliderGUISCale, v, "%.2f")) {
+        if (slider("界面大小", ui.options.SliderGUISCale, v, "%.2f")) {
             pendingScale = v;
-            ui.SliderGUISCale.value = v;
+            ui.options.SliderGUISCale.value = v;
         }
         if (pendingScale >= 0.f && ImGui::IsItemDeactivated()) {
-            ui.Options_OnGUIScaleChanged(pendingScale);
+            ui.options.Options_OnGUIScaleChanged(pendingScale);
             pendingScale = -1.f;
         }
-        if (slider("视距", ui.DrawDistSlider, v, "%.2f")) ui.Options_OnDrawDistanceChanged(v);
+        if (slider("视距", ui.options.DrawDistSlider, v, "%.2f")) ui.options.Options_OnDrawDistanceChanged(v);
         ImGui::Dummy(ImVec2(0.f, theme::px(2.f)));
-        if (theme::bigButton("操作说明", ImVec2(0.f, 44.f))) ui.ShowControlWindow();
+        if (theme::bigButton("操作说明", ImVec2(0.f, 44.f))) ui.menus.ShowControlWindow();
     }
     theme::endPanel();
 }
 
-void helpWindow(UIGamePlayMain& ui) {
-    if (!ui.WindowHelpTopics.active) return;
+void helpWindow(HelpWindow& help) {
+    if (!help.WindowHelpTopics.active) return;
     const ImVec2 c = theme::canvasSize();
     const ImVec2 size(std::min(c.x - 40.f, 660.f), std::min(c.y - 110.f, 470.f));
     if (theme::beginCenteredPanel("##help", size)) {
         theme::panelTitle("帮助", true);
         int i = 0;
-        if (combo("主题", ui.HelpTopicsDropdown, i)) ui.OnHelpTopicChanged(i);
+        if (combo("主题", help.HelpTopicsDropdown, i)) help.OnHelpTopicChanged(i);
         // The text keeps a margin inside its darker box.
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, theme::px(ImVec2(14.f, 10.f)));
         ImGui::BeginChild("##helptext", ImVec2(0.f, 0.f), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
         ImGui::PopStyleVar();
-        theme::textWrapped(ui.HelpTopicDesc.text.c_str());
+        theme::textWrapped(help.HelpTopicDesc.text.c_str());
         ImGui::EndChild();
     }
     theme::endPanel();
@@ -241,8 +242,8 @@ void helpWindow(UIGamePlayMain& ui) {
 
 void smallWindows(UIGamePlayMain& ui) {
     // The small windows open over a menu window: a light shade sets them apart from it.
-    if (ui.ControlsWindow.active || ui.CredtisWindow.active) dimScreen("##smalldim", 0.35f);
-    if (ui.ControlsWindow.active) {
+    if (ui.menus.ControlsWindow.active || ui.menus.CredtisWindow.active) dimScreen("##smalldim", 0.35f);
+    if (ui.menus.ControlsWindow.active) {
         if (theme::beginCenteredPanel("##controls", ImVec2(520.f, 470.f))) {
             theme::panelTitle("操作说明", true);
             static const char* const rows[][2] = {
@@ -256,29 +257,31 @@ void smallWindows(UIGamePlayMain& ui) {
                 ImGui::SameLine(theme::px(170.f));
                 ImGui::TextUnformatted(r[1]);
             }
-            if (theme::bigButton("关闭", ImVec2(0.f, 44.f))) ui.HideControlWindow();
+            if (theme::bigButton("关闭", ImVec2(0.f, 44.f))) ui.menus.HideControlWindow();
         }
         theme::endPanel();
     }
-    if (ui.CredtisWindow.active) {
+    if (ui.menus.CredtisWindow.active) {
         if (theme::beginCenteredPanel("##credits", ImVec2(420.f, 220.f))) {
             theme::panelTitle("制作人员");
             theme::textCentered("漂流木 Driftwood\n感谢您的游玩！");
-            if (theme::bigButton("关闭", ImVec2(0.f, 44.f))) ui.CREDITS_HideCreditsWindow();
+            if (theme::bigButton("关闭", ImVec2(0.f, 44.f))) ui.menus.CREDITS_HideCreditsWindow();
         }
         theme::endPanel();
     }
-    if (ui.ImagePreviewWin.active) {
+    if (ui.menus.ImagePreviewWin.active) {
         dimScreen("##previewdim", 0.6f);
         const ImVec2 c = theme::canvasSize();
         const ImVec2 size(std::min(c.x - 60.f, 760.f), std::min(c.y - 60.f, 500.f));
         if (theme::beginCenteredPanel("##imagepreview", size)) {
             const ImVec2 avail = ImGui::GetContentRegionAvail();
             const float picH = avail.y - theme::px(54.f);
-            if (ImTextureID tex = ui.ImagePreviewTex.active ? textureFor(ui.ImagePreviewTex) : nullptr) {
+            if (ImTextureID tex =
+                    ui.menus.ImagePreviewTex.active ? textureFor(ui.menus.ImagePreviewTex) : nullptr) {
                 // As large as fits, keeping the picture's shape.
-                const float aspect = static_cast<float>(ui.ImagePreviewTex.texture->width) /
-                                     static_cast<float>(std::max(1, ui.ImagePreviewTex.texture->height));
+                const float aspect =
+                    static_cast<float>(ui.menus.ImagePreviewTex.texture->width) /
+                    static_cast<float>(std::max(1, ui.menus.ImagePreviewTex.texture->height));
                 const float w = std::min(avail.x, picH * aspect), h = w / aspect;
                 ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (avail.x - w) * 0.5f);
                 ImGui::Image(tex, ImVec2(w, h));
@@ -286,18 +289,18 @@ void smallWindows(UIGamePlayMain& ui) {
             } else {
                 ImGui::Dummy(ImVec2(0.f, picH));
             }
-            if (theme::bigButton("关闭", ImVec2(0.f, 44.f))) ui.ClsoeImagePreviewWindow();
+            if (theme::bigButton("关闭", ImVec2(0.f, 44.f))) ui.menus.ClsoeImagePreviewWindow();
         }
         theme::endPanel();
     }
     // The first-run hint belongs to play: the menus hide it.
-    if (ui.SteeringInfoScreen.active && ui.Hud.active && !ui.Overlay_Menu.active) {
+    if (ui.menus.SteeringInfoScreen.active && ui.hud.Hud.active && !ui.menus.Overlay_Menu.active) {
         const ImVec2 c = theme::canvasSize();
         // Above the quick bar (at most 108 units tall), below the crosshair.
         if (theme::beginPanel("##steering", ImVec2((c.x - 420.f) * 0.5f, c.y - 272.f),
                               ImVec2(420.f, 150.f))) {
             theme::textCentered("W A S D 移动，鼠标看\n按住鼠标左键扔出钩子\nEsc 打开菜单");
-            if (theme::bigButton("明白了", ImVec2(0.f, 40.f))) ui.HideSteeringInfoScreen();
+            if (theme::bigButton("明白了", ImVec2(0.f, 40.f))) ui.menus.HideSteeringInfoScreen();
         }
         theme::endPanel();
     }
@@ -306,7 +309,7 @@ void smallWindows(UIGamePlayMain& ui) {
 }  // namespace
 
 void drawLoadingScreen(Engine& /*e*/, UIGamePlayMain& ui) {
-    if (!ui.MapLoadingScreen.active) return;
+    if (!ui.menus.MapLoadingScreen.active) return;
     dimScreen("##loading", 0.85f);
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     ImFont* f = theme::font(FontSize::Large);
@@ -318,15 +321,15 @@ void drawLoadingScreen(Engine& /*e*/, UIGamePlayMain& ui) {
 }
 
 void drawMenus(Engine& /*e*/, UIGamePlayMain& ui) {
-    if (ui.Overlay_Menu.active) {
+    if (ui.menus.Overlay_Menu.active) {
         // Over a running map the game shows through, darker; the first menu lets the sea shine.
-        dimScreen("##overlay", ui.gameStared ? 0.45f : 0.15f);
-        if (ui.WindowMain.active) drawTitle(ui);
+        dimScreen("##overlay", ui.menus.gameStared ? 0.45f : 0.15f);
+        if (ui.menus.WindowMain.active) drawTitle(ui);
         mainWindow(ui);
-        newGameWindow(ui);
-        mapListWindow(ui);
+        newGameWindow(ui.menus);
+        mapListWindow(ui.menus);
         optionsWindow(ui);
-        helpWindow(ui);
+        helpWindow(ui.help);
         backButton(ui);
     }
     smallWindows(ui);

@@ -25,18 +25,19 @@ ImU32 alphaOf(ImU32 c, float a) {
 }
 
 void goldShop(UIGamePlayMain& ui) {
-    if (!ui.Window_GoldPurchables.active) return;
+    if (!ui.goldShop.Window_GoldPurchables.active) return;
     dimScreen("##shopdim", 0.35f);
     const ImVec2 c = theme::canvasSize();
     const ImVec2 size(std::min(c.x - 40.f, 780.f), std::min(c.y - 60.f, 520.f));
     if (theme::beginCenteredPanel("##goldshop", size)) {
         theme::panelTitle("金币商店", true);
-        ImGui::TextColored(theme::colv(theme::Gold), "%s", ui.GoldAmountLabel.text.c_str());
+        ImGui::TextColored(theme::colv(theme::Gold), "%s", ui.hud.GoldAmountLabel.text.c_str());
         ImGui::SameLine(ImGui::GetContentRegionAvail().x - theme::px(300.f));
         if (theme::bigButton("看视频 +2 金币", ImVec2(170.f, 40.f), ButtonKind::Gold))
-            ui.TryRewardedAdForFreeGold();
+            ui.goldShop.TryRewardedAdForFreeGold();
         ImGui::SameLine();
-        if (theme::bigButton("关闭", ImVec2(0.f, 40.f), ButtonKind::Danger)) ui.CloseGoldPurchables();
+        if (theme::bigButton("关闭", ImVec2(0.f, 40.f), ButtonKind::Danger))
+            ui.goldShop.CloseGoldPurchables();
         ImGui::BeginChild("##entries", ImVec2(0.f, 0.f), false);
         const float gap = ImGui::GetStyle().ItemSpacing.x;
         const int cols =
@@ -44,8 +45,8 @@ void goldShop(UIGamePlayMain& ui) {
         const float w = (ImGui::GetContentRegionAvail().x - gap * static_cast<float>(cols - 1)) /
                         static_cast<float>(cols);
         const float h = theme::px(118.f);
-        for (size_t i = 0; i < ui.GoldShopItems.size(); ++i) {
-            const UIExtrasItem& item = ui.GoldShopItems[i];
+        for (size_t i = 0; i < ui.goldShop.GoldShopItems.size(); ++i) {
+            const UIExtrasItem& item = ui.goldShop.GoldShopItems[i];
             if (i % static_cast<size_t>(cols) != 0) ImGui::SameLine();
             ImGui::PushID(static_cast<int>(i));
             const ImVec2 p = ImGui::GetCursorScreenPos();
@@ -73,7 +74,7 @@ void goldShop(UIGamePlayMain& ui) {
             theme::drawCoin(dl, ImVec2(x0 + theme::px(9.f), (q0.y + q1.y) * 0.5f), theme::px(9.f));
             dl->AddText(f, fs, ImVec2(x0 + theme::px(24.f), (q0.y + q1.y - ps.y) * 0.5f), theme::Gold,
                         item.TxtWithAmount.text.c_str());
-            if (clicked) ui.RequestPurchaseForGold(item);
+            if (clicked) ui.goldShop.RequestPurchaseForGold(item);
             ImGui::PopID();
         }
         ImGui::EndChild();
@@ -81,26 +82,26 @@ void goldShop(UIGamePlayMain& ui) {
     theme::endPanel();
 }
 
-void dailyReward(UIGamePlayMain& ui) {
-    if (!ui.DailyRewardWindow.active) return;
+void dailyReward(DailyRewardsWindow& window) {
+    if (!window.DailyRewardWindow.active) return;
     dimScreen("##dailydim", 0.5f);
     const ImVec2 c = theme::canvasSize();
     const ImVec2 size(std::min(c.x - 40.f, 720.f), 330.f);
     if (theme::beginCenteredPanel("##daily", size)) {
         theme::panelTitle("每日奖励");
         const float gap = ImGui::GetStyle().ItemSpacing.x;
-        const int n = static_cast<int>(ui.DailyRewards.size());
+        const int n = static_cast<int>(window.DailyRewards.size());
         const float w = (ImGui::GetContentRegionAvail().x - gap * static_cast<float>(std::max(0, n - 1))) /
                         static_cast<float>(std::max(1, n));
         const float h = theme::px(150.f);
         ImDrawList* dl = ImGui::GetWindowDrawList();
         for (int i = 0; i < n; ++i) {
-            const DailyRewardItem& r = ui.DailyRewards[static_cast<size_t>(i)];
+            const DailyRewardItem& r = window.DailyRewards[static_cast<size_t>(i)];
             if (i) ImGui::SameLine();
             const ImVec2 p = ImGui::GetCursorScreenPos();
             ImGui::Dummy(ImVec2(w, h));
             const float a = r.groupAlpha;
-            const bool today = i == ui.TodayDailyRewardItem;
+            const bool today = i == window.TodayDailyRewardItem;
             dl->AddRectFilled(p, ImVec2(p.x + w, p.y + h),
                               alphaOf(today ? theme::Accent : theme::PanelFillDim, a), theme::px(12.f));
             dl->AddRect(p, ImVec2(p.x + w, p.y + h), alphaOf(today ? theme::Gold : theme::PanelRim, a * 0.9f),
@@ -127,47 +128,48 @@ void dailyReward(UIGamePlayMain& ui) {
             }
         }
         ImGui::Dummy(ImVec2(0.f, theme::px(4.f)));
-        const bool after = !ui.ElementsToShowAfterClaimed.empty() && ui.ElementsToShowAfterClaimed[0].active;
+        const bool after =
+            !window.ElementsToShowAfterClaimed.empty() && window.ElementsToShowAfterClaimed[0].active;
         theme::textCentered(after ? "今天的奖励已领取，明天再来！" : "看一段短视频领取今天的金币",
                             theme::TextDim);
         const float bw = 200.f;
         ImGui::SetCursorPosX((ImGui::GetWindowWidth() - theme::px(bw * 2.f) - gap) * 0.5f);
-        if (theme::bigButton("领取", ImVec2(bw, 48.f), ButtonKind::Gold, ui.ClaimRwrd.interactable))
-            ui.ClaimReward();
+        if (theme::bigButton("领取", ImVec2(bw, 48.f), ButtonKind::Gold, window.ClaimRwrd.interactable))
+            window.ClaimReward();
         ImGui::SameLine();
-        if (theme::bigButton("关闭", ImVec2(bw, 48.f))) ui.HideDailyRewardsWindow();
+        if (theme::bigButton("关闭", ImVec2(bw, 48.f))) window.HideDailyRewardsWindow();
     }
     theme::endPanel();
 }
 
-void sleeping(UIGamePlayMain& ui) {
-    if (!ui.SleepingWindow.active) return;
+void sleeping(SleepWindow& window) {
+    if (!window.SleepingWindow.active) return;
     dimScreen("##sleepdim", 0.5f);
     if (theme::beginCenteredPanel("##sleep", ImVec2(460.f, 320.f))) {
         theme::panelTitle("睡觉");
         theme::pushFont(FontSize::Large);
-        theme::textCentered(ui.SleepingTxtTime.text.c_str(), theme::Text);
+        theme::textCentered(window.SleepingTxtTime.text.c_str(), theme::Text);
         theme::popFont();
         ImGui::SetNextItemWidth(-1.f);
-        float v = ui.SleepingTimeSlider.value;
+        float v = window.SleepingTimeSlider.value;
         if (ImGui::SliderFloat("##hours", &v, 0.f, 1.f, "")) {
-            ui.SleepingTimeSlider.value = v;
-            ui.OnSleepingTimeSliderChanged(v);
+            window.SleepingTimeSlider.value = v;
+            window.OnSleepingTimeSliderChanged(v);
         }
-        theme::textCentered(ui.SleepingTxtPriceGold.text.c_str(), theme::Gold);
+        theme::textCentered(window.SleepingTxtPriceGold.text.c_str(), theme::Gold);
         ImGui::Dummy(ImVec2(0.f, theme::px(4.f)));
         const float w =
             (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) / theme::scale() * 0.5f;
-        if (theme::bigButton("用金币睡觉", ImVec2(w, 50.f), ButtonKind::Gold)) ui.RequestSleep(0);
+        if (theme::bigButton("用金币睡觉", ImVec2(w, 50.f), ButtonKind::Gold)) window.RequestSleep(0);
         ImGui::SameLine();
-        if (theme::bigButton("看视频睡觉", ImVec2(w, 50.f), ButtonKind::Primary)) ui.RequestSleep(1);
-        if (theme::bigButton("不睡了", ImVec2(0.f, 44.f))) ui.HideSleepingWindow();
+        if (theme::bigButton("看视频睡觉", ImVec2(w, 50.f), ButtonKind::Primary)) window.RequestSleep(1);
+        if (theme::bigButton("不睡了", ImVec2(0.f, 44.f))) window.HideSleepingWindow();
     }
     theme::endPanel();
 }
 
-void revokeDeath(UIGamePlayMain& ui) {
-    if (!ui.RevokeDeathWindow.active) return;
+void revokeDeath(DeathWindow& window) {
+    if (!window.RevokeDeathWindow.active) return;
     dimScreen("##deathdim", 0.6f);
     // A red wash: the game stands still behind the offer.
     ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImGui::GetIO().DisplaySize,
@@ -177,15 +179,15 @@ void revokeDeath(UIGamePlayMain& ui) {
         theme::textCentered("你已经死了", theme::Danger);
         theme::popFont();
         theme::pushFont(FontSize::Large);
-        theme::textCentered(ui.RevokeWindowDeathReason.text.c_str(), theme::Text);
+        theme::textCentered(window.RevokeWindowDeathReason.text.c_str(), theme::Text);
         theme::popFont();
         ImGui::Dummy(ImVec2(0.f, theme::px(10.f)));
         const float w =
             (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) / theme::scale() * 0.5f;
         if (theme::bigButton("看视频复活", ImVec2(w, 56.f), ButtonKind::Primary))
-            ui.OnRevokeDeath_Response_Yes();
+            window.OnRevokeDeath_Response_Yes();
         ImGui::SameLine();
-        if (theme::bigButton("放弃", ImVec2(w, 56.f), ButtonKind::Danger)) ui.OnRevokeDeath_Response_No();
+        if (theme::bigButton("放弃", ImVec2(w, 56.f), ButtonKind::Danger)) window.OnRevokeDeath_Response_No();
     }
     theme::endPanel();
 }
@@ -194,14 +196,14 @@ void revokeDeath(UIGamePlayMain& ui) {
 
 void drawGameWindows(Engine& /*e*/, UIGamePlayMain& ui) {
     // Death stops everything: its offer is the only window until it is answered.
-    if (ui.RevokeDeathWindow.active) {
-        revokeDeath(ui);
+    if (ui.death.RevokeDeathWindow.active) {
+        revokeDeath(ui.death);
         return;
     }
     goldShop(ui);
-    dailyReward(ui);
-    sleeping(ui);
-    revokeDeath(ui);
+    dailyReward(ui.dailyReward);
+    sleeping(ui.sleep);
+    revokeDeath(ui.death);
 }
 
 void drawDamageFlash(Engine& /*e*/, UIGamePlayMain& ui) {
@@ -256,11 +258,11 @@ void drawMessages(Engine& /*e*/, UIGamePlayMain& ui) {
         // A window in the middle keeps its title at the start of the line: the box stays at the top
         // rather than fall onto the window's contents.
         const UIInventory* inv = UIInventory::Singleton;
-        const bool windowOpen = ui.Window_GoldPurchables.active || ui.SleepingWindow.active ||
-                                ui.DailyRewardWindow.active ||
+        const bool windowOpen = ui.goldShop.Window_GoldPurchables.active || ui.sleep.SleepingWindow.active ||
+                                ui.dailyReward.DailyRewardWindow.active ||
                                 (inv && (inv->IsAnyImportantWindowOpen() || inv->MovingItemsWindow.active));
         // Lowered, it also keeps clear of the build panel under the gold's height.
-        const float top = !ui.Hud.active || windowOpen || boxUnits <= freeUnits
+        const float top = !ui.hud.Hud.active || windowOpen || boxUnits <= freeUnits
                               ? 14.f
                               : std::max(132.f, ::buildPanelBottom() + 8.f);
         const ImVec2 p0((d.x - ts.x) * 0.5f - pad.x, theme::px(top));

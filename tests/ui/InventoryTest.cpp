@@ -32,7 +32,7 @@ protected:
     std::string notification() { return game().IsNotificationShown() ? game().NotificationText.text : ""; }
     void newMap() {
         run("new-map screens\nframes 2\n");
-        ASSERT_TRUE(game().IsGameMenuMode);
+        ASSERT_TRUE(game().menus.IsGameMenuMode);
     }
     // Gives n kinds (planks first) so that the inventory has exactly n slots.
     void fillSlots(int n) {
@@ -309,7 +309,7 @@ TEST_F(InventoryScreensTest, WindowsOpenOnlyInPlayAndOneAtATime) {
     ui().ToggleInventoryShow();
     EXPECT_TRUE(ui().IsInventoryOpened);
     EXPECT_TRUE(ui().ButtonCloseInventoryWindows.active);
-    EXPECT_FALSE(game().Hud.active);
+    EXPECT_FALSE(game().hud.Hud.active);
     EXPECT_TRUE(ui().IsAnyImportantWindowOpen());
     ui().ToggleCraftShow();
     EXPECT_FALSE(ui().IsInventoryOpened);
@@ -321,7 +321,7 @@ TEST_F(InventoryScreensTest, WindowsOpenOnlyInPlayAndOneAtATime) {
     ui().Clicked_CloseInvWindows();
     EXPECT_FALSE(ui().IsAnyImportantWindowOpen());
     EXPECT_FALSE(ui().ButtonCloseInventoryWindows.active);
-    EXPECT_TRUE(game().Hud.active);
+    EXPECT_TRUE(game().hud.Hud.active);
 
     // The game menu closes every window and the quick bar; back in play the bar returns.
     ui().ShowInventory();

@@ -75,7 +75,7 @@ TEST_F(MoveItemsTest, OpeningShowsBothSidesDimmedAndHidesTheQuickBar) {
     EXPECT_TRUE(ui().MovingItemsWindow.active);
     EXPECT_FALSE(ui().IsInventoryOpened);
     EXPECT_FALSE(ui().WindowQuickInventory.active);
-    EXPECT_FALSE(UIGamePlayMain::Singleton->Hud.active);
+    EXPECT_FALSE(UIGamePlayMain::Singleton->hud.Hud.active);
     EXPECT_FALSE(ui().IsAnyImportantWindowOpen()) << "the chest's window lets the player keep moving";
     EXPECT_EQ(side(ui().MovingItemsRights), (std::vector<std::string>{"Rope 3", "Scrap 7"}));
     EXPECT_EQ(side(ui().MovingItemsLefts), (std::vector<std::string>{"Hook 1", "Plank 150"}));

@@ -36,7 +36,7 @@ protected:
     }
     void newMap(const std::string& name) {
         press(ButtonType::Show_CreateMap);
-        ui().Input_NewGameName.text = name;
+        ui().menus.Input_NewGameName.text = name;
         press(ButtonType::CreateMap);
         frames(2);
     }
@@ -46,32 +46,32 @@ protected:
 // Menus and the map list
 
 TEST_F(ScreensTest, StartsInTheMainMenuWithTheMultiplayerButtonHidden) {
-    EXPECT_TRUE(ui().Overlay_Menu.active);
-    EXPECT_TRUE(ui().WindowMain.active);
-    EXPECT_FALSE(ui().Hud.active);
-    EXPECT_FALSE(ui().MultiplayerButton.active);
-    EXPECT_FALSE(ui().ResumeBtn.active);
-    EXPECT_FALSE(ui().gameStared);
+    EXPECT_TRUE(ui().menus.Overlay_Menu.active);
+    EXPECT_TRUE(ui().menus.WindowMain.active);
+    EXPECT_FALSE(ui().hud.Hud.active);
+    EXPECT_FALSE(ui().menus.MultiplayerButton.active);
+    EXPECT_FALSE(ui().menus.ResumeBtn.active);
+    EXPECT_FALSE(ui().menus.gameStared);
 }
 
 TEST_F(ScreensTest, AnEmptyMapListOpensTheNewGameWindow) {
-    ui().ShowLocalMaps();
-    EXPECT_TRUE(ui().WindowNewGame.active);
-    EXPECT_FALSE(ui().WindowGameList.active);
+    ui().menus.ShowLocalMaps();
+    EXPECT_TRUE(ui().menus.WindowNewGame.active);
+    EXPECT_FALSE(ui().menus.WindowGameList.active);
     EXPECT_EQ(notification(), "您没有地图，\n创建一个新地图！");
 }
 
 TEST_F(ScreensTest, NewMapNamesAreCheckedThenTheMapIsPlayed) {
     newMap("");
     EXPECT_EQ(notification(), "名字太短了。");
-    EXPECT_FALSE(ui().gameStared);
+    EXPECT_FALSE(ui().menus.gameStared);
 
     newMap("my_raft");
-    EXPECT_TRUE(ui().gameStared);
-    EXPECT_TRUE(ui().IsGameMenuMode);
-    EXPECT_TRUE(ui().Hud.active);
-    EXPECT_FALSE(ui().Overlay_Menu.active);
-    EXPECT_FALSE(ui().MapLoadingScreen.active);
+    EXPECT_TRUE(ui().menus.gameStared);
+    EXPECT_TRUE(ui().menus.IsGameMenuMode);
+    EXPECT_TRUE(ui().hud.Hud.active);
+    EXPECT_FALSE(ui().menus.Overlay_Menu.active);
+    EXPECT_FALSE(ui().menus.MapLoadingScreen.active);
 
     press(ButtonType::Pause);
     newMap("my_raft");
@@ -82,52 +82,52 @@ TEST_F(ScreensTest, NewMapNamesAreCheckedThenTheMapIsPlayed) {
 TEST_F(ScreensTest, TheMapListShowsNamesWithSpacesAndThePreviewInCapitals) {
     newMap("my_raft");
     press(ButtonType::Pause);
-    ui().ShowLocalMaps();
-    ASSERT_TRUE(ui().WindowGameList.active);
-    ASSERT_EQ(ui().ScrollView_GameList.size(), 1u);
-    const DefaultButtonHandler& entry = ui().ScrollView_GameList[0];
+    ui().menus.ShowLocalMaps();
+    ASSERT_TRUE(ui().menus.WindowGameList.active);
+    ASSERT_EQ(ui().menus.ScrollView_GameList.size(), 1u);
+    const DefaultButtonHandler& entry = ui().menus.ScrollView_GameList[0];
     EXPECT_EQ(entry.Txt.text, "my raft");
     EXPECT_EQ(entry.DataStr, "my_raft");
     EXPECT_EQ(entry.BtnType, ButtonType::LoadMap);
     entry.OnClicked();
-    EXPECT_TRUE(ui().LocalMapInfoColumn.active);
-    EXPECT_EQ(ui().LocalMapName.text, "MY RAFT");
-    EXPECT_EQ(ui().selectedLocalMap, "my_raft");
+    EXPECT_TRUE(ui().menus.LocalMapInfoColumn.active);
+    EXPECT_EQ(ui().menus.LocalMapName.text, "MY RAFT");
+    EXPECT_EQ(ui().menus.selectedLocalMap, "my_raft");
 }
 
 TEST_F(ScreensTest, PauseAndResumeMoveTheGameTimeOnlyOnceAMapHasLoaded) {
     press(ButtonType::Pause);
     EXPECT_EQ(Main::FixedTimeScale, 1.f);
-    EXPECT_FALSE(ui().ResumeBtn.active);
+    EXPECT_FALSE(ui().menus.ResumeBtn.active);
     press(ButtonType::Resume);
     EXPECT_EQ(Main::FixedTimeScale, 1.f);
-    EXPECT_FALSE(ui().ResumeBtn.active);
+    EXPECT_FALSE(ui().menus.ResumeBtn.active);
 
     newMap("paused");
     press(ButtonType::Pause);
     EXPECT_EQ(Main::FixedTimeScale, 0.f);
-    EXPECT_TRUE(ui().Overlay_Menu.active);
-    EXPECT_TRUE(ui().WindowMain.active);
-    EXPECT_TRUE(ui().ResumeBtn.active);
-    EXPECT_FALSE(ui().Hud.active);
+    EXPECT_TRUE(ui().menus.Overlay_Menu.active);
+    EXPECT_TRUE(ui().menus.WindowMain.active);
+    EXPECT_TRUE(ui().menus.ResumeBtn.active);
+    EXPECT_FALSE(ui().hud.Hud.active);
     EXPECT_TRUE(DataSystem::Singleton->exists("paused.sav")) << "pausing saves";
     press(ButtonType::Resume);
     EXPECT_EQ(Main::FixedTimeScale, 1.f);
-    EXPECT_FALSE(ui().Overlay_Menu.active);
-    EXPECT_TRUE(ui().Hud.active);
+    EXPECT_FALSE(ui().menus.Overlay_Menu.active);
+    EXPECT_TRUE(ui().hud.Hud.active);
 }
 
 TEST_F(ScreensTest, RatingStarsLightUpToTheOneTapped) {
-    ui().Rating_OnPointerDownOnStar(3);
-    ASSERT_EQ(ui().RatingStars.size(), 5u);
+    ui().menus.Rating_OnPointerDownOnStar(3);
+    ASSERT_EQ(ui().menus.RatingStars.size(), 5u);
     for (size_t i = 0; i < 5; ++i) {
-        const Vec4 c = ui().RatingStars[i].color;
+        const Vec4 c = ui().menus.RatingStars[i].color;
         if (i < 3)
             EXPECT_EQ(c, Vec4(1.f, 185.f / 255.f, 0.f, 1.f)) << i;
         else
             EXPECT_EQ(c, Vec4(122.f / 255.f, 106.f / 255.f, 65.f / 255.f, 1.f)) << i;
     }
-    EXPECT_TRUE(ui().allowRating);
+    EXPECT_TRUE(ui().menus.allowRating);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -137,55 +137,55 @@ TEST_F(ScreensTest, GraphicsOptionsCountDownFromTheHighestLevel) {
     ASSERT_EQ(eng().render.qualityNames.size(), 6u);
     AutoQualityChooser* chooser = eng().scene.findObjectOfType<AutoQualityChooser>(true);
     ASSERT_NE(chooser, nullptr);
-    ui().ChangeGraphicsQuality(1);
+    ui().options.ChangeGraphicsQuality(1);
     EXPECT_EQ(eng().render.qualityLevel, 5);
     EXPECT_FALSE(chooser->gameObject()->activeSelf());
-    ui().ChangeGraphicsQuality(6);
+    ui().options.ChangeGraphicsQuality(6);
     EXPECT_EQ(eng().render.qualityLevel, 0);
-    ui().ChangeGraphicsQuality(0);
+    ui().options.ChangeGraphicsQuality(0);
     EXPECT_TRUE(chooser->gameObject()->activeSelf()) << "automatic again";
     EXPECT_EQ(eng().prefs.getInt("setting_graphics_quality"), 0);
 }
 
 TEST_F(ScreensTest, WaterQualityShowsOneSetupOrNoneBeyondTheList) {
-    ASSERT_EQ(ui().WaterQualitis.size(), 2u);
-    GameObject* a = ui().WaterQualitis[0].get();
-    GameObject* b = ui().WaterQualitis[1].get();
-    ui().ChangeWaterQuality(1);
+    ASSERT_EQ(ui().options.WaterQualitis.size(), 2u);
+    GameObject* a = ui().options.WaterQualitis[0].get();
+    GameObject* b = ui().options.WaterQualitis[1].get();
+    ui().options.ChangeWaterQuality(1);
     EXPECT_FALSE(a->activeSelf());
     EXPECT_TRUE(b->activeSelf());
-    ui().ChangeWaterQuality(2);
+    ui().options.ChangeWaterQuality(2);
     EXPECT_FALSE(a->activeSelf());
     EXPECT_FALSE(b->activeSelf());
-    ui().ChangeWaterQuality(0);
+    ui().options.ChangeWaterQuality(0);
     EXPECT_TRUE(a->activeSelf());
     EXPECT_FALSE(b->activeSelf());
 }
 
 TEST_F(ScreensTest, GuiScaleSetsTheReferenceResolution) {
-    ui().Options_OnGUIScaleChanged(0.f);
+    ui().options.Options_OnGUIScaleChanged(0.f);
     EXPECT_EQ(ui().CanvasScalerForCanvas1.referenceResolution, Vec2(800.f, 600.f));
-    ui().Options_OnGUIScaleChanged(1.f);
+    ui().options.Options_OnGUIScaleChanged(1.f);
     EXPECT_EQ(ui().CanvasScalerForCanvas1.referenceResolution, Vec2(1000.f, 800.f));
     EXPECT_FLOAT_EQ(DataSystem::GetPlayerGUIScale(), 1.f);
 }
 
 TEST_F(ScreensTest, OpeningTheOptionsReadsEveryStoredSetting) {
-    ui().ChangeWaterQuality(1);
-    ui().ChangeDifficulity(2);
-    ui().SetControllingMode(1);
-    ui().Options_OnSensivityChanged(1.5f);
-    ui().Options_OnDrawDistanceChanged(0.25f);
-    ui().OptionsWin.active = false;
+    ui().options.ChangeWaterQuality(1);
+    ui().options.ChangeDifficulity(2);
+    ui().options.SetControllingMode(1);
+    ui().options.Options_OnSensivityChanged(1.5f);
+    ui().options.Options_OnDrawDistanceChanged(0.25f);
+    ui().options.OptionsWin.active = false;
     press(ButtonType::Options);
-    EXPECT_TRUE(ui().OptionsWin.active);
-    EXPECT_TRUE(ui().Btn_Back.active);
-    EXPECT_EQ(ui().WaterQualityDropdown.value, 1);
-    EXPECT_EQ(ui().DropdownDifficulity.value, 2);
-    EXPECT_EQ(ui().DropdownControllingMode.value, 1);
-    EXPECT_FLOAT_EQ(ui().SensivitySlider.value, 1.5f);
+    EXPECT_TRUE(ui().options.OptionsWin.active);
+    EXPECT_TRUE(ui().menus.Btn_Back.active);
+    EXPECT_EQ(ui().options.WaterQualityDropdown.value, 1);
+    EXPECT_EQ(ui().options.DropdownDifficulity.value, 2);
+    EXPECT_EQ(ui().options.DropdownControllingMode.value, 1);
+    EXPECT_FLOAT_EQ(ui().options.SensivitySlider.value, 1.5f);
     EXPECT_FLOAT_EQ(UIGamePlayMain::GlobalSensivity, 1.5f);
-    EXPECT_FLOAT_EQ(ui().DrawDistSlider.value, 0.25f);
+    EXPECT_FLOAT_EQ(ui().options.DrawDistSlider.value, 0.25f);
     EXPECT_FLOAT_EQ(eng().prefs.getFloat("draw_distance"), 0.75f);
     EXPECT_EQ(Main::GetDifficulityRaw(), 2);
 }
@@ -199,13 +199,13 @@ TEST_F(ScreensTest, AServiceTooDearChangesNothing) {
     UIExtrasItem day;
     day.PurchType = PurchaseForGold::SetDay;
     day.Amount = 5;
-    ui().RequestPurchaseForGold(day);
+    ui().goldShop.RequestPurchaseForGold(day);
     EXPECT_EQ(notification(), "金币不够！");
     EXPECT_EQ(DataSystem::API_GetGold(), 4);
     EXPECT_NEAR(eng().sky->hour(), 12.f, 0.01f);
 
     DataSystem::API_SetGold(5);
-    ui().RequestPurchaseForGold(day);
+    ui().goldShop.RequestPurchaseForGold(day);
     EXPECT_EQ(notification(), "购买完成！");
     EXPECT_EQ(DataSystem::API_GetGold(), 0);
     EXPECT_NEAR(eng().sky->hour(), 6.f, 0.01f);
@@ -218,10 +218,10 @@ TEST_F(ScreensTest, ASecondSharkBreakDoesNotExtendTheFirst) {
     item.PurchType = PurchaseForGold::DisableSharkAttackPlayer;
     item.Amount = 1;
     CoreGameplay* core = CoreGameplay::Singleton;
-    ui().RequestPurchaseForGold(item);
+    ui().goldShop.RequestPurchaseForGold(item);
     EXPECT_TRUE(core->IsSharkAttackPlayerDisabled);
     frames(300, 0.1f);
-    ui().RequestPurchaseForGold(item);
+    ui().goldShop.RequestPurchaseForGold(item);
     frames(290, 0.1f);
     EXPECT_TRUE(core->IsSharkAttackPlayerDisabled);
     frames(20, 0.1f);
@@ -229,8 +229,8 @@ TEST_F(ScreensTest, ASecondSharkBreakDoesNotExtendTheFirst) {
 }
 
 TEST_F(ScreensTest, EveryShopEntryShowsItsPriceInGold) {
-    ASSERT_EQ(ui().GoldShopItems.size(), 10u);
-    for (const UIExtrasItem& item : ui().GoldShopItems) {
+    ASSERT_EQ(ui().goldShop.GoldShopItems.size(), 10u);
+    for (const UIExtrasItem& item : ui().goldShop.GoldShopItems) {
         EXPECT_GT(item.Amount, 0);
         EXPECT_EQ(item.TxtWithAmount.text, std::to_string(item.Amount) + " 金币");
     }
@@ -256,80 +256,80 @@ TEST_F(ScreensTest, DailyRewardLayoutForSeveralCounters) {
         {5, 10, {true, false, false, false, false}, -1, false},   // wrapped, today's was the fifth
         {3, 10 + 31, {true, true, true, false, false}, 3, true},  // any other day of the month
     };
-    ui().todayOverrideForTests = 10;
+    ui().dailyReward.todayOverrideForTests = 10;
     for (const DailyCase& c : cases) {
         eng().prefs.setInt("last_reward_day", c.counter);
         eng().prefs.setInt("last_reward_day_month", c.lastMonthDay);
-        ui().ProcessDailyRewards();
+        ui().dailyReward.ProcessDailyRewards();
         SCOPED_TRACE("counter " + std::to_string(c.counter) + " last " + std::to_string(c.lastMonthDay));
-        ASSERT_EQ(ui().DailyRewards.size(), 5u);
+        ASSERT_EQ(ui().dailyReward.DailyRewards.size(), 5u);
         for (size_t i = 0; i < 5; ++i) {
-            const DailyRewardItem& r = ui().DailyRewards[i];
+            const DailyRewardItem& r = ui().dailyReward.DailyRewards[i];
             EXPECT_EQ(r.Checkmark.active, c.ticked[i]) << "entry " << i + 1;
             EXPECT_EQ(r.TxtDay.text, "第" + std::to_string(i + 1) + "天");
             EXPECT_EQ(r.TxtAmount.text, std::to_string(r.amount) + " C");
             const int D = c.counter % 5;
             EXPECT_FLOAT_EQ(r.groupAlpha, r.day > D + 1 ? 0.6f : 1.f) << "entry " << i + 1;
         }
-        EXPECT_EQ(ui().TodayDailyRewardItem, c.todayEntry);
-        EXPECT_EQ(ui().ClaimRwrd.interactable, c.claimable);
-        EXPECT_EQ(ui().ElementsToShowBeforeClaimed.at(0).active, c.claimable);
-        EXPECT_EQ(ui().ElementsToShowAfterClaimed.at(0).active, !c.claimable);
+        EXPECT_EQ(ui().dailyReward.TodayDailyRewardItem, c.todayEntry);
+        EXPECT_EQ(ui().dailyReward.ClaimRwrd.interactable, c.claimable);
+        EXPECT_EQ(ui().dailyReward.ElementsToShowBeforeClaimed.at(0).active, c.claimable);
+        EXPECT_EQ(ui().dailyReward.ElementsToShowAfterClaimed.at(0).active, !c.claimable);
     }
 }
 
 TEST_F(ScreensTest, ClaimingPaysTodaysAmountOnceUntilTheDayChanges) {
-    ui().todayOverrideForTests = 10;
+    ui().dailyReward.todayOverrideForTests = 10;
     eng().prefs.setInt("last_reward_day", 7);
     eng().prefs.setInt("last_reward_day_month", 9);
     DataSystem::API_SetGold(0);
-    ui().ProcessDailyRewards();
-    const int amount = ui().DailyRewards[2].amount;
-    ui().ClaimReward();
+    ui().dailyReward.ProcessDailyRewards();
+    const int amount = ui().dailyReward.DailyRewards[2].amount;
+    ui().dailyReward.ClaimReward();
     frames(2);
     EXPECT_EQ(DataSystem::API_GetGold(), amount);
     EXPECT_EQ(notification(), "您已收到每日奖励，\n明天回来获得更有价值的！");
     EXPECT_EQ(eng().prefs.getInt("last_reward_day"), 8);
     EXPECT_EQ(eng().prefs.getInt("last_reward_day_month"), 10);
-    EXPECT_FALSE(ui().ClaimRwrd.interactable);
-    EXPECT_TRUE(ui().DailyRewards[2].Checkmark.active);
+    EXPECT_FALSE(ui().dailyReward.ClaimRwrd.interactable);
+    EXPECT_TRUE(ui().dailyReward.DailyRewards[2].Checkmark.active);
 
     // Claiming again the same day, or a stray report from the host, pays nothing.
-    ui().ClaimReward();
+    ui().dailyReward.ClaimReward();
     ui().RaftShowRewardAd(RewardAdType::DailyReward);
     frames(2);
     EXPECT_EQ(DataSystem::API_GetGold(), amount);
     EXPECT_EQ(eng().prefs.getInt("last_reward_day"), 8);
 
-    ui().todayOverrideForTests = 11;
-    ui().ProcessDailyRewards();
-    EXPECT_TRUE(ui().ClaimRwrd.interactable);
-    EXPECT_EQ(ui().TodayDailyRewardItem, 3);
+    ui().dailyReward.todayOverrideForTests = 11;
+    ui().dailyReward.ProcessDailyRewards();
+    EXPECT_TRUE(ui().dailyReward.ClaimRwrd.interactable);
+    EXPECT_EQ(ui().dailyReward.TodayDailyRewardItem, 3);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Help topics
 
 TEST_F(ScreensTest, HelpTopicsFollowTheDropDownOrder) {
-    ui().OnHelpTopicChanged(2);
-    EXPECT_EQ(ui().HelpTopicDesc.text,
-              UIGamePlayMain::GetTextForHelpTopics(UIGamePlayMain::HelpTopics::AboutShark));
-    EXPECT_EQ(ui().HelpTopicDesc.text.rfind("鲨鱼非常具有攻击性和危险性", 0), 0u);
-    ui().OnHelpTopicChanged(1);
-    EXPECT_EQ(ui().HelpTopicDesc.text,
-              UIGamePlayMain::GetTextForHelpTopics(UIGamePlayMain::HelpTopics::GettingStarted));
+    ui().help.OnHelpTopicChanged(2);
+    EXPECT_EQ(ui().help.HelpTopicDesc.text,
+              HelpWindow::GetTextForHelpTopics(HelpWindow::HelpTopics::AboutShark));
+    EXPECT_EQ(ui().help.HelpTopicDesc.text.rfind("鲨鱼非常具有攻击性和危险性", 0), 0u);
+    ui().help.OnHelpTopicChanged(1);
+    EXPECT_EQ(ui().help.HelpTopicDesc.text,
+              HelpWindow::GetTextForHelpTopics(HelpWindow::HelpTopics::GettingStarted));
     for (int bad : {0, 16, -1}) {
-        ui().OnHelpTopicChanged(bad);
-        EXPECT_EQ(ui().HelpTopicDesc.text, " ") << bad;
+        ui().help.OnHelpTopicChanged(bad);
+        EXPECT_EQ(ui().help.HelpTopicDesc.text, " ") << bad;
     }
-    EXPECT_EQ(UIGamePlayMain::GetTextForHelpTopics(static_cast<UIGamePlayMain::HelpTopics>(15)), " ");
+    EXPECT_EQ(HelpWindow::GetTextForHelpTopics(static_cast<HelpWindow::HelpTopics>(15)), " ");
     // Fifteen different texts, one per topic.
     std::vector<std::string> seen;
     for (int i = 1; i <= 15; ++i) {
-        ui().OnHelpTopicChanged(i);
-        EXPECT_GT(ui().HelpTopicDesc.text.size(), 20u);
-        EXPECT_EQ(std::count(seen.begin(), seen.end(), ui().HelpTopicDesc.text), 0) << i;
-        seen.push_back(ui().HelpTopicDesc.text);
+        ui().help.OnHelpTopicChanged(i);
+        EXPECT_GT(ui().help.HelpTopicDesc.text.size(), 20u);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), ui().help.HelpTopicDesc.text), 0) << i;
+        seen.push_back(ui().help.HelpTopicDesc.text);
     }
 }
 
@@ -339,21 +339,21 @@ TEST_F(ScreensTest, HelpTopicsFollowTheDropDownOrder) {
 TEST_F(ScreensTest, GoldCountsUpByAFifthOfTheGapEachFrame) {
     DataSystem::API_SetGold(10);
     frames(60);
-    EXPECT_EQ(ui().GoldAmountLabel.text, "10 金币");
+    EXPECT_EQ(ui().hud.GoldAmountLabel.text, "10 金币");
     DataSystem::API_SetGold(20);
     std::vector<std::string> shown;
     for (int i = 0; i < 40; ++i) {
         frames(1);
-        shown.push_back(ui().GoldAmountLabel.text);
+        shown.push_back(ui().hud.GoldAmountLabel.text);
     }
     EXPECT_EQ(shown[0], "12 金币");
     EXPECT_EQ(shown[1], "14 金币");
     EXPECT_EQ(shown.back(), "20 金币");
-    EXPECT_FLOAT_EQ(ui().actualGold, 20.f);
+    EXPECT_FLOAT_EQ(ui().hud.actualGold, 20.f);
     // Counts down the same way.
     DataSystem::API_SetGold(0);
     frames(1);
-    EXPECT_EQ(ui().GoldAmountLabel.text, "16 金币");
+    EXPECT_EQ(ui().hud.GoldAmountLabel.text, "16 金币");
 }
 
 TEST_F(ScreensTest, ALowStatStartsTheBreathingAndRaisingItStopsIt) {
@@ -365,33 +365,33 @@ TEST_F(ScreensTest, ALowStatStartsTheBreathingAndRaisingItStopsIt) {
     life->drink.cur = life->drink.max * 0.5f;
     frames(1);
     EXPECT_TRUE(breath->isPlaying());
-    EXPECT_TRUE(ui().lowFood);
-    EXPECT_NEAR(ui().FillFood.fillAmount, 0.14f, 0.01f);
+    EXPECT_TRUE(ui().hud.lowFood);
+    EXPECT_NEAR(ui().hud.FillFood.fillAmount, 0.14f, 0.01f);
     life->food.cur = life->food.max * 0.16f;
     frames(1);
     EXPECT_FALSE(breath->isPlaying());
-    EXPECT_FALSE(ui().lowFood);
-    EXPECT_EQ(ui().AnimatorFood.speed, 0.f);
+    EXPECT_FALSE(ui().hud.lowFood);
+    EXPECT_EQ(ui().hud.AnimatorFood.speed, 0.f);
 }
 
 TEST_F(ScreensTest, BuildButtonsShowOnlyWithTheHammerAndControlsFollowTheScheme) {
     newMap("hammer");
     PlayerSystem::Singleton->activeItem = ItemType::Axe;
     frames(1);
-    EXPECT_FALSE(ui().NextItemBtn.active);
-    EXPECT_FALSE(ui().NextRotBtn.active);
-    EXPECT_FALSE(ui().BtnBackBuildable.active);
+    EXPECT_FALSE(ui().hud.NextItemBtn.active);
+    EXPECT_FALSE(ui().hud.NextRotBtn.active);
+    EXPECT_FALSE(ui().hud.BtnBackBuildable.active);
     PlayerSystem::Singleton->activeItem = ItemType::Hammer;
     frames(1);
-    EXPECT_TRUE(ui().NextItemBtn.active);
-    EXPECT_TRUE(ui().NextRotBtn.active);
-    EXPECT_TRUE(ui().BtnBackBuildable.active);
+    EXPECT_TRUE(ui().hud.NextItemBtn.active);
+    EXPECT_TRUE(ui().hud.NextRotBtn.active);
+    EXPECT_TRUE(ui().hud.BtnBackBuildable.active);
 
     for (int mode : {0, 1, 2}) {
-        ui().SetControllingMode(mode);
+        ui().options.SetControllingMode(mode);
         frames(1);
-        EXPECT_EQ(ui().JoystickSystem.active, mode == 1);
-        EXPECT_EQ(ui().ArrayControlSystem.active, mode == 2);
+        EXPECT_EQ(ui().hud.JoystickSystem.active, mode == 1);
+        EXPECT_EQ(ui().hud.ArrayControlSystem.active, mode == 2);
     }
 }
 
@@ -421,8 +421,7 @@ TEST_F(ScreensTest, ScriptsDriveTheMenusAndTheDumpShowsThem) {
     const Json& u = d.at("ui");
     EXPECT_EQ(u.at("mapList")[0].asString(), "scripted raft");
     EXPECT_EQ(u.at("selectedMap").asString(), "SCRIPTED RAFT");
-    EXPECT_EQ(u.at("helpTopic").asString(),
-              UIGamePlayMain::GetTextForHelpTopics(UIGamePlayMain::HelpTopics::Gold));
+    EXPECT_EQ(u.at("helpTopic").asString(), HelpWindow::GetTextForHelpTopics(HelpWindow::HelpTopics::Gold));
     // Through the menu's help button: the help window replaces the main window.
     EXPECT_TRUE(u.at("windows").at("WindowHelpTopics").asBool());
     EXPECT_FALSE(u.at("windows").at("WindowMain").asBool());

@@ -222,8 +222,8 @@ TEST_F(FirstRunGUIScaleTest, ChosenOnceWithTheHintOnlyAfterTheVeryFirstRun) {
 
     UIGamePlayMain* ui = UIGamePlayMain::Singleton;
     eng().prefs.setInt("guiscale_first_time", 0);
-    ui->deviceModel = "iPad13,4";
-    ui->ApplyFirstRunGUIScale();
+    ui->options.deviceModel = "iPad13,4";
+    ui->options.ApplyFirstRunGUIScale();
     EXPECT_FLOAT_EQ(eng().prefs.getFloat("gui_scale"), 0.6f);
     EXPECT_EQ(ui->NotificationText.text, "我们改进了 iPad 的 GUI 比例。\n 您可以在选项中更改它！");
     EXPECT_EQ(eng().prefs.getInt("guiscale_first_time"), 1);

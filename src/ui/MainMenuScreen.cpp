@@ -1,5 +1,5 @@
-// The game screen's menus: the overlay that pauses play, the main, new-game and map-list windows,
-// the map-loading screen and the small windows.
+#include "ui/MainMenuScreen.h"
+
 #include <algorithm>
 
 #include "core/AdvertBridge.h"
@@ -38,7 +38,7 @@ const char* buttonTypeName(ButtonType t) {
 }
 
 void DefaultButtonHandler::OnClicked() const {
-    if (UIGamePlayMain::Instance) UIGamePlayMain::Instance->OnButtonAction(*this);
+    if (UIGamePlayMain::Instance) UIGamePlayMain::Instance->menus.OnButtonAction(*this);
 }
 
 namespace {
@@ -48,14 +48,14 @@ std::string underscoresToSpaces(std::string s) {
 }
 }  // namespace
 
-std::string UIGamePlayMain::MapDisplayName(const std::string& mapName) {
+std::string MainMenuScreen::MapDisplayName(const std::string& mapName) {
     return underscoresToSpaces(mapName);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Windows
 
-void UIGamePlayMain::ShowWindow(WindowType type) {
+void MainMenuScreen::ShowWindow(WindowType type) {
     HideWindows();
     // Releasing unreferenced assets is the engine's business on phones; the desktop keeps them.
     if (type == WindowType::Main)
@@ -69,7 +69,7 @@ void UIGamePlayMain::ShowWindow(WindowType type) {
             Input_NewGameName.caretWidth = 0;
             break;
         case WindowType::Options:
-            FillOptionsWindow();
+            screen_->options.FillOptionsWindow();
             break;
         case WindowType::Main:
         case WindowType::GameList:
@@ -78,17 +78,17 @@ void UIGamePlayMain::ShowWindow(WindowType type) {
     }
 }
 
-void UIGamePlayMain::HideWindows() {
+void MainMenuScreen::HideWindows() {
     WindowMain.active = false;
     WindowNewGame.active = false;
     WindowGameList.active = false;
-    OptionsWin.active = false;
-    WindowHelpTopics.active = false;
+    screen_->options.OptionsWin.active = false;
+    screen_->help.WindowHelpTopics.active = false;
     CredtisBtn.active = false;
     Btn_Back.active = false;
 }
 
-void UIGamePlayMain::API_SwitchMenuMode(bool playing) {
+void MainMenuScreen::API_SwitchMenuMode(bool playing) {
     HideWindows();
     if (gameStared) {
         ResumeBtn.active = true;
@@ -99,24 +99,24 @@ void UIGamePlayMain::API_SwitchMenuMode(bool playing) {
     if (playing) {
         Overlay_Menu.active = false;
         if (gameStared && core) core->SendToAll_OnMenuClosed();
-        Hud.active = true;
+        screen_->hud.Hud.active = true;
     } else {
         Overlay_Menu.active = true;
         ShowWindow(WindowType::Main);
         if (gameStared && core) core->SendToAll_OnMenuOpened();
-        Hud.active = false;
+        screen_->hud.Hud.active = false;
     }
 }
 
-void UIGamePlayMain::API_ToggleMenu() {
+void MainMenuScreen::API_ToggleMenu() {
     API_SwitchMenuMode(!IsGameMenuMode);
 }
 
-void UIGamePlayMain::API_ShowMenuFromEntryPoint() {
+void MainMenuScreen::API_ShowMenuFromEntryPoint() {
     ShowWindow(WindowType::Main);
 }
 
-void UIGamePlayMain::OnButtonAction(const DefaultButtonHandler& h) {
+void MainMenuScreen::OnButtonAction(const DefaultButtonHandler& h) {
     switch (h.BtnType) {
         case ButtonType::Show_CreateMap:
             ShowWindow(WindowType::NewGame);
@@ -148,17 +148,17 @@ void UIGamePlayMain::OnButtonAction(const DefaultButtonHandler& h) {
         case ButtonType::CreateMap: {
             const std::string n = Input_NewGameName.text;
             if (n.empty()) {
-                ShowNotification("名字太短了。");
+                screen_->ShowNotification("名字太短了。");
                 break;
             }
             if (DataSystem::Singleton && DataSystem::Singleton->exists(n + ".sav")) {
-                ShowNotification("地图存在。\n 选择另一个名称。");
+                screen_->ShowNotification("地图存在。\n 选择另一个名称。");
                 break;
             }
             if (MapSystem::Singleton && MapSystem::Singleton->API_CreateMap(n))
                 API_LoadMapNice(n);
             else
-                ShowNotification("创建地图失败。");
+                screen_->ShowNotification("创建地图失败。");
             break;
         }
         case ButtonType::None:
@@ -169,12 +169,12 @@ void UIGamePlayMain::OnButtonAction(const DefaultButtonHandler& h) {
 // ---------------------------------------------------------------------------------------------
 // Map list
 
-void UIGamePlayMain::ShowLocalMaps() {
+void MainMenuScreen::ShowLocalMaps() {
     const std::vector<std::string> names =
         DataSystem::Singleton ? DataSystem::Singleton->getSavesList() : std::vector<std::string>{};
     if (names.empty()) {
         ShowWindow(WindowType::NewGame);
-        ShowNotification("您没有地图，\n创建一个新地图！");
+        screen_->ShowNotification("您没有地图，\n创建一个新地图！");
         return;
     }
     WindowGameList.active = true;
@@ -192,26 +192,26 @@ void UIGamePlayMain::ShowLocalMaps() {
     if (InGameScreenshoot::Singleton) InGameScreenshoot::Singleton->TakeMapScreenshoot(MapSystem::curMapID);
 }
 
-void UIGamePlayMain::HideLocalMaps() {
+void MainMenuScreen::HideLocalMaps() {
     WindowGameList.active = false;
 }
 
-void UIGamePlayMain::OnSelectedLocalMap(const std::string& mapName) {
+void MainMenuScreen::OnSelectedLocalMap(const std::string& mapName) {
     LocalMapInfoColumn.active = true;
     selectedLocalMap = mapName;
     mapPreviewTex.texture = InGameScreenshoot::Singleton
                                 ? InGameScreenshoot::Singleton->GetMapScreenshoot(mapName)
                                 : MapTexture{};
     mapPreviewTex.active = static_cast<bool>(mapPreviewTex.texture);
-    LocalMapName.text = ToUpperText(underscoresToSpaces(mapName));
+    LocalMapName.text = UIGamePlayMain::ToUpperText(underscoresToSpaces(mapName));
 }
 
-void UIGamePlayMain::PlaySelectedMap() {
+void MainMenuScreen::PlaySelectedMap() {
     Other_Penel.active = false;
     API_LoadMapNice(selectedLocalMap);
 }
 
-void UIGamePlayMain::API_LoadMapNice(const std::string& mapName) {
+void MainMenuScreen::API_LoadMapNice(const std::string& mapName) {
     if (MapSystem::curMapID && !MapSystem::curMapID->empty() && InGameScreenshoot::Singleton)
         InGameScreenshoot::Singleton->TakeMapScreenshoot(MapSystem::curMapID);
     HideLocalMaps();
@@ -220,12 +220,12 @@ void UIGamePlayMain::API_LoadMapNice(const std::string& mapName) {
     if (MapSystem::Singleton) MapSystem::Singleton->API_LoadMap(mapName);
 }
 
-void UIGamePlayMain::API_LoadMapNice(std::span<const uint8_t> stream) {
+void MainMenuScreen::API_LoadMapNice(std::span<const uint8_t> stream) {
     MapLoadingScreen.active = true;
     if (MapSystem::Singleton) MapSystem::Singleton->API_LoadMap(stream);
 }
 
-void UIGamePlayMain::Clicked_ExitGame() {
+void MainMenuScreen::Clicked_ExitGame() {
     if (MapSystem::Singleton) MapSystem::Singleton->autoSaveGame();
     if (InGameScreenshoot::Singleton) InGameScreenshoot::Singleton->TakeMapScreenshoot(MapSystem::curMapID);
     ADSS::Get()->GameExit();
@@ -234,45 +234,45 @@ void UIGamePlayMain::Clicked_ExitGame() {
 // ---------------------------------------------------------------------------------------------
 // Small windows
 
-void UIGamePlayMain::ShowControlWindow() {
+void MainMenuScreen::ShowControlWindow() {
     ControlsWindow.active = true;
 }
-void UIGamePlayMain::HideControlWindow() {
+void MainMenuScreen::HideControlWindow() {
     ControlsWindow.active = false;
 }
-void UIGamePlayMain::CREDITS_ShowCreditWindow() {
+void MainMenuScreen::CREDITS_ShowCreditWindow() {
     CredtisWindow.active = true;
 }
-void UIGamePlayMain::CREDITS_HideCreditsWindow() {
+void MainMenuScreen::CREDITS_HideCreditsWindow() {
     CredtisWindow.active = false;
 }
-void UIGamePlayMain::ShowImagePreviewWindow(const UIRawImage& image) {
+void MainMenuScreen::ShowImagePreviewWindow(const UIRawImage& image) {
     ImagePreviewWin.active = true;
     if (image.texture) {
         ImagePreviewTex.texture = image.texture;
         ImagePreviewTex.active = true;
     }
 }
-void UIGamePlayMain::ClsoeImagePreviewWindow() {
+void MainMenuScreen::ClsoeImagePreviewWindow() {
     ImagePreviewWin.active = false;
 }
-void UIGamePlayMain::OpenFBInviteFriendsWindow() {
+void MainMenuScreen::OpenFBInviteFriendsWindow() {
     FBInviteFriendsOfferWindow.active = true;
 }
-void UIGamePlayMain::CloseFBInviteFriendsWindow() {
+void MainMenuScreen::CloseFBInviteFriendsWindow() {
     FBInviteFriendsOfferWindow.active = false;
 }
-void UIGamePlayMain::HideSteeringInfoScreen() {
+void MainMenuScreen::HideSteeringInfoScreen() {
     SteeringInfoScreen.active = false;
 }
-void UIGamePlayMain::ShowRatingWindow() {
+void MainMenuScreen::ShowRatingWindow() {
     debugLog().debug("显示评价,已屏蔽");
 }
-void UIGamePlayMain::HideRatingWindow() {
+void MainMenuScreen::HideRatingWindow() {
     Window_GameRating.active = false;
 }
 
-void UIGamePlayMain::Rating_OnPointerDownOnStar(int starId) {
+void MainMenuScreen::Rating_OnPointerDownOnStar(int starId) {
     const Vec4 dim{122.f / 255.f, 106.f / 255.f, 65.f / 255.f, 1.f};
     const Vec4 gold{1.f, 185.f / 255.f, 0.f, 1.f};
     for (UIImage& star : RatingStars)
@@ -282,11 +282,11 @@ void UIGamePlayMain::Rating_OnPointerDownOnStar(int starId) {
     RateGame(starId);
 }
 
-void UIGamePlayMain::RateGame(int stars) {
+void MainMenuScreen::RateGame(int stars) {
     (void)stars;
     allowRating = true;
     engine().timers.invoke(
-        0.5f, [this] { CloseRatingWindow(); }, this);
+        0.5f, [this] { CloseRatingWindow(); }, screen_);
 }
 
-void UIGamePlayMain::CloseRatingWindow() {}
+void MainMenuScreen::CloseRatingWindow() {}

@@ -1,4 +1,5 @@
-// The options window: every setting is stored at once and takes effect at once.
+#include "ui/OptionsWindow.h"
+
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
 #include "engine/Engine.h"
@@ -14,7 +15,7 @@ constexpr const char* kDifficultyKey = "difficulity";
 constexpr const char* kControllingModeKey = "controlling_mode";
 }  // namespace
 
-void UIGamePlayMain::FillOptionsWindow() {
+void OptionsWindow::FillOptionsWindow() {
     OptionsWin.active = true;
     Prefs& prefs = engine().prefs;
     WaterQualityDropdown.value = prefs.getInt(kWaterQualityKey);
@@ -24,16 +25,16 @@ void UIGamePlayMain::FillOptionsWindow() {
     DropdownDifficulity.value = Main::GetDifficulityRaw();
     DropdownControllingMode.value = prefs.getInt(kControllingModeKey);
     DrawDistSlider.value = CoreGameplay::Singleton ? 1.f - CoreGameplay::Singleton->GetDrawDistance() : 1.f;
-    CredtisBtn.active = false;
+    screen_->menus.CredtisBtn.active = false;
 }
 
-void UIGamePlayMain::ChangeGraphicsQuality(int id) {
+void OptionsWindow::ChangeGraphicsQuality(int id) {
     engine().prefs.setInt(kGraphicsQualityKey, id);
     GraphicsQualityDropdown.value = id;
     UpdateGraphicsQuality();
 }
 
-void UIGamePlayMain::UpdateGraphicsQuality() {
+void OptionsWindow::UpdateGraphicsQuality() {
     const int n = engine().prefs.getInt(kGraphicsQualityKey);
     AutoQualityChooser* chooser = scene().findObjectOfType<AutoQualityChooser>(true);
     if (n == 0) {
@@ -49,13 +50,13 @@ void UIGamePlayMain::UpdateGraphicsQuality() {
     engine().render.qualityLevel = level;
 }
 
-void UIGamePlayMain::ChangeWaterQuality(int id) {
+void OptionsWindow::ChangeWaterQuality(int id) {
     engine().prefs.setInt(kWaterQualityKey, id);
     WaterQualityDropdown.value = id;
     UpdateWaterQuality();
 }
 
-void UIGamePlayMain::UpdateWaterQuality() {
+void OptionsWindow::UpdateWaterQuality() {
     const int idx = engine().prefs.getInt(kWaterQualityKey);
     for (Ref<GameObject>& w : WaterQualitis)
         if (GameObject* o = w.get()) o->setActive(false);
@@ -66,38 +67,52 @@ void UIGamePlayMain::UpdateWaterQuality() {
     engine().render.waterVariant = inRange ? idx : static_cast<int>(WaterQualitis.size());
 }
 
-void UIGamePlayMain::ChangeDifficulity(int id) {
+void OptionsWindow::ChangeDifficulity(int id) {
     engine().prefs.setInt(kDifficultyKey, id);
     DropdownDifficulity.value = id;
 }
 
-void UIGamePlayMain::SetControllingMode(int id) {
+void OptionsWindow::SetControllingMode(int id) {
     engine().prefs.setInt(kControllingModeKey, id);
     DropdownControllingMode.value = id;
 }
 
-int UIGamePlayMain::GetControllingMode() {
+int OptionsWindow::GetControllingMode() {
     return engine().prefs.getInt(kControllingModeKey, 0);
 }
 
-void UIGamePlayMain::Options_OnSensivityChanged(float v) {
+void OptionsWindow::Options_OnSensivityChanged(float v) {
     DataSystem::SetPlayerSensivity(v);
     SensivitySlider.value = v;
-    GlobalSensivity = v;
+    UIGamePlayMain::GlobalSensivity = v;
 }
 
-void UIGamePlayMain::Options_OnGUIScaleChanged(float v) {
+void OptionsWindow::Options_OnGUIScaleChanged(float v) {
     DataSystem::SetPlayerGUISCale(v);
     SliderGUISCale.value = v;
     UpdateGUISCaleFromUserPrefs();
 }
 
-void UIGamePlayMain::UpdateGUISCaleFromUserPrefs() {
+void OptionsWindow::UpdateGUISCaleFromUserPrefs() {
     const float s = DataSystem::GetPlayerGUIScale();
-    CanvasScalerForCanvas1.referenceResolution = Vec2{800.f + 200.f * s, 600.f + 200.f * s};
+    screen_->CanvasScalerForCanvas1.referenceResolution = Vec2{800.f + 200.f * s, 600.f + 200.f * s};
 }
 
-void UIGamePlayMain::Options_OnDrawDistanceChanged(float sliderValue) {
+void OptionsWindow::Options_OnDrawDistanceChanged(float sliderValue) {
     DrawDistSlider.value = sliderValue;
     if (CoreGameplay::Singleton) CoreGameplay::Singleton->SetDrawDistance(sliderValue);
+}
+
+void OptionsWindow::ApplyFirstRunGUIScale() {
+    CoreGameplay* core = CoreGameplay::Singleton;
+    if (!core || !core->IsUsingGUIScaleFirstTime()) return;
+    if (deviceModel.find("iPad") != std::string::npos) {
+        DataSystem::SetPlayerGUISCale(0.6f);
+        screen_->ShowNotification("我们改进了 iPad 的 GUI 比例。\n 您可以在选项中更改它！");
+    } else {
+        DataSystem::SetPlayerGUISCale(0.f);
+        if (!core->bIsPlayingFirstTime)
+            screen_->ShowNotification("你想改变你的 GUI 比例吗？ \n您可以在游戏选项中更改它。\n 玩得开心！");
+    }
+    core->SetUsingGUISCaleFirstTime();
 }

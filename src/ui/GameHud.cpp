@@ -1,6 +1,7 @@
-// The heads-up display, kept current every frame: stat bars with their low-stat warning, the gold
-// counter, the control scheme's controls and the use, rotate and build buttons.
+#include "ui/GameHud.h"
+
 #include <cmath>
+#include <string>
 
 #include "building/BuildSystem.h"
 #include "core/DataSystem.h"
@@ -10,10 +11,11 @@
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerSystem.h"
 #include "sound/SoundSystem.h"
+#include "ui/OptionsWindow.h"
 #include "ui/UIGamePlayMain.h"
 #include "ui/UIInventory.h"
 
-void UIGamePlayMain::stepGoldCounter() {
+void GameHud::stepGoldCounter() {
     const int g = DataSystem::API_GetGold();
     const float target = static_cast<float>(g);
     if (actualGold != target) {
@@ -25,8 +27,8 @@ void UIGamePlayMain::stepGoldCounter() {
     }
 }
 
-void UIGamePlayMain::UpdateHud() {
-    const int mode = GetControllingMode();
+void GameHud::UpdateHud() {
+    const int mode = OptionsWindow::GetControllingMode();
     JoystickSystem.active = mode == 1;
     ArrayControlSystem.active = mode == 2;
 
@@ -35,7 +37,7 @@ void UIGamePlayMain::UpdateHud() {
     PlayerSystem* player = PlayerSystem::Singleton;
     ItemEditingRotButton.active = player && player->isPlacingItemOnMap();
 
-    if (!gameStared) return;
+    if (!screen_->menus.gameStared) return;
 
     if (PlayerLifeFunctionsSystem* life = PlayerLifeFunctionsSystem::Singleton) {
         const float food = life->getFracFood(), health = life->getFracHealth(), drink = life->getFracDrink();

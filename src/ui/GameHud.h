@@ -1,0 +1,29 @@
+#pragma once
+#include "core/UIElements.h"
+
+class UIGamePlayMain;
+
+// The heads-up display, kept current every frame: stat bars with their low-stat warning, the gold
+// counter, the control scheme's controls and the use, rotate and build buttons.
+class GameHud {
+public:
+    explicit GameHud(UIGamePlayMain& screen) : screen_(&screen) {}
+
+    UIPanel Hud{true, {}};
+    UIImage FillFood, FillHeart, FillDrink;
+    UIAnimator AnimatorFood, AnimatorHealth, AnimatorDrink;
+    UIText GoldAmountLabel;
+    UIPanel UseBtn, NextItemBtn, NextRotBtn, BtnBackBuildable, ItemEditingRotButton;
+    UIPanel JoystickSystem, ArrayControlSystem, ButtonControls;
+    float actualGold = 0.f;
+    float lowStatFraction = 0.15f;
+    // Which stats are low this frame (the view makes their bars pulse).
+    bool lowFood = false, lowHealth = false, lowDrink = false;
+    bool buildWindowShown = false;
+
+    void UpdateHud();
+    void stepGoldCounter();
+
+private:
+    UIGamePlayMain* screen_;
+};
