@@ -44,6 +44,7 @@ void MapSystem::Init() {
     (void)kRegistered;
     Singleton = this;
     IsLoaded = true;
+    DataSystem::removeStaleTemporaries();
     autoSaveTimer = engine().timers.invokeRepeating(
         autoSaveInterval, autoSaveInterval, [this] { autoSaveGame(); }, this);
 }
@@ -103,10 +104,23 @@ void MapSystem::API_LoadMap(const std::string& id) {
         noMapToLoad();
         return;
     }
+    const bool wasReady = bMapReady;
     bMapReady = false;
+    const std::optional<std::string> previous = curMapID;
     curMapID = id;
-    mapworld::enablePlayer();
     ds->read(id + ".sav");
+    if (!ds->lastReadLoaded) {
+        // Nothing was read (a damaged file without a good backup, or a save under way): the world
+        // is still the previous one, and must not be saved under this map's name.
+        curMapID = previous;
+        if (wasReady) {
+            onMapLoaded();
+            return;
+        }
+        backToMapList();
+        return;
+    }
+    mapworld::enablePlayer();
     onMapLoaded();
 }
 
@@ -125,6 +139,10 @@ void MapSystem::noMapToLoad() {
         onMapLoaded();
         return;
     }
+    backToMapList();
+}
+
+void MapSystem::backToMapList() {
     if (UIGamePlayMain* ui = UIGamePlayMain::Singleton) {
         ui->MapLoadingScreen.active = false;
         ui->ShowWindow(UIGamePlayMain::WindowType::GameList);

@@ -24,8 +24,9 @@ const char* kUsage =
     "       driftwood-mapkit unscramble IN OUT [--key HEX]\n"
     "       driftwood-mapkit build-maps DIR [--key HEX]\n"
     "\n"
-    "show        prints the map file as JSON; exit status 1 when reading stopped early\n"
-    "            (the JSON then holds what was read and where reading stopped)\n"
+    "show        prints the map file as JSON; exit status 1 when the file is damaged: reading\n"
+    "            stopped early (the JSON then holds what was read and where reading stopped),\n"
+    "            its checksum does not match, or it holds values the game cannot produce\n"
     "            --compact: on one line; --scrambled: FILE is a scrambled built-in map asset\n"
     "scramble    writes IN scrambled with the built-in map key to OUT\n"
     "unscramble  writes IN unscrambled to OUT\n"
@@ -97,12 +98,17 @@ int show(const Args& a) {
     auto bytes = readFile(path);
     if (!bytes) return kExitUsage;
     if (a.scrambledInput) scrambleInPlace(*bytes, a.key);
-    const MapReadResult r = decodeMap(*bytes);
+    const MapFileCheck check = checkMapFile(*bytes);
+    const MapReadResult& r = check.read;
     const std::string out = mapReadToJson(r, bytes->size()).dump(a.compact ? -1 : 2) + "\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
     if (r.stoppedEarly) {
         std::fprintf(stderr, "driftwood-mapkit: %s: reading stopped early (%s)\n", path.c_str(),
                      r.error.c_str());
+        return kExitIncomplete;
+    }
+    if (check.damaged()) {
+        std::fprintf(stderr, "driftwood-mapkit: %s: damaged (%s)\n", path.c_str(), check.damage.c_str());
         return kExitIncomplete;
     }
     return kExitOk;
@@ -142,10 +148,11 @@ int buildMaps(const Args& a) {
     }
     for (const BuiltInMap& m : builtInMaps()) {
         std::vector<size_t> skipped;
-        const std::vector<uint8_t> plain = encodeMap(m.design, &skipped);
-        const MapReadResult back = decodeMap(plain);
-        if (!skipped.empty() || back.stoppedEarly || !back.unplaceableObjects.empty() ||
-            back.map.raft != m.design.raft || back.map.objects != m.design.objects) {
+        const std::vector<uint8_t> plain = encodeMapFile(m.design, &skipped);
+        const MapFileCheck check = checkMapFile(plain);
+        const MapReadResult& back = check.read;
+        if (!skipped.empty() || check.damaged() || !check.hasChecksum || back.map.raft != m.design.raft ||
+            back.map.objects != m.design.objects) {
             std::fprintf(stderr, "driftwood-mapkit: the design of %s does not read back whole\n",
                          m.assetName.c_str());
             return kExitIncomplete;
