@@ -1,10 +1,16 @@
 #include "core/DataSystem.h"
 
 #include "engine/Engine.h"
+#include "ui/UIGamePlayMain.h"
 
 DataSystem* DataSystem::Singleton = nullptr;
 
 namespace {
+const char* kGoldNotSaved = "金币未能保存，游戏会自动重试。";
+const char* kGoldSavedAgain = "金币已保存。";
+// How often preference writes that could not be stored are tried again.
+constexpr float kPrefsRetrySeconds = 2.f;
+
 const bool kRegistered = [] {
     Engine::registerStaticReset([] { DataSystem::Singleton = nullptr; });
     return true;
@@ -19,6 +25,19 @@ void DataSystem::Init() {
     (void)kRegistered;
     Singleton = this;
     IsLoaded = true;
+    // The purse must never change unseen: a purchase whose gold is not on the disk is told.
+    Prefs& prefs = engine().prefs;
+    prefs.setWriteFailureHandler([](const std::string& key) {
+        if (key == "gold_amount") UIGamePlayMain::API_ShowNotification(kGoldNotSaved);
+    });
+    engine().timers.invokeRepeating(
+        kPrefsRetrySeconds, kPrefsRetrySeconds,
+        [] {
+            Prefs& p = engine().prefs;
+            const bool goldWaiting = p.isUnsaved("gold_amount");
+            if (p.retryUnsavedWrites() && goldWaiting) UIGamePlayMain::API_ShowNotification(kGoldSavedAgain);
+        },
+        this);
 }
 
 // ---- Preference accessors ----

@@ -1,5 +1,6 @@
 // Saving the world into a map file and rebuilding it from one, in the running game.
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -468,4 +469,24 @@ TEST_F(DataSystemTest, ValuesFromOutsideAreBoundedBeforePhysicsAndTheScene) {
         EXPECT_EQ(runStatus(line, out, err), 2) << line;
     }
     run("load-map base\nframes 2\n");
+}
+
+TEST_F(DataSystemTest, GoldThatCannotBeStoredIsToldAndStoredOnceTheFileIsFree) {
+    run("new-map purse\ngold 1500\n");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(eng().prefs.path().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE prefs SET value = value;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    run("gold -100\n");
+    EXPECT_EQ(notification(), "金币未能保存，游戏会自动重试。");
+    EXPECT_EQ(DataSystem::API_GetGold(), 1400);
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    run("seconds 3\n");
+    EXPECT_FALSE(eng().prefs.hasUnsavedWrites());
+    EXPECT_EQ(notification(), "金币已保存。");
+    Prefs again;
+    again.open(eng().prefs.path(), nullptr);
+    EXPECT_EQ(again.getInt("gold_amount"), 1400);
 }
