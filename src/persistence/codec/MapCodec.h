@@ -92,6 +92,7 @@ std::string findImplausibleValue(const MapData& m);
 
 // Makes every value of `m` one that physics and the scene can take, for a map from outside that
 // has no better copy (a map from a room): positions into the world's range, rotations finite and
-// whole, bars and counts into their ranges, records of unknown kinds dropped. Returns whether
-// anything was changed.
+// whole, bars and counts into their ranges, records of unknown kinds dropped. Objects of no
+// placeable kind stay, for the game to stop loading at as it always has. Returns whether anything
+// was changed.
 bool boundMapValues(MapData& m);
