@@ -292,6 +292,14 @@ bool DataSystem::read(const std::string& saveName) {
             continue;
         }
         const std::string when = localfiles::modificationTime(bak);
+        // A file too big to copy (or unreadable) is moved aside whole before a save can replace it.
+        if (lastDamagedBackup.empty() && files::exists(path)) {
+            std::string target = path + ".damaged";
+            for (int i = 1; files::exists(target) && i < kMaxDamagedCopies; ++i)
+                target = path + ".damaged." + std::to_string(i);
+            if (!files::exists(target) && ::rename(path.c_str(), target.c_str()) == 0)
+                lastDamagedBackup = target;
+        }
         debugLog().debug("Read: " + saveName + " is damaged; loaded the backup " + fileName(bak) + " of " +
                          when);
         lastReadLoaded = true;

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -489,4 +491,74 @@ TEST_F(DataSystemTest, GoldThatCannotBeStoredIsToldAndStoredOnceTheFileIsFree) {
     Prefs again;
     again.open(eng().prefs.path(), nullptr);
     EXPECT_EQ(again.getInt("gold_amount"), 1400);
+}
+
+// Smaller faults of saving and reading, each a case of its own.
+TEST_F(DataSystemTest, SmallFaultsOfSavingAndReading) {
+    struct Case {
+        const char* what;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"temporary files of killed saves are removed at start",
+         [this] {
+             writeBytes(".killed.sav.tmp", {1, 2, 3});
+             writeBytes("killed.sav.bak.tmp", {4});
+             writeBytes("keep.tmp", {5});  // not ours: stays
+             startGame();
+             EXPECT_FALSE(files::exists(path(".killed.sav.tmp")));
+             EXPECT_FALSE(files::exists(path("killed.sav.bak.tmp")));
+             EXPECT_TRUE(files::exists(path("keep.tmp")));
+         }},
+        {"a save that fails keeps the file and every backup",
+         [this] {
+             run("new-map fails\n");
+             ds().save("fails.sav");
+             ds().save("fails.sav");
+             const auto file = fileBytes("fails.sav"), bak = fileBytes("fails.sav.bak"),
+                        bak2 = fileBytes("fails.sav.bak2");
+             ASSERT_FALSE(bak2.empty());
+             // The temporary cannot be written: a folder stands in its place.
+             std::filesystem::create_directory(path(".fails.sav.tmp"));
+             run("give Plank 9\n");
+             EXPECT_FALSE(ds().save("fails.sav"));
+             EXPECT_EQ(fileBytes("fails.sav"), file);
+             EXPECT_EQ(fileBytes("fails.sav.bak"), bak);
+             EXPECT_EQ(fileBytes("fails.sav.bak2"), bak2);
+             std::filesystem::remove(path(".fails.sav.tmp"));
+         }},
+        {"a map file beyond the size limit is refused without reading it, and moved aside",
+         [this] {
+             run("new-map big\n");
+             ds().save("big.sav");
+             ds().save("big.sav");
+             {
+                 std::ofstream f(path("big.sav"), std::ios::binary | std::ios::trunc);
+                 f.seekp(static_cast<std::streamoff>(mapfile::kMaxMapFileBytes) + 1);
+                 f.put(0);
+             }
+             EXPECT_FALSE(ds().read("big.sav"));
+             EXPECT_EQ(ds().lastLoadedBackup, "big.sav.bak");
+             EXPECT_TRUE(logHas("Read: big.sav is damaged: it is " +
+                                std::to_string(mapfile::kMaxMapFileBytes + 2) + " bytes, more than " +
+                                std::to_string(mapfile::kMaxMapFileBytes)));
+             EXPECT_FALSE(files::exists(path("big.sav")));
+             EXPECT_TRUE(files::exists(path("big.sav.damaged")));
+         }},
+        {"a backup never rotates a damaged file in",
+         [this] {
+             run("new-map rot\n");
+             ds().save("rot.sav");
+             ds().save("rot.sav");
+             const auto bak = fileBytes("rot.sav.bak");
+             writeBytes("rot.sav", std::vector<uint8_t>(4096, 0));
+             EXPECT_TRUE(ds().save("rot.sav"));
+             EXPECT_EQ(fileBytes("rot.sav.bak"), bak);
+             EXPECT_FALSE(checkMapFile(fileBytes("rot.sav")).damaged());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.check();
+    }
 }
