@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         img->height > imagefiles::kMaxPictureSide ||
         static_cast<size_t>(img->width) * static_cast<size_t>(img->height) > imagefiles::kMaxPicturePixels)
         std::abort();
-    if (img->rgba.size() != static_cast<size_t>(img->width) * static_cast<size_t>(img->height) * 4) std::abort();
+    if (img->rgba.size() != static_cast<size_t>(img->width) * static_cast<size_t>(img->height) * 4)
+        std::abort();
     // What decoded is what the cache keeps: written as PNG it reads back the same.
     const auto png = imagefiles::encodePng(*img);
     const auto back = imagefiles::decode(png);

@@ -22,12 +22,13 @@ bool CoreGameplay::decryptFile(std::span<const uint8_t> src, const std::string& 
 }
 
 bool CoreGameplay::decryptFile(const std::string& sr, const std::string& tg) {
-    auto text = files::readAll(sr);
-    if (!text) {
-        debugLog().debug("decryptFile: cannot read " + sr);
+    std::string why;
+    auto bytes = localfiles::readLimited(sr, mapfile::kMaxMapFileBytes, why);
+    if (!bytes) {
+        debugLog().debug("decryptFile: cannot read " + sr + ": " + why);
         return false;
     }
-    return decryptFile({reinterpret_cast<const uint8_t*>(text->data()), text->size()}, tg);
+    return decryptFile(*bytes, tg);
 }
 
 void CoreGameplay::GiveHiddenMap(const std::string& saveName, int goldAmount) {

@@ -229,15 +229,21 @@ std::optional<Image> decode(std::span<const uint8_t> bytes) {
     return f == PictureFormat::Png ? decodePng(bytes) : decodeJpeg(bytes);
 }
 
-std::optional<Image> readFile(const std::string& path) {
-    std::string why;
-    auto bytes = localfiles::readLimited(path, kMaxPictureFileBytes, why);
-    if (!bytes) return std::nullopt;
-    return decode(*bytes);
+std::optional<Image> readFile(const std::string& path, std::string* why) {
+    std::string error;
+    auto bytes = localfiles::readLimited(path, kMaxPictureFileBytes, error);
+    if (!bytes) {
+        if (why) *why = error;
+        return std::nullopt;
+    }
+    auto img = decode(*bytes);
+    if (!img && why)
+        *why = "it is no PNG or JPEG of at most " + std::to_string(kMaxPictureSide) + " pixels a side";
+    return img;
 }
 
-MapTexture loadFile(const std::string& path) {
-    auto img = readFile(path);
+MapTexture loadFile(const std::string& path, std::string* why) {
+    auto img = readFile(path, why);
     if (!img) return nullptr;
     return std::make_shared<const Image>(std::move(*img));
 }

@@ -36,7 +36,8 @@ std::vector<uint8_t> encodePng(const Image& img);
 // A PNG (libpng) or JPEG (libjpeg-turbo) within the limits above, as RGBA; nothing for bytes
 // that are no such picture. Safe on any thread.
 std::optional<Image> decode(std::span<const uint8_t> bytes);
-// A picture file of at most kMaxPictureFileBytes, decoded; safe on any thread.
-std::optional<Image> readFile(const std::string& path);
-MapTexture loadFile(const std::string& path);
+// A picture file of at most kMaxPictureFileBytes, decoded; safe on any thread. `why` (when
+// given) says in plain words why there is no picture.
+std::optional<Image> readFile(const std::string& path, std::string* why = nullptr);
+MapTexture loadFile(const std::string& path, std::string* why = nullptr);
 }  // namespace imagefiles

@@ -64,8 +64,9 @@ void ImageStreamer::RequestVisibleItemImg(StreamableImage* item) {
 
     const std::string cache = cachePath(key);
     if (!cache.empty() && files::exists(cache)) {
+        auto why = std::make_shared<std::string>();
         work_.push_back({key, item->Link, true, Ref<StreamableImage>(item),
-                         inWork([cache] { return imagefiles::readFile(cache); })});
+                         inWork([cache, why] { return imagefiles::readFile(cache, why.get()); }), why});
         return;
     }
     startDownload(key, item->Link, Ref<StreamableImage>(item));
@@ -105,7 +106,8 @@ void ImageStreamer::finishDownload(const std::string& key, bool ok, std::string 
                      files::writeAtomic(cache, {reinterpret_cast<const char*>(png.data()), png.size()});
              }
              return img;
-         })});
+         }),
+         nullptr});
 }
 
 void ImageStreamer::Update() {
@@ -126,6 +128,8 @@ void ImageStreamer::finishWork(Work& w, std::optional<Image> img) {
     if (!img) {
         // An unreadable cache file is fetched again; a download that is no picture stays empty.
         if (w.fromCache) {
+            debugLog().debug("ImageStreamer: the cached picture " + w.key + " cannot be used (" +
+                             (w.why ? *w.why : "") + "); it is fetched again");
             startDownload(w.key, w.link, w.widget);
             return;
         }

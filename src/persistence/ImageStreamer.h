@@ -46,6 +46,8 @@ private:
         Ref<StreamableImage> widget;
         // Shared so that the component stays copyable (templates are copied whole).
         std::shared_ptr<std::future<std::optional<Image>>> pixels;
+        // Why a cache file gave no picture (written by the worker before it finishes).
+        std::shared_ptr<std::string> why;
     };
 
     ItemImg* find(const std::string& key);

@@ -1,6 +1,8 @@
 // Preview pictures from the web: fetched once, kept in memory and as PNG files, served here by a
 // local HTTP server.
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <thread>
@@ -132,6 +134,24 @@ TEST_F(ImageStreamerTest, AFailedDownloadLeavesThePictureEmptyAndIsTriedAgain) {
     w->OnShow();
     ASSERT_TRUE(framesUntil([&] { return w->texture != nullptr; }));
     EXPECT_EQ(server.requests("/missing.png"), 3);
+}
+
+TEST_F(ImageStreamerTest, ACacheFileBeyondTheSizeLimitIsNotReadButFetchedAgain) {
+    server.set("/big.png", {200, pictureBytes(50)});
+    {
+        std::ofstream f(path("simgs/big.png"), std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(imagefiles::kMaxPictureFileBytes) + 10);
+        f.put(0);
+    }
+    StreamableImage* w = widget("big", server.url("/big.png"));
+    w->OnShow();
+    ASSERT_TRUE(framesUntil([&] { return w->texture != nullptr; }));
+    EXPECT_EQ(server.requests("/big.png"), 1);
+    bool told = false;
+    for (const std::string& l : eng().log.recent())
+        told |= l.rfind("ImageStreamer: the cached picture big cannot be used (it is ", 0) == 0;
+    EXPECT_TRUE(told);
+    EXPECT_LT(std::filesystem::file_size(path("simgs/big.png")), 1000u);
 }
 
 TEST_F(ImageStreamerTest, ThePreviewAddressIsASetting) {

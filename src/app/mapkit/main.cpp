@@ -9,6 +9,7 @@
 #include "content/MapAssetContent.h"
 #include "content/MapContent.h"
 #include "engine/Paths.h"
+#include "persistence/LocalFiles.h"
 #include "persistence/codec/MapCodec.h"
 #include "persistence/codec/Scramble.h"
 
@@ -84,12 +85,10 @@ std::optional<Args> parseArgs(int argc, char** argv, std::string& error) {
 }
 
 std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
-    auto text = files::readAll(path);
-    if (!text) {
-        std::fprintf(stderr, "driftwood-mapkit: cannot read %s\n", path.c_str());
-        return std::nullopt;
-    }
-    return std::vector<uint8_t>(text->begin(), text->end());
+    std::string why;
+    auto bytes = localfiles::readLimited(path, mapfile::kMaxMapFileBytes, why);
+    if (!bytes) std::fprintf(stderr, "driftwood-mapkit: cannot read %s: %s\n", path.c_str(), why.c_str());
+    return bytes;
 }
 
 int show(const Args& a) {
