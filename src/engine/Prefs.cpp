@@ -85,7 +85,7 @@ Prefs::OpenResult Prefs::openDb(const std::string& path, std::string& error) {
     return OpenResult::Ok;
 }
 
-int Prefs::loadAll() const {
+int Prefs::loadAll(bool fileWins) const {
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs", -1, &st, nullptr);
     if (rc != SQLITE_OK) return rc;
@@ -104,9 +104,18 @@ int Prefs::loadAll() const {
         }
     }
     sqlite3_finalize(st);
-    // Writes made meanwhile are newer than the file.
-    for (auto& [k, v] : read)
-        values_.try_emplace(k, std::move(v));
+    if (rc != SQLITE_DONE && fileWins) return rc;
+    for (auto& [k, v] : read) {
+        if (fileWins) {
+            // A write made while the file could not be read started from a default (gold 0 plus
+            // what was earned): the file's value is the true one.
+            pending_.erase(k);
+            reported_.erase(k);
+            values_[k] = std::move(v);
+        } else {
+            values_.try_emplace(k, std::move(v));
+        }
+    }
     return rc;
 }
 
@@ -114,7 +123,7 @@ bool Prefs::ensureLoaded() const {
     if (loaded_) return true;
     if (!db_) return false;
     // In play a lock is tried, not waited for.
-    if (loadAll() != SQLITE_DONE) return false;
+    if (loadAll(true) != SQLITE_DONE) return false;
     loaded_ = true;
     sqlite3_busy_timeout(db_, kWriteBusyTimeoutMs);
     if (log_) log_->debug("Preferences at " + path_ + " were read now that no other program holds them");

@@ -62,8 +62,9 @@ public:
 private:
     enum class OpenResult { Ok, Busy, Damaged, CannotOpen };
     OpenResult openDb(const std::string& path, std::string& error);
-    // SQLITE_DONE when every row was read into values_.
-    int loadAll() const;
+    // SQLITE_DONE when every row was read into values_. With fileWins, the file's value replaces
+    // one written meanwhile (and that write is dropped).
+    int loadAll(bool fileWins = false) const;
     // Reads the file if that could not be done at open; true once its values are in.
     bool ensureLoaded() const;
     bool writeOne(std::string_view key, const std::optional<Value>& v, std::string& error);
@@ -72,7 +73,7 @@ private:
 
     mutable std::map<std::string, Value, std::less<>> values_;
     // Writes still to be stored; a missing value means the key is to be deleted.
-    std::map<std::string, std::optional<Value>, std::less<>> pending_;
+    mutable std::map<std::string, std::optional<Value>, std::less<>> pending_;
     sqlite3* db_ = nullptr;
     // The file's values are in values_ (false while the store was locked at open).
     mutable bool loaded_ = true;
@@ -80,5 +81,5 @@ private:
     Log* log_ = nullptr;
     std::function<void(const std::string&)> onWriteFailed_;
     // Keys whose failure was reported and not yet stored.
-    std::map<std::string, bool, std::less<>> reported_;
+    mutable std::map<std::string, bool, std::less<>> reported_;
 };

@@ -92,11 +92,13 @@ TEST(PrefsTest, AStoreLockedAtStartIsReadOnceFreeAndNeverMovedAside) {
     EXPECT_TRUE(log.contains("locked by another program"));
     EXPECT_FALSE(log.contains("damaged"));
     EXPECT_FALSE(movedAside(dir));
-    // A write meanwhile waits; it is not stored over values not yet read.
+    // A write meanwhile waits; it is not stored over values not yet read, and one of a key the
+    // file holds (made from the default) gives way to the file's value.
     p.setFloat("sensivity", 0.5f);
+    p.setInt("gold_amount", p.getInt("gold_amount") + 10);
     EXPECT_TRUE(p.isUnsaved("sensivity"));
     EXPECT_FALSE(p.retryUnsavedWrites());
-    EXPECT_EQ(failed, std::vector<std::string>{"sensivity"});
+    EXPECT_EQ(failed, (std::vector<std::string>{"sensivity", "gold_amount"}));
 
     ASSERT_EQ(other.exec("COMMIT;"), SQLITE_OK);
     EXPECT_TRUE(p.retryUnsavedWrites());
