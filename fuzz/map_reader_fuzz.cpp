@@ -1,5 +1,8 @@
 // libFuzzer target for the map file reader: any bytes at all must read without a crash, an
 // out-of-bounds access or a large allocation, and what was read must write back consistently.
+// The damage check and the bounding of outside values run over the same bytes: a local file the
+// game writes (with its checksum trailer) is never taken for damaged, and whatever a room sends is
+// bounded into a map the check accepts.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -33,5 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const MapReadResult served = decodeMap(*withItems);
         if (served.stoppedEarly || served.floatingDamaged) std::abort();
     }
+
+    // The damage check never throws, and a file it passes holds no implausible value.
+    const MapFileCheck check = checkMapFile(input);
+    if (!check.damaged() && !findImplausibleValue(check.read.map).empty()) std::abort();
+    if (!check.damaged() && check.read.stoppedEarly) std::abort();
+    // Bounded, any map is one the check accepts once written as a local file.
+    MapData bounded = r.map;
+    boundMapValues(bounded);
+    // (Objects of no placeable kind stay: the game stops loading at them; the writer leaves them out.)
+    std::erase_if(bounded.objects, [](const MapObject& o) { return !mapfile::isPlaceableKind(o.kind); });
+    if (!findImplausibleValue(bounded).empty()) std::abort();
+    const std::vector<uint8_t> local = encodeMapFile(bounded);
+    const MapFileCheck localCheck = checkMapFile(local);
+    if (localCheck.damaged() || !localCheck.hasChecksum) std::abort();
+    // Bounding is idempotent.
+    MapData twice = bounded;
+    if (boundMapValues(twice)) std::abort();
     return 0;
 }

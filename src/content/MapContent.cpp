@@ -16,7 +16,9 @@ namespace {
 
 // Texts of our own (the map screens have no others for these cases).
 const char* kInvalidMapName = "这个名字不能用作地图名。\n请换一个名字。";
-const char* kDamagedMap = "地图文件已损坏，只能读取一部分。\n原文件已另存为备份。";
+const char* kDamagedMap = "收到的地图已损坏，只载入了一部分。";
+const char* kBackupLoaded = "地图文件已损坏。\n已改为载入 {time} 保存的备份（第 {n} 份）。";
+const char* kNoGoodCopy = "地图文件已损坏，也没有完好的备份。\n地图没有载入，文件原样保留。";
 const char* kMissingMap = "找不到这张地图的文件。";
 const char* kSaveFailed = "无法保存地图！\n请检查磁盘空间。";
 
@@ -250,6 +252,8 @@ void addMapSystem(Engine& engine, Transform* systemsContainer) {
     if (DataSystem* ds = engine.scene.findObjectOfType<DataSystem>(true)) {
         ds->damagedMapNotification = kDamagedMap;
         ds->saveFailedNotification = kSaveFailed;
+        ds->backupLoadedNotification = kBackupLoaded;
+        ds->noGoodCopyNotification = kNoGoodCopy;
     }
     GameObject* shots = engine.scene.createObject("InGameScreenshoot");
     shots->addComponent<InGameScreenshoot>();

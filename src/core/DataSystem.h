@@ -37,18 +37,27 @@ public:
     // Set while a save is being written.
     static bool bIsBusyWriting;
 
-    // Scene data: what the player is told when a map file could be read only in part, and when
-    // a save could not be written (a full disk, say) so that play does not go on unsaved unseen.
+    // Scene data: what the player is told when a map received from a room could be read only in
+    // part, and when a save could not be written (a full disk, say) so that play does not go on
+    // unsaved unseen.
     std::string damagedMapNotification;
     std::string saveFailedNotification;
+    // When a map file is damaged and a backup was loaded instead ("{n}": 1 for the newest backup;
+    // "{time}": when it was saved), and when no good copy of it was left.
+    std::string backupLoadedNotification;
+    std::string noGoodCopyNotification;
 
-    // Writes the current world to the file saveName in the data directory (atomically; the
-    // previous file is kept beside it as saveName + ".bak"). True when the file was written.
+    // Writes the current world to the file saveName in the data directory, with the checksum
+    // trailer. The new file is on the disk before anything moves; then the file it replaces, if
+    // it reads back whole, becomes the newest of three backups (saveName + ".bak", ".bak2",
+    // ".bak3"). True when the file was written.
     bool save(const std::string& saveName);
     // The current world as map file bytes; false (with the log line) when a system is missing.
     bool saveToBytes(const std::string& saveName, std::vector<uint8_t>& out);
-    // Reads the file saveName; true when reading stopped early. A file that stops early is kept
-    // as saveName + ".damaged" before anything can overwrite it.
+    // Reads the file saveName; true when reading stopped early or nothing was read. A damaged
+    // file (cut short, a wrong checksum, values the game cannot produce) is never loaded: it is
+    // kept as saveName + ".damaged" and the newest good backup is loaded instead, with a notice;
+    // without one the world stays as it was (lastReadLoaded false).
     bool read(const std::string& saveName);
     // A map received from the lobby: the reply's 8-byte header, then the map file.
     bool readStream(std::span<const uint8_t> stream);
@@ -63,6 +72,12 @@ public:
     // The device block of one placed object, through the device's own writeTo / readFrom.
     static void saveObjectState(MapObject& rec, ItemType t, GameObject* go);
     static void loadObjectState(const MapObject& rec, ItemType t, GameObject* go);
-    // Where the backup of a damaged file went on the last read (empty when none was made).
+    // Removes the temporary files that saves killed half-way left in the data directory.
+    static void removeStaleTemporaries();
+    // Where the copy of a damaged file went on the last read (empty when none was made).
     std::string lastDamagedBackup;
+    // The backup the last read loaded in place of a damaged file ("x.sav.bak2"), or empty.
+    std::string lastLoadedBackup;
+    // Whether the last read by name put a map into the world.
+    bool lastReadLoaded = false;
 };

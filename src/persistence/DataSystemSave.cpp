@@ -16,6 +16,7 @@
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/LocalFiles.h"
 #include "formats/map/MapCodec.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
@@ -32,9 +33,6 @@ const StaticReset kRegistered([] {
     DataSystem::RAFT_MAP_VERSION = kMapVersionCurrent;
     DataSystem::bIsBusyWriting = false;
 });
-
-// Where a new map puts the player; also where a file's unusable position puts them.
-const MapVec3 kNewMapPlayerPos{0, 2, 0};
 
 // How many damaged copies of one map are kept before the oldest is reused.
 constexpr int kMaxDamagedCopies = 20;
@@ -53,16 +51,52 @@ Quat toQuat(const MapQuat& m) {
     return q;
 }
 
-std::string_view asText(const std::vector<uint8_t>& bytes) {
+std::string_view asText(std::span<const uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// Keeps what is at `path` as `path` + ".bak" before a new version replaces it. A hard link costs
-// no copy; the rename makes the backup itself appear whole or not at all.
-void keepPreviousVersion(const std::string& path) {
+// The good saves kept behind the file itself: ".bak" is the newest, then ".bak2", ".bak3".
+constexpr int kBackupGenerations = 3;
+
+std::string backupPath(const std::string& path, int generation) {
+    return path + (generation == 1 ? std::string(".bak") : ".bak" + std::to_string(generation));
+}
+
+std::string fileName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+// The file at `path` read and checked; `why` says what is wrong when it is not a good map.
+std::optional<std::vector<uint8_t>> readGoodMap(const std::string& path, std::string& why) {
+    auto bytes = localfiles::readLimited(path, mapfile::kMaxMapFileBytes, why);
+    if (!bytes) return std::nullopt;
+    const MapFileCheck check = checkMapFile(*bytes);
+    if (check.damaged()) {
+        why = check.damage;
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Moves the good saves one generation back and makes the file now at `path` the newest backup,
+// once the save that replaces it is safely on the disk. A file that does not read back whole is
+// never made a backup: it would push a good one out. Each step is one rename, so a kill at any
+// moment leaves every file whole (at worst one generation twice).
+void rotateBackups(const std::string& path, const std::string& saveName) {
     if (!files::exists(path)) return;
-    const std::string bak = path + ".bak";
-    const std::string tmp = path + ".bak.tmp";
+    std::string why;
+    if (!readGoodMap(path, why)) {
+        debugLog().debug("save: " + saveName + " on the disk is damaged (" + why +
+                         "); it is not kept as a backup");
+        return;
+    }
+    for (int g = kBackupGenerations - 1; g >= 1; --g) {
+        const std::string from = backupPath(path, g);
+        if (files::exists(from)) ::rename(from.c_str(), backupPath(path, g + 1).c_str());
+    }
+    // A hard link costs no copy; the rename makes the backup appear whole or not at all.
+    const std::string bak = backupPath(path, 1);
+    const std::string tmp = bak + ".tmp";
     ::unlink(tmp.c_str());
     if (::link(path.c_str(), tmp.c_str()) == 0) {
         if (::rename(tmp.c_str(), bak.c_str()) != 0) ::unlink(tmp.c_str());
@@ -74,56 +108,19 @@ void keepPreviousVersion(const std::string& path) {
 // A copy of a file that could not be read whole, under a name the map list does not show and no
 // save ever writes to.
 std::string keepDamagedCopy(const std::string& path) {
-    auto bytes = files::readAll(path);
+    std::string why;
+    auto bytes = localfiles::readLimited(path, mapfile::kMaxMapFileBytes, why);
     if (!bytes) return "";
     std::string target = path + ".damaged";
     for (int i = 1; files::exists(target) && i < kMaxDamagedCopies; ++i)
         target = path + ".damaged." + std::to_string(i);
-    return files::writeAtomic(target, *bytes) ? target : "";
+    return files::writeAtomic(target, asText(*bytes)) ? target : "";
 }
 
-// Files the game writes never hold a value that is not a number; a damaged or foreign one may,
-// and a player put at NaN would stay lost in every later save. Such values get the ones a new
-// map starts with. Returns whether anything was replaced.
-bool replaceNonNumbers(MapData& m) {
-    bool replaced = false;
-    auto finite = [](std::initializer_list<float> v) {
-        return std::all_of(v.begin(), v.end(), [](float f) { return std::isfinite(f); });
-    };
-    auto fixVec = [&](MapVec3& v, const MapVec3& fallback) {
-        if (finite({v.x, v.y, v.z})) return;
-        v = fallback;
-        replaced = true;
-    };
-    auto fixQuat = [&](MapQuat& q) {
-        if (finite({q.x, q.y, q.z, q.w}) && q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w > 1e-6f) return;
-        q = MapQuat{};
-        replaced = true;
-    };
-    auto fixFloat = [&](float& f, float fallback) {
-        if (std::isfinite(f)) return;
-        f = fallback;
-        replaced = true;
-    };
-    fixVec(m.playerPos, kNewMapPlayerPos);
-    fixQuat(m.cameraRot);
-    fixFloat(m.rotX, 0.f);
-    fixFloat(m.rotY, 0.f);
-    for (MapBar* bar : {&m.health, &m.food, &m.drink}) {
-        fixFloat(bar->max, MapBar{}.max);
-        fixFloat(bar->cur, bar->max);
-    }
-    for (MapObject& o : m.objects) {
-        // On the raft's first floor, where the player can reach it (and whatever a chest holds).
-        fixVec(o.pos, MapVec3{});
-        fixQuat(o.rot);
-    }
-    // Debris somewhere that is no place is simply not there.
-    if (m.floating && std::erase_if(*m.floating, [&](const MapFloatingItem& f) {
-                          return !finite({f.pos.x, f.pos.y, f.pos.z});
-                      }) > 0)
-        replaced = true;
-    return replaced;
+std::string replaced(std::string text, std::string_view key, const std::string& value) {
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+        text.replace(at, key.size(), value);
+    return text;
 }
 
 }  // namespace
@@ -196,7 +193,7 @@ bool DataSystem::saveToBytes(const std::string& saveName, std::vector<uint8_t>& 
     }
 
     std::vector<size_t> skipped;
-    out = encodeMap(m, &skipped);
+    out = encodeMapFile(m, &skipped);
     // A record of a kind nobody can rebuild would end every later read at that record, losing
     // everything after it; such an object is left out of the file instead.
     for (size_t i : skipped)
@@ -225,8 +222,12 @@ bool DataSystem::save(const std::string& saveName) {
             return false;
         }
         const std::string path = engine().paths.data(saveName);
-        keepPreviousVersion(path);
-        written = files::writeAtomic(path, asText(bytes), &error);
+        // The new save is on the disk before any older file moves: a full disk or a kill here
+        // leaves the file and every backup as they were.
+        if (localfiles::writeTemporary(path, bytes, error)) {
+            rotateBackups(path, saveName);
+            written = localfiles::commitTemporary(path, error);
+        }
     } catch (const std::exception& e) {
         // Out of memory while serialising, say: the old file is untouched, and the flag must not
         // stay set, or no save would ever run again.
@@ -238,6 +239,13 @@ bool DataSystem::save(const std::string& saveName) {
         if (!saveFailedNotification.empty()) ports::notices().showNotification(saveFailedNotification);
     }
     return written;
+}
+
+void DataSystem::removeStaleTemporaries() {
+    const std::string& dir = engine().paths.dataDir;
+    if (dir.empty()) return;
+    if (const int n = localfiles::removeStaleTemporaries(dir); n > 0)
+        debugLog().debug("removed " + std::to_string(n) + " temporary files left by an interrupted save");
 }
 
 void DataSystem::saveObjectState(MapObject& rec, ItemType t, GameObject* go) {
@@ -252,6 +260,8 @@ void DataSystem::loadObjectState(const MapObject& rec, ItemType t, GameObject* g
 
 bool DataSystem::read(const std::string& saveName) {
     lastDamagedBackup.clear();
+    lastLoadedBackup.clear();
+    lastReadLoaded = false;
     if (bIsBusyWriting) {
         debugLog().debug("Read: " + saveName + " not reading because i am writing");
         return true;
@@ -261,34 +271,61 @@ bool DataSystem::read(const std::string& saveName) {
         return true;
     }
     const std::string path = engine().paths.data(saveName);
-    auto text = files::readAll(path);
-    if (!text) {
-        debugLog().debug("Read: cannot open " + saveName);
-        return true;
+    std::string why;
+    if (auto bytes = readGoodMap(path, why)) {
+        lastReadLoaded = true;
+        return readBytes(*bytes);
     }
-    const std::vector<uint8_t> bytes(text->begin(), text->end());
-    const bool stoppedEarly = readBytes(bytes);
-    if (stoppedEarly) {
-        // What was read is now the world, and the next save would write it over the file;
-        // the original is kept beside it so that nothing the player had is gone for good.
-        lastDamagedBackup = keepDamagedCopy(path);
-        if (!lastDamagedBackup.empty())
-            debugLog().debug("Read: " + saveName + " read only in part; the original is kept as " +
-                             std::filesystem::path(lastDamagedBackup).filename().string());
-        if (!damagedMapNotification.empty()) ports::notices().showNotification(damagedMapNotification);
+    debugLog().debug("Read: " + saveName + " is damaged: " + why);
+    // Nothing of a damaged file becomes the world: a part of a raft played on and saved would
+    // replace the whole one. The original is kept beside it whatever happens next.
+    lastDamagedBackup = keepDamagedCopy(path);
+    if (!lastDamagedBackup.empty())
+        debugLog().debug("Read: the damaged " + saveName + " is kept as " + fileName(lastDamagedBackup));
+    for (int g = 1; g <= kBackupGenerations; ++g) {
+        const std::string bak = backupPath(path, g);
+        if (!files::exists(bak)) continue;
+        auto bytes = readGoodMap(bak, why);
+        if (!bytes) {
+            debugLog().debug("Read: the backup " + fileName(bak) + " is damaged too: " + why);
+            continue;
+        }
+        const std::string when = localfiles::modificationTime(bak);
+        // A file too big to copy (or unreadable) is moved aside whole before a save can replace it.
+        if (lastDamagedBackup.empty() && files::exists(path)) {
+            std::string target = path + ".damaged";
+            for (int i = 1; files::exists(target) && i < kMaxDamagedCopies; ++i)
+                target = path + ".damaged." + std::to_string(i);
+            if (!files::exists(target) && ::rename(path.c_str(), target.c_str()) == 0)
+                lastDamagedBackup = target;
+        }
+        debugLog().debug("Read: " + saveName + " is damaged; loaded the backup " + fileName(bak) + " of " +
+                         when);
+        lastReadLoaded = true;
+        lastLoadedBackup = fileName(bak);
+        const bool stopped = readBytes(*bytes);
+        if (!backupLoadedNotification.empty())
+            ports::notices().showNotification(
+                replaced(replaced(backupLoadedNotification, "{n}", std::to_string(g)), "{time}", when));
+        return stopped;
     }
-    return stoppedEarly;
+    debugLog().debug("Read: " + saveName + " is damaged and has no good backup; it was not loaded");
+    if (!noGoodCopyNotification.empty()) ports::notices().showNotification(noGoodCopyNotification);
+    return true;
 }
 
 bool DataSystem::readStream(std::span<const uint8_t> stream) {
     lastDamagedBackup.clear();
+    lastLoadedBackup.clear();
     // The lobby reply's header comes first.
     constexpr size_t kReplyHeader = 8;
     if (stream.size() < kReplyHeader) {
         debugLog().debug("Read: the received map is shorter than its header");
         return true;
     }
-    return readBytes(stream.subspan(kReplyHeader));
+    const bool stopped = readBytes(stream.subspan(kReplyHeader));
+    if (stopped && !damagedMapNotification.empty()) ports::notices().showNotification(damagedMapNotification);
+    return stopped;
 }
 
 bool DataSystem::readBytes(std::span<const uint8_t> bytes) {
@@ -298,8 +335,9 @@ bool DataSystem::readBytes(std::span<const uint8_t> bytes) {
         debugLog().debug("READ: " + r.error);
         return true;
     }
-    if (replaceNonNumbers(r.map))
-        debugLog().debug("READ: values that are not numbers were replaced by defaults");
+    // A file that passed its check changes nothing here; a map from a room may hold anything,
+    // and nothing beyond the world's range may reach physics or the scene.
+    if (boundMapValues(r.map)) debugLog().debug("READ: values the game cannot use were replaced or bounded");
     const MapData& m = r.map;
     clearAll();
 

@@ -2,6 +2,7 @@
 #include "core/CoreGameplay.h"
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
+#include "engine/LocalFiles.h"
 #include "formats/map/MapCodec.h"
 #include "score/PurseAndDate.h"
 
@@ -21,12 +22,13 @@ bool CoreGameplay::decryptFile(std::span<const uint8_t> src, const std::string& 
 }
 
 bool CoreGameplay::decryptFile(const std::string& sr, const std::string& tg) {
-    auto text = files::readAll(sr);
-    if (!text) {
-        debugLog().debug("decryptFile: cannot read " + sr);
+    std::string why;
+    auto bytes = localfiles::readLimited(sr, mapfile::kMaxMapFileBytes, why);
+    if (!bytes) {
+        debugLog().debug("decryptFile: cannot read " + sr + ": " + why);
         return false;
     }
-    return decryptFile({reinterpret_cast<const uint8_t*>(text->data()), text->size()}, tg);
+    return decryptFile(*bytes, tg);
 }
 
 void CoreGameplay::GiveHiddenMap(const std::string& saveName, int goldAmount) {
@@ -40,17 +42,18 @@ void CoreGameplay::GiveHiddenMap(const std::string& saveName, int goldAmount) {
         return;
     }
     const std::string asset = engine().paths.asset("maps/" + saveName);
-    auto text = files::readAll(asset);
-    if (!text) {
-        debugLog().debug("GiveHiddenMap: the asset " + asset + " is missing");
+    std::string why;
+    auto bytes = localfiles::readLimited(asset, mapfile::kMaxMapFileBytes, why);
+    if (!bytes) {
+        debugLog().debug("GiveHiddenMap: the asset " + asset + " cannot be read: " + why);
         return;
     }
-    const std::vector<uint8_t> plain =
-        scrambled({reinterpret_cast<const uint8_t*>(text->data()), text->size()}, mapAssetKey);
-    // A wrong key gives noise, and noise installed as a map would only ever load in part; nothing
-    // is installed and no gold given for it.
-    if (decodeMap(plain).stoppedEarly) {
-        debugLog().debug("GiveHiddenMap: " + saveName + " does not unscramble into a map (wrong key?)");
+    const std::vector<uint8_t> plain = scrambled(*bytes, mapAssetKey);
+    // A wrong key gives noise, and noise installed as a map would never load; nothing is
+    // installed and no gold given for it.
+    if (const MapFileCheck check = checkMapFile(plain); check.damaged()) {
+        debugLog().debug("GiveHiddenMap: " + saveName + " does not unscramble into a good map (" +
+                         check.damage + "; wrong key?)");
         return;
     }
     std::string error;

@@ -58,7 +58,10 @@ MapTexture InGameScreenshoot::GetMapScreenshoot(const std::string& mapName) cons
     if (mapName.empty() || !MapSystem::isValidMapName(mapName) || ImgsPath.empty()) return nullptr;
     const std::string p = pathFor(mapName);
     if (!files::exists(p)) return nullptr;
-    return LoadImgFromFileExt(p);
+    std::string why;
+    MapTexture tex = imagefiles::loadFile(p, &why);
+    if (!tex) debugLog().debug("GetMapScreenshoot: the picture of " + mapName + " cannot be shown: " + why);
+    return tex;
 }
 
 MapTexture InGameScreenshoot::LoadImgFromFileExt(const std::string& path) {

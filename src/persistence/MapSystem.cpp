@@ -38,6 +38,7 @@ void MapSystem::Init() {
     (void)kRegistered;
     Singleton = this;
     IsLoaded = true;
+    DataSystem::removeStaleTemporaries();
     autoSaveTimer = engine().timers.invokeRepeating(
         autoSaveInterval, autoSaveInterval, [this] { autoSaveGame(); }, this);
 }
@@ -97,10 +98,23 @@ void MapSystem::API_LoadMap(const std::string& id) {
         noMapToLoad();
         return;
     }
+    const bool wasReady = bMapReady;
     bMapReady = false;
+    const std::optional<std::string> previous = curMapID;
     curMapID = id;
-    mapworld::enablePlayer();
     ds->read(id + ".sav");
+    if (!ds->lastReadLoaded) {
+        // Nothing was read (a damaged file without a good backup, or a save under way): the world
+        // is still the previous one, and must not be saved under this map's name.
+        curMapID = previous;
+        if (wasReady) {
+            onMapLoaded();
+            return;
+        }
+        backToMapList();
+        return;
+    }
+    mapworld::enablePlayer();
     onMapLoaded();
 }
 
@@ -119,7 +133,12 @@ void MapSystem::noMapToLoad() {
         onMapLoaded();
         return;
     }
+    backToMapList();
+}
+
+void MapSystem::backToMapList() {
     ports::screens().showMapList();
+}
 }
 
 void MapSystem::onMapLoaded() {

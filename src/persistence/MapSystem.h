@@ -62,4 +62,6 @@ private:
     void giveHookIfMissing();
     // The map asked for has no file: back to the world in play, or to the map list.
     void noMapToLoad();
+    // No map could be loaded and none is in play: the map list instead of a loading screen.
+    void backToMapList();
 };

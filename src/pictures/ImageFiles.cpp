@@ -1,20 +1,26 @@
 #include "pictures/ImageFiles.h"
 
-#include <climits>
+// Pictures are decoded by libpng and libjpeg-turbo, kept and fuzzed for bytes from anywhere;
+// stb only writes the pictures the game makes itself.
+#include <jpeglib.h>
+#include <png.h>
 
-#include "engine/Paths.h"
+#include <algorithm>
+#include <climits>
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE
+#include <cstring>
+
+#include "engine/LocalFiles.h"
 
 // stb trips GCC 12's late maybe-uninitialized analysis once inlined into this file (Release only).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
-// The implementations stay private to this file so that they cannot clash with the renderer's.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
+// The implementation stays private to this file so that it cannot clash with the renderer's.
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-// Pictures come from the web too: a small download must not unpack into gigabytes of pixels.
-// Previews and map pictures (half a screen) stay well inside this.
-#define STBI_MAX_DIMENSIONS (imagefiles::kMaxPictureSide)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -22,7 +28,6 @@
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #pragma GCC diagnostic ignored "-Wtype-limits"
-#include <stb_image.h>
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
@@ -67,23 +72,178 @@ std::vector<uint8_t> encodePng(const Image& img) {
     return out;
 }
 
-std::optional<Image> decode(std::span<const uint8_t> bytes) {
-    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
-    int w = 0, h = 0, n = 0;
-    stbi_uc* px = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
-    if (!px) return std::nullopt;
+namespace {
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+bool withinLimits(uint64_t w, uint64_t h) {
+    return w > 0 && h > 0 && w <= static_cast<uint64_t>(kMaxPictureSide) &&
+           h <= static_cast<uint64_t>(kMaxPictureSide) && w * h <= kMaxPicturePixels;
+}
+
+uint32_t be32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
+}
+
+std::optional<Image> decodePng(std::span<const uint8_t> bytes) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return std::nullopt;
+    if (!withinLimits(png.width, png.height)) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    png.format = PNG_FORMAT_RGBA;
     Image img;
-    img.width = w;
-    img.height = h;
-    img.rgba.assign(px, px + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    stbi_image_free(px);
+    img.width = static_cast<int>(png.width);
+    img.height = static_cast<int>(png.height);
+    img.rgba.resize(static_cast<size_t>(png.width) * png.height * 4);
+    const bool ok = png_image_finish_read(&png, nullptr, img.rgba.data(), 0, nullptr) != 0;
+    png_image_free(&png);
+    if (!ok) return std::nullopt;
     return img;
 }
 
-MapTexture loadFile(const std::string& path) {
-    auto text = files::readAll(path);
-    if (!text) return nullptr;
-    auto img = decode({reinterpret_cast<const uint8_t*>(text->data()), text->size()});
+// libjpeg reports a fatal error by calling error_exit, which must not return.
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void jpegFail(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+
+void jpegQuiet(j_common_ptr) {}
+
+// Everything the decoder touches lives in `job`, set up before the jump point, so a fatal error
+// anywhere inside libjpeg leaves nothing behind but what jpeg_destroy_decompress frees.
+struct JpegJob {
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    Image* out;
+    bool ok = false;
+};
+
+void runJpeg(JpegJob& job, std::span<const uint8_t> bytes) {
+    job.cinfo.err = jpeg_std_error(&job.err.mgr);
+    job.err.mgr.error_exit = jpegFail;
+    job.err.mgr.output_message = jpegQuiet;
+    jpeg_create_decompress(&job.cinfo);
+    if (setjmp(job.err.jump)) {
+        jpeg_destroy_decompress(&job.cinfo);
+        job.ok = false;
+        return;
+    }
+    jpeg_mem_src(&job.cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    if (jpeg_read_header(&job.cinfo, TRUE) != JPEG_HEADER_OK ||
+        !withinLimits(job.cinfo.image_width, job.cinfo.image_height)) {
+        jpeg_destroy_decompress(&job.cinfo);
+        return;
+    }
+    job.cinfo.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&job.cinfo);
+    if (job.cinfo.output_width != job.cinfo.image_width ||
+        job.cinfo.output_height != job.cinfo.image_height || job.cinfo.output_components != 4) {
+        jpeg_destroy_decompress(&job.cinfo);
+        return;
+    }
+    Image& img = *job.out;
+    img.width = static_cast<int>(job.cinfo.output_width);
+    img.height = static_cast<int>(job.cinfo.output_height);
+    img.rgba.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
+    while (job.cinfo.output_scanline < job.cinfo.output_height) {
+        JSAMPROW row = img.rgba.data() + static_cast<size_t>(job.cinfo.output_scanline) * img.width * 4;
+        if (jpeg_read_scanlines(&job.cinfo, &row, 1) != 1) break;
+    }
+    job.ok = job.cinfo.output_scanline == job.cinfo.output_height;
+    jpeg_finish_decompress(&job.cinfo);
+    jpeg_destroy_decompress(&job.cinfo);
+}
+
+std::optional<Image> decodeJpeg(std::span<const uint8_t> bytes) {
+    Image img;
+    JpegJob job{};
+    job.out = &img;
+    runJpeg(job, bytes);
+    if (!job.ok) return std::nullopt;
+    return img;
+}
+}  // namespace
+
+PictureFormat sniff(std::span<const uint8_t> bytes) {
+    if (bytes.size() >= 8 && std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin()))
+        return PictureFormat::Png;
+    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+        return PictureFormat::Jpeg;
+    return PictureFormat::None;
+}
+
+std::optional<std::pair<int, int>> headerSize(std::span<const uint8_t> bytes) {
+    switch (sniff(bytes)) {
+        case PictureFormat::Png:
+            // The signature, then the IHDR chunk: length, "IHDR", width, height.
+            if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return std::nullopt;
+            if (be32(bytes.data() + 16) > INT_MAX || be32(bytes.data() + 20) > INT_MAX) return std::nullopt;
+            return std::pair{static_cast<int>(be32(bytes.data() + 16)),
+                             static_cast<int>(be32(bytes.data() + 20))};
+        case PictureFormat::Jpeg: {
+            // The first start-of-frame marker holds the size.
+            size_t i = 2;
+            while (i + 4 <= bytes.size()) {
+                if (bytes[i] != 0xFF) return std::nullopt;
+                const uint8_t marker = bytes[i + 1];
+                if (marker == 0xFF) {
+                    ++i;
+                    continue;
+                }
+                const size_t len = static_cast<size_t>(bytes[i + 2]) << 8 | bytes[i + 3];
+                const bool sof =
+                    marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+                if (sof) {
+                    if (i + 9 > bytes.size()) return std::nullopt;
+                    const int h = bytes[i + 5] << 8 | bytes[i + 6];
+                    const int w = bytes[i + 7] << 8 | bytes[i + 8];
+                    return std::pair{w, h};
+                }
+                if (len < 2) return std::nullopt;
+                i += 2 + len;
+            }
+            return std::nullopt;
+        }
+        case PictureFormat::None:
+            break;
+    }
+    return std::nullopt;
+}
+
+std::optional<Image> decode(std::span<const uint8_t> bytes) {
+    if (bytes.empty() || bytes.size() > kMaxPictureFileBytes) return std::nullopt;
+    const PictureFormat f = sniff(bytes);
+    if (f == PictureFormat::None) return std::nullopt;
+    // Refused before the decoder allocates anything for it.
+    const auto size = headerSize(bytes);
+    if (!size || !withinLimits(static_cast<uint64_t>(std::max(size->first, 0)),
+                               static_cast<uint64_t>(std::max(size->second, 0))))
+        return std::nullopt;
+    return f == PictureFormat::Png ? decodePng(bytes) : decodeJpeg(bytes);
+}
+
+std::optional<Image> readFile(const std::string& path, std::string* why) {
+    std::string error;
+    auto bytes = localfiles::readLimited(path, kMaxPictureFileBytes, error);
+    if (!bytes) {
+        if (why) *why = error;
+        return std::nullopt;
+    }
+    auto img = decode(*bytes);
+    if (!img && why)
+        *why = "it is no PNG or JPEG of at most " + std::to_string(kMaxPictureSide) + " pixels a side";
+    return img;
+}
+
+MapTexture loadFile(const std::string& path, std::string* why) {
+    auto img = readFile(path, why);
     if (!img) return nullptr;
     return std::make_shared<const Image>(std::move(*img));
 }

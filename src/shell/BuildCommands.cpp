@@ -1,5 +1,6 @@
 // Script commands and dump key of the raft: building as a peer would, asking the build preview.
 #include "building/BuildSystem.h"
+#include "formats/map/MapFormat.h"
 #include "kinds/BuildableType.h"
 #include "shell/Dump.h"
 #include "shell/GameSession.h"
@@ -18,7 +19,9 @@ std::string parseSlotArgs(const std::string& cmd, const std::vector<std::string>
     if (!kind) return "unknown raft element kind " + a[0];
     out.kind = *kind;
     std::string e;
-    if (!argInt(a[1], out.x, e) || !argInt(a[2], out.y, e) || !argInt(a[3], out.z, e))
+    constexpr int kGrid = mapfile::kMaxGridCoordinate;
+    if (!argIntIn(a[1], -kGrid, kGrid, out.x, e) || !argIntIn(a[2], -kGrid, kGrid, out.y, e) ||
+        !argIntIn(a[3], -kGrid, kGrid, out.z, e))
         return cmd + " needs whole-number grid coordinates; " + e;
     if (!argInt(a[4], out.rot, e) || out.rot < 0 || out.rot > 3) return cmd + " needs a rotation from 0 to 3";
     return "";

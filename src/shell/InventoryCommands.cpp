@@ -162,7 +162,9 @@ void registerInventoryCommands(ScriptRegistry& r) {
                } else {
                    int n = 0;
                    std::string e;
-                   if (!argInt(a[0], n, e)) return "inventory-page needs next, back or a page number";
+                   // Far more pages than kinds of items; a bigger number only overflows.
+                   if (!argIntIn(a[0], 0, 100000, n, e))
+                       return "inventory-page needs next, back or a page number; " + e;
                    ui->SetInventoryPage(n);
                }
                return "";

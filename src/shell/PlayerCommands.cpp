@@ -135,9 +135,8 @@ void addMovementCommands(ScriptRegistry& r) {
     r.add({"teleport", 3, 3, "X Y Z", [](ScriptContext&, const Args& a) -> std::string {
                float v[3];
                std::string e;
-               if (!argFloats(a, v, e) || std::fabs(v[0]) > 1e5f || std::fabs(v[1]) > 1e5f ||
-                   std::fabs(v[2]) > 1e5f)
-                   return "teleport needs a position";
+               if (!argCoord(a[0], v[0], e) || !argCoord(a[1], v[1], e) || !argCoord(a[2], v[2], e))
+                   return "teleport needs a position; " + e;
                PlayerMovement* pm = PlayerMovement::Singleton;
                if (!pm) return "teleport: there is no player";
                pm->setPlayerPosition({v[0], v[1], v[2]});

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "formats/map/MapFormat.h"
 #include "shell/GameSession.h"
 
 void ScriptRegistry::add(ScriptCommand c) {
@@ -81,6 +82,21 @@ bool argFloat(const std::string& s, float& v, std::string& err) {
         err = "'" + s + "' is not a number";
         return false;
     }
+}
+
+bool argCoord(const std::string& s, float& v, std::string& err) {
+    if (!argFloat(s, v, err)) return false;
+    if (std::fabs(v) <= mapfile::kMaxWorldCoordinate) return true;
+    err = "'" + s + "' is outside the world (at most " +
+          std::to_string(static_cast<int>(mapfile::kMaxWorldCoordinate)) + " either way)";
+    return false;
+}
+
+bool argIntIn(const std::string& s, int lo, int hi, int& v, std::string& err) {
+    if (!argInt(s, v, err)) return false;
+    if (v >= lo && v <= hi) return true;
+    err = "'" + s + "' is not from " + std::to_string(lo) + " to " + std::to_string(hi);
+    return false;
 }
 
 ScriptRunner::ScriptRunner(GameSession& session, std::string text, std::string sourceName)

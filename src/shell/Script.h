@@ -47,6 +47,11 @@ std::optional<std::vector<std::string>> splitScriptWords(const std::string& line
 // Argument helpers for commands: each returns false and fills `err` on a bad value.
 bool argInt(const std::string& s, int& v, std::string& err);
 bool argFloat(const std::string& s, float& v, std::string& err);
+// A world coordinate: a number within the world's range (the range a map file may hold), so that
+// no script puts anything where physics cannot follow.
+bool argCoord(const std::string& s, float& v, std::string& err);
+// A whole number from lo to hi.
+bool argIntIn(const std::string& s, int lo, int hi, int& v, std::string& err);
 
 // Runs a script against a session, one command at a time. Frame commands hand frames to the host
 // through `nextFrame`, so the headless loop and the window loop share one runner.

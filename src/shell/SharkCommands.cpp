@@ -26,7 +26,7 @@ void registerSharkCommands(ScriptRegistry& r) {
                SharkAI* s = sharkOrError("shark-at", e);
                if (!s) return e;
                float x = 0, z = 0, heading = 0;
-               if (!argFloat(a[0], x, e) || !argFloat(a[1], z, e)) return "shark-at needs X and Z; " + e;
+               if (!argCoord(a[0], x, e) || !argCoord(a[1], z, e)) return "shark-at needs X and Z; " + e;
                if (a.size() > 2 && !argFloat(a[2], heading, e))
                    return "shark-at needs a heading in degrees; " + e;
                Transform* t = s->transform();

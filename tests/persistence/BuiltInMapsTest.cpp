@@ -25,9 +25,12 @@ TEST_F(BuiltInMapsTest, TheAssetsAreTheDesignsScrambledWithTheGamesKey) {
         ASSERT_TRUE(asset) << m.assetName;
         const std::vector<uint8_t> plain = scrambled(std::vector<uint8_t>(asset->begin(), asset->end()),
                                                      CoreGameplay::Singleton->mapAssetKey);
-        const MapReadResult r = decodeMap(plain);
-        EXPECT_FALSE(r.stoppedEarly) << m.assetName;
-        EXPECT_EQ(r.map, m.design) << m.assetName;
+        const MapFileCheck check = checkMapFile(plain);
+        EXPECT_FALSE(check.damaged()) << m.assetName << ": " << check.damage;
+        EXPECT_TRUE(check.hasChecksum) << m.assetName;
+        MapData read = check.read.map;
+        read.trailing.clear();
+        EXPECT_EQ(read, m.design) << m.assetName;
         // Scrambled, it does not read as a map.
         EXPECT_TRUE(decodeMap(std::vector<uint8_t>(asset->begin(), asset->end())).stoppedEarly)
             << m.assetName;

@@ -1,11 +1,14 @@
 // Saving the world into a map file and rebuilding it from one, in the running game.
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -121,7 +124,7 @@ TEST_F(DataSystemTest, OddButValidFilesLoadAsTheGameReadsThem) {
     }
 }
 
-TEST_F(DataSystemTest, TrailingFloatingItemsSpawnFromARoomButFourStrayBytesAreIgnored) {
+TEST_F(DataSystemTest, TrailingFloatingItemsSpawnFromARoomButALocalFileNeedsItsChecksum) {
     run("new-map floating\n");
     MapData m = smallMap();
     m.floating = std::vector<MapFloatingItem>{{7, {3, 0, 9}}, {8, {-2, 0, 12}}};
@@ -135,13 +138,20 @@ TEST_F(DataSystemTest, TrailingFloatingItemsSpawnFromARoomButFourStrayBytesAreIg
     EXPECT_FALSE(ds().readStream(stream));
     EXPECT_EQ(ItemSystem::Singleton->floatingItems().size(), before + 2);
 
+    // Four bytes after the objects are the checksum of a local file: with the right one it
+    // loads (no debris), with four other bytes it is damage and is not loaded.
     MapData plain = smallMap();
-    plain.trailing = {1, 2, 3, 4};
-    writeBytes("floating.sav", encodeMap(plain));
+    writeBytes("floating.sav", encodeMapFile(plain));
     frames(1);
     const size_t now = ItemSystem::Singleton->floatingItems().size();
     EXPECT_FALSE(ds().read("floating.sav"));
+    EXPECT_TRUE(ds().lastReadLoaded);
     EXPECT_EQ(ItemSystem::Singleton->floatingItems().size(), now);
+    plain.trailing = {1, 2, 3, 4};
+    writeBytes("floating.sav", encodeMap(plain));
+    EXPECT_TRUE(ds().read("floating.sav"));
+    EXPECT_FALSE(ds().lastReadLoaded);
+    EXPECT_TRUE(logHas("Read: floating.sav is damaged: the checksum does not match"));
 
     EXPECT_TRUE(ds().readStream(std::vector<uint8_t>(7, 0)));
 }
@@ -200,33 +210,69 @@ TEST_F(DataSystemTest, ASaveThatCannotBeWrittenTellsThePlayer) {
     EXPECT_FALSE(DataSystem::bIsBusyWriting);
 }
 
-TEST_F(DataSystemTest, AFileReadOnlyInPartIsKeptAndThePlayerIsTold) {
-    run("new-map damaged\ngive Plank 4\nbuild-at Floor 2 0 0 0\n");
-    ds().save("damaged.sav");
+TEST_F(DataSystemTest, ADamagedMapLoadsTheNewestGoodBackupAndNeverPushesItOut) {
+    run("new-map damaged\ngive Plank 4\n");
+    // Three saves, each with one more floor: the backups hold 4+1 and 4+2 elements, the file 4+3.
+    for (int i = 0; i < 3; ++i) {
+        BuildSystem::Singleton->spawnOnGrid(BuildableType::Floor, 2 + i, 0, 0, 0, false);
+        ds().save("damaged.sav");
+    }
+    EXPECT_EQ(decodeFile("damaged.sav.bak").map.raft.size(), 6u);
+    EXPECT_EQ(decodeFile("damaged.sav.bak2").map.raft.size(), 5u);
+    const std::vector<uint8_t> bak = fileBytes("damaged.sav.bak");
     std::vector<uint8_t> bytes = fileBytes("damaged.sav");
     bytes.resize(bytes.size() - 10);  // the raft's last element is cut short
     writeBytes("damaged.sav", bytes);
 
-    EXPECT_TRUE(ds().read("damaged.sav"));
-    EXPECT_EQ(fileBytes("damaged.sav.damaged"), bytes);
-    EXPECT_EQ(notification(), ds().damagedMapNotification);
-    EXPECT_FALSE(notification().empty());
-    // What was read is there; the automatic save may write it, the original stays beside it.
-    EXPECT_EQ(InventorySystem::Singleton->getItemCount(ItemType::Plank), 4);
-    ms().autoSaveGame();
-    EXPECT_FALSE(decodeFile("damaged.sav").stoppedEarly);
+    run("new-map other\n");
+    run("load-map damaged\n");
+    EXPECT_EQ(MapSystem::curMapID, "damaged");
+    EXPECT_EQ(ds().lastLoadedBackup, "damaged.sav.bak");
+    EXPECT_EQ(BuildSystem::Singleton->build().size(), 6u);
+    EXPECT_NE(notification().find("第 1 份"), std::string::npos) << notification();
     EXPECT_EQ(fileBytes("damaged.sav.damaged"), bytes);
 
-    // A second damaged read never replaces the first copy.
-    writeBytes("damaged.sav", bytes);
-    EXPECT_TRUE(ds().read("damaged.sav"));
+    // The next save replaces the damaged file; the damaged one never becomes a backup.
+    ms().autoSaveGame();
+    EXPECT_TRUE(checkMapFile(fileBytes("damaged.sav")).hasChecksum);
+    EXPECT_EQ(fileBytes("damaged.sav.bak"), bak);
     EXPECT_EQ(fileBytes("damaged.sav.damaged"), bytes);
+
+    // With the newest backup damaged as well, the next good one is taken.
+    writeBytes("damaged.sav", bytes);
+    std::vector<uint8_t> badBak = bak;
+    badBak[100] ^= 0x10;
+    writeBytes("damaged.sav.bak", badBak);
+    EXPECT_FALSE(ds().read("damaged.sav"));
+    EXPECT_EQ(ds().lastLoadedBackup, "damaged.sav.bak2");
+    EXPECT_EQ(BuildSystem::Singleton->build().size(), 5u);
     EXPECT_EQ(fileBytes("damaged.sav.damaged.1"), bytes);
 }
 
-// A foreign or damaged file may hold values that are not numbers; a player put at NaN would be
-// lost for good, since every later save writes the NaN back.
-TEST_F(DataSystemTest, ValuesThatAreNotNumbersGetTheNewMapDefaults) {
+TEST_F(DataSystemTest, WithoutAGoodCopyNothingIsLoadedAndNothingSavedOverIt) {
+    // A damaged map with no backup, loaded from the main menu and from a map in play.
+    const std::vector<uint8_t> zeros(8192, 0);
+    writeBytes("zeros.sav", zeros);
+    run("load-map zeros\n");
+    // The display raft behind the menu is not taken for the map: no map is in play.
+    EXPECT_FALSE(MapSystem::bMapReady);
+    EXPECT_FALSE(MapSystem::curMapID.has_value());
+    EXPECT_TRUE(UIGamePlayMain::Singleton->WindowGameList.active);
+
+    run("new-map keep\ngive Plank 3\n");
+    run("load-map zeros\n");
+    EXPECT_EQ(MapSystem::curMapID, "keep");
+    EXPECT_TRUE(MapSystem::bMapReady);
+    EXPECT_EQ(InventorySystem::Singleton->getItemCount(ItemType::Plank), 3);
+    EXPECT_EQ(notification(), ds().noGoodCopyNotification);
+    ms().autoSaveGame();
+    EXPECT_EQ(fileBytes("zeros.sav"), zeros);
+    EXPECT_EQ(decodeFile("keep.sav").map.inventory.size(), 2u);
+}
+
+// A map from a room may hold values that are not numbers; a player put at NaN would be lost for
+// good, since every later save writes the NaN back.
+TEST_F(DataSystemTest, ValuesThatAreNotNumbersInAReceivedMapGetTheNewMapDefaults) {
     run("new-map nan\n");
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     MapData m = smallMap();
@@ -236,10 +282,12 @@ TEST_F(DataSystemTest, ValuesThatAreNotNumbersGetTheNewMapDefaults) {
     m.health = {nan, 80};
     m.food = {100, -inf};
     m.floating = std::vector<MapFloatingItem>{{7, {nan, 0, 0}}, {8, {1, 0, -20}}};
+    std::vector<uint8_t> stream(8, 0);
     const std::vector<uint8_t> bytes = encodeMap(m);
-    writeBytes("nan.sav", bytes);
-    run("load-map nan\nframes 2\n");
-    EXPECT_TRUE(logHas("READ: values that are not numbers were replaced by defaults"));
+    stream.insert(stream.end(), bytes.begin(), bytes.end());
+    EXPECT_FALSE(ds().readStream(stream));
+    frames(2);
+    EXPECT_TRUE(logHas("READ: values the game cannot use were replaced or bounded"));
     const Json d = dump();
     EXPECT_NEAR(d.at("player").at("pos")[0].asNumber(), 0.0, 0.01);
     EXPECT_EQ(d.at("player").at("healthMax").asNumber(), 100.0);
@@ -296,8 +344,10 @@ TEST_F(DataSystemTest, AnUnplaceableObjectRecordEndsTheReadThere) {
         hexBytes("01000000 | 0000803f 00000000 00000000 | 00000000 00000000 00000000 0000803f");
     bytes[bytes.size() - 4] = 1;  // object count
     bytes.insert(bytes.end(), record.begin(), record.end());
-    writeBytes("stops.sav", bytes);
-    EXPECT_TRUE(ds().read("stops.sav"));
+    // From a room: a local file like this is damage and is not loaded at all.
+    std::vector<uint8_t> stream(8, 0);
+    stream.insert(stream.end(), bytes.begin(), bytes.end());
+    EXPECT_TRUE(ds().readStream(stream));
     EXPECT_TRUE(logHas("READ: Failed to create object for Plank"));
     EXPECT_EQ(InventorySystem::Singleton->getItemCount(ItemType::Plank), 7);
 }
@@ -353,5 +403,162 @@ TEST_F(DataSystemTest, KillingTheGameDuringSavesNeverLeavesADamagedMap) {
             if (st.type == ItemType::Rope) ropes = st.count;
         EXPECT_GT(ropes, 0) << "round " << round;
         EXPECT_EQ(nailsSaved(), round + 1) << "round " << round;
+    }
+}
+
+// Huge, NaN and negative values from a map file, a room's map or a script line never reach
+// physics or the scene (Bullet's tree aborts on a coordinate near the float maximum).
+TEST_F(DataSystemTest, ValuesFromOutsideAreBoundedBeforePhysicsAndTheScene) {
+    run("new-map base\n");
+    const float huge = 3e38f, nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        void (*change)(MapData&, float, float);
+    };
+    const Case cases[] = {
+        {"a player at 3e38",
+         [](MapData& m, float h, float) {
+             m.playerPos = {h, 2, -h};
+         }},
+        {"a player at NaN", [](MapData& m, float, float n) { m.playerPos.y = n; }},
+        {"a device at 3e38",
+         [](MapData& m, float h, float) {
+             MapObject o;
+             o.kind = ItemType::Chest;
+             o.pos = {h, 0, 0};
+             o.chest = {{ItemType::Plank, -4}, {ItemType::Rope, 2}};
+             m.objects.push_back(o);
+         }},
+        {"debris at 3e38",
+         [](MapData& m, float h, float) {
+             m.floating = std::vector<MapFloatingItem>{{3, {0, 0, h}}};
+         }},
+        {"negative counts and health",
+         [](MapData& m, float, float) {
+             m.inventory[1].count = -50;
+             m.health.cur = -20;
+         }},
+        {"a raft element far off the grid", [](MapData& m, float, float) { m.raft[1].x = 2000000000; }},
+    };
+    for (const Case& c : cases) {
+        MapData m = smallMap();
+        c.change(m, huge, nan);
+        // As a local file it is damage and is not loaded at all.
+        writeBytes("outside.sav", encodeMapFile(m));
+        run("load-map outside\nframes 3\n");
+        EXPECT_EQ(MapSystem::curMapID, "base") << c.what;
+        // From a room it is loaded with every value bounded.
+        std::vector<uint8_t> stream(8, 0);
+        const std::vector<uint8_t> bytes = encodeMap(m);
+        stream.insert(stream.end(), bytes.begin(), bytes.end());
+        ms().API_LoadMap(stream);
+        frames(3);
+        const Json d = dump();
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_LE(std::fabs(d.at("player").at("pos")[k].asNumber()), 1.0e5) << c.what;
+        EXPECT_GE(d.at("player").at("health").asNumber(), 0.0) << c.what;
+        for (const InventorySlot& s : InventorySystem::Singleton->slots)
+            EXPECT_GE(s.count, 0) << c.what;
+        for (GameObject* go : mapworld::placedObjects())
+            EXPECT_LE(std::fabs(go->transform().position().x), 1.0e5f) << c.what;
+        EXPECT_FALSE(findImplausibleValue(decodeMap(std::span(bytes)).map).empty()) << c.what;
+        run("load-map base\nframes 2\n");
+    }
+    // Script lines with such numbers are refused before they move anything.
+    for (const char* line : {"shark-at 3e38 0\n", "teleport 0 3e38 0\n", "build-at Floor 2000000 0 0 0\n",
+                             "inventory-page 2147483647\n", "shark-at nan 0\n"}) {
+        std::string out, err;
+        EXPECT_EQ(runStatus(line, out, err), 2) << line;
+    }
+    run("load-map base\nframes 2\n");
+}
+
+TEST_F(DataSystemTest, GoldThatCannotBeStoredIsToldAndStoredOnceTheFileIsFree) {
+    run("new-map purse\ngold 1500\n");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(eng().prefs.path().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE prefs SET value = value;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    run("gold -100\n");
+    EXPECT_EQ(notification(), "金币未能保存，游戏会自动重试。");
+    EXPECT_EQ(DataSystem::API_GetGold(), 1400);
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    run("seconds 3\n");
+    EXPECT_FALSE(eng().prefs.hasUnsavedWrites());
+    EXPECT_EQ(notification(), "金币已保存。");
+    Prefs again;
+    again.open(eng().prefs.path(), nullptr);
+    EXPECT_EQ(again.getInt("gold_amount"), 1400);
+}
+
+// Smaller faults of saving and reading, each a case of its own.
+TEST_F(DataSystemTest, SmallFaultsOfSavingAndReading) {
+    struct Case {
+        const char* what;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"temporary files of killed saves are removed at start",
+         [this] {
+             writeBytes(".killed.sav.tmp", {1, 2, 3});
+             writeBytes("killed.sav.bak.tmp", {4});
+             writeBytes("keep.tmp", {5});  // not ours: stays
+             startGame();
+             EXPECT_FALSE(files::exists(path(".killed.sav.tmp")));
+             EXPECT_FALSE(files::exists(path("killed.sav.bak.tmp")));
+             EXPECT_TRUE(files::exists(path("keep.tmp")));
+         }},
+        {"a save that fails keeps the file and every backup",
+         [this] {
+             run("new-map fails\n");
+             ds().save("fails.sav");
+             ds().save("fails.sav");
+             const auto file = fileBytes("fails.sav"), bak = fileBytes("fails.sav.bak"),
+                        bak2 = fileBytes("fails.sav.bak2");
+             ASSERT_FALSE(bak2.empty());
+             // The temporary cannot be written: a folder stands in its place.
+             std::filesystem::create_directory(path(".fails.sav.tmp"));
+             run("give Plank 9\n");
+             EXPECT_FALSE(ds().save("fails.sav"));
+             EXPECT_EQ(fileBytes("fails.sav"), file);
+             EXPECT_EQ(fileBytes("fails.sav.bak"), bak);
+             EXPECT_EQ(fileBytes("fails.sav.bak2"), bak2);
+             std::filesystem::remove(path(".fails.sav.tmp"));
+         }},
+        {"a map file beyond the size limit is refused without reading it, and moved aside",
+         [this] {
+             run("new-map big\n");
+             ds().save("big.sav");
+             ds().save("big.sav");
+             {
+                 std::ofstream f(path("big.sav"), std::ios::binary | std::ios::trunc);
+                 f.seekp(static_cast<std::streamoff>(mapfile::kMaxMapFileBytes) + 1);
+                 f.put(0);
+             }
+             EXPECT_FALSE(ds().read("big.sav"));
+             EXPECT_EQ(ds().lastLoadedBackup, "big.sav.bak");
+             EXPECT_TRUE(logHas("Read: big.sav is damaged: it is " +
+                                std::to_string(mapfile::kMaxMapFileBytes + 2) + " bytes, more than " +
+                                std::to_string(mapfile::kMaxMapFileBytes)));
+             EXPECT_FALSE(files::exists(path("big.sav")));
+             EXPECT_TRUE(files::exists(path("big.sav.damaged")));
+         }},
+        {"a backup never rotates a damaged file in",
+         [this] {
+             run("new-map rot\n");
+             ds().save("rot.sav");
+             ds().save("rot.sav");
+             const auto bak = fileBytes("rot.sav.bak");
+             writeBytes("rot.sav", std::vector<uint8_t>(4096, 0));
+             EXPECT_TRUE(ds().save("rot.sav"));
+             EXPECT_EQ(fileBytes("rot.sav.bak"), bak);
+             EXPECT_FALSE(checkMapFile(fileBytes("rot.sav")).damaged());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.check();
     }
 }

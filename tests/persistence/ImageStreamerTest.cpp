@@ -1,6 +1,8 @@
 // Preview pictures from the web: fetched once, kept in memory and as PNG files, served here by a
 // local HTTP server.
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <thread>
@@ -92,7 +94,10 @@ TEST_F(ImageStreamerTest, PreviewsDownloadOnceThenComeFromMemoryAndAfterARestart
     startGame();
     servePreviews();
     run("show-built-in-maps\n");
-    EXPECT_TRUE(allShown());  // at once: the cached PNG files
+    // Read from the cached PNG files on the worker, while frames go on.
+    EXPECT_FALSE(allShown());
+    EXPECT_GT(streamer().picturesInWork(), 0u);
+    ASSERT_TRUE(framesUntil([&] { return allShown(); }));
     EXPECT_EQ(streamer().downloadsStarted, 0);
     for (auto& e : window().entries) {
         EXPECT_EQ(server.requests("/" + e.preview->Name + ".png"), 1) << e.preview->Name;
@@ -129,6 +134,24 @@ TEST_F(ImageStreamerTest, AFailedDownloadLeavesThePictureEmptyAndIsTriedAgain) {
     w->OnShow();
     ASSERT_TRUE(framesUntil([&] { return w->texture != nullptr; }));
     EXPECT_EQ(server.requests("/missing.png"), 3);
+}
+
+TEST_F(ImageStreamerTest, ACacheFileBeyondTheSizeLimitIsNotReadButFetchedAgain) {
+    server.set("/big.png", {200, pictureBytes(50)});
+    {
+        std::ofstream f(path("simgs/big.png"), std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(imagefiles::kMaxPictureFileBytes) + 10);
+        f.put(0);
+    }
+    StreamableImage* w = widget("big", server.url("/big.png"));
+    w->OnShow();
+    ASSERT_TRUE(framesUntil([&] { return w->texture != nullptr; }));
+    EXPECT_EQ(server.requests("/big.png"), 1);
+    bool told = false;
+    for (const std::string& l : eng().log.recent())
+        told |= l.rfind("ImageStreamer: the cached picture big cannot be used (it is ", 0) == 0;
+    EXPECT_TRUE(told);
+    EXPECT_LT(std::filesystem::file_size(path("simgs/big.png")), 1000u);
 }
 
 TEST_F(ImageStreamerTest, ThePreviewAddressIsASetting) {
@@ -171,6 +194,58 @@ TEST(CurlWebDownloaderTest, FetchesOverHttpOnlyAndAnswersOnTheCallingThread) {
     EXPECT_FALSE(file.ok);
     EXPECT_TRUE(file.body.empty());
     EXPECT_EQ(web.pending(), 0u);
+}
+
+TEST(ImageFilesTest, OnlyPngAndJpegByTheirSignatureAndWithinTheLimitsDecode) {
+    Image img;
+    img.width = 5;
+    img.height = 4;
+    img.rgba.assign(5 * 4 * 4, 180);
+    const std::vector<uint8_t> png = imagefiles::encodePng(img);
+    const std::vector<uint8_t> jpg = imagefiles::encodeJpeg(img);
+    auto bytes = [](std::string_view s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+    // A PNG whose header asks for 30000 x 30000 pixels (3.6 GB): refused before decoding.
+    std::vector<uint8_t> hugePng = png;
+    for (int at : {16, 20}) {
+        hugePng[at] = 0;
+        hugePng[at + 1] = 0;
+        hugePng[at + 2] = 0x75;
+        hugePng[at + 3] = 0x30;
+    }
+    std::vector<uint8_t> cutJpg(jpg.begin(), jpg.begin() + static_cast<std::ptrdiff_t>(jpg.size() / 2));
+    std::vector<uint8_t> noisyJpg = jpg;
+    for (size_t i = 20; i < noisyJpg.size(); i += 7)
+        noisyJpg[i] ^= 0x5A;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"a PNG", png, true},
+        {"a JPEG", jpg, true},
+        {"a BMP", bytes("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0"), false},
+        {"a 16-bit PPM", bytes("P6\n1 1\n65535\n\xff\xff\xff\xff\xff\xff"), false},
+        {"an HDR", bytes("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n\x02\x02\x00\x01"), false},
+        {"a GIF", bytes("GIF89a\x01\0\x01\0\0\0\0;"), false},
+        {"a PNG asking for 3.6 GB", hugePng, false},
+        {"nothing", {}, false},
+    };
+    for (const Case& c : cases) {
+        const auto d = imagefiles::decode(c.bytes);
+        EXPECT_EQ(d.has_value(), c.decodes) << c.what;
+        if (d) {
+            EXPECT_EQ(d->rgba.size(), static_cast<size_t>(d->width) * static_cast<size_t>(d->height) * 4)
+                << c.what;
+        }
+    }
+    // Noise inside a JPEG, or half of one, decodes to something or to nothing, never out of
+    // bounds (the sanitizers watch).
+    (void)imagefiles::decode(noisyJpg);
+    (void)imagefiles::decode(cutJpg);
+    const auto size = imagefiles::headerSize(jpg);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(*size, std::pair(5, 4));
 }
 
 TEST(ImageFilesTest, PicturesWiderOrTallerThanTheLimitAreNoPicture) {

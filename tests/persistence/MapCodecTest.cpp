@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "formats/map/MapCodec.h"
 #include "persistence/MapSamples.h"
@@ -378,4 +380,149 @@ TEST(MapCodec, FloatingItemsReplaceWhatFollowedTheObjectsAndKeepTheMapProper) {
         EXPECT_EQ(withFloatingItems(*out, items), out);
     }
     EXPECT_FALSE(withFloatingItems(std::span(proper).first(proper.size() - 1), items).has_value());
+}
+
+// ---- Local map files: checksum trailer and damage ----
+
+TEST(MapFile, TheTrailerIsTheChecksumOfTheMapAndAnyReaderStillReadsIt) {
+    const MapData w = fullWorld();
+    const std::vector<uint8_t> plain = encodeMap(w);
+    const std::vector<uint8_t> file = encodeMapFile(w);
+    ASSERT_EQ(file.size(), plain.size() + 4);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), file.begin()));
+    const uint32_t crc = mapChecksum(plain);
+    EXPECT_EQ(file[file.size() - 4] | file[file.size() - 3] << 8 | file[file.size() - 2] << 16 |
+                  static_cast<uint32_t>(file[file.size() - 1]) << 24,
+              crc);
+    // The well-known check value of CRC-32.
+    const std::string nine = "123456789";
+    EXPECT_EQ(mapChecksum({reinterpret_cast<const uint8_t*>(nine.data()), nine.size()}), 0xCBF43926u);
+
+    // The plain reader takes the trailer for the 4 ignored bytes; the map is the same.
+    const MapReadResult r = decodeMap(file);
+    ASSERT_FALSE(r.stoppedEarly);
+    MapData back = r.map;
+    back.trailing.clear();
+    EXPECT_EQ(back, w);
+    // Saving what was read gives the same file again, whatever it carried before.
+    EXPECT_EQ(encodeMapFile(r.map), file);
+
+    const MapFileCheck withSum = checkMapFile(file);
+    EXPECT_FALSE(withSum.damaged()) << withSum.damage;
+    EXPECT_TRUE(withSum.hasChecksum);
+    // An older save without the trailer is still good, only unchecked.
+    const MapFileCheck old = checkMapFile(plain);
+    EXPECT_FALSE(old.damaged()) << old.damage;
+    EXPECT_FALSE(old.hasChecksum);
+}
+
+TEST(MapFile, EveryTruncationZeroRunAndBitFlipOfASavedFileIsDamage) {
+    MapData w = fullWorld();
+    for (int i = 0; i < 60; ++i)
+        w.raft.push_back({BuildableType::Floor, i % 10 + 5, 0, i / 10, 0});
+    const std::vector<uint8_t> file = encodeMapFile(w);
+    int cases = 0;
+    for (int pct = 0; pct < 100; ++pct) {
+        std::vector<uint8_t> cut(file.begin(),
+                                 file.begin() + static_cast<std::ptrdiff_t>(file.size() * pct / 100));
+        EXPECT_TRUE(checkMapFile(cut).damaged()) << "cut at " << pct << "%";
+        ++cases;
+    }
+    // (Cut by exactly its 4 trailer bytes, a file reads as an older save without one: the map
+    // proper is whole then.)
+    for (size_t cut = file.size() - 3; cut < file.size(); ++cut)
+        EXPECT_TRUE(checkMapFile(std::span(file).first(cut)).damaged()) << "cut to " << cut;
+    for (size_t start = 0; start < file.size(); start += 37) {
+        std::vector<uint8_t> z = file;
+        std::fill(z.begin() + static_cast<std::ptrdiff_t>(start),
+                  z.begin() + static_cast<std::ptrdiff_t>(std::min(file.size(), start + 64)), 0);
+        if (z == file) continue;
+        EXPECT_TRUE(checkMapFile(z).damaged()) << "zeros from " << start;
+        ++cases;
+    }
+    for (size_t bit = 0; bit < file.size() * 8; bit += 7) {
+        std::vector<uint8_t> f = file;
+        f[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+        EXPECT_TRUE(checkMapFile(f).damaged()) << "bit " << bit;
+        ++cases;
+    }
+    EXPECT_GT(cases, 500);
+}
+
+// Files without a trailer (older saves, foreign writers) are judged by what they hold.
+TEST(MapFile, ValuesTheGameCannotProduceAreDamageEvenWithoutAChecksum) {
+    const float huge = 3e38f, nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        void (*change)(MapData&, float, float);
+    };
+    const Case cases[] = {
+        {"the player at 3e38", [](MapData& m, float h, float) { m.playerPos.x = h; }},
+        {"the player at NaN", [](MapData& m, float, float n) { m.playerPos.y = n; }},
+        {"a zero camera rotation",
+         [](MapData& m, float, float) {
+             m.cameraRot = {0, 0, 0, 0};
+         }},
+        {"a look angle of infinity", [](MapData& m, float, float) { m.rotY = INFINITY; }},
+        {"negative health", [](MapData& m, float, float) { m.health.cur = -5; }},
+        {"a health maximum of 0",
+         [](MapData& m, float, float) {
+             m.health = {0, 0};
+         }},
+        {"food above its maximum",
+         [](MapData& m, float, float) {
+             m.food = {100, 250};
+         }},
+        {"a negative stack count", [](MapData& m, float, float) { m.inventory[0].count = -3; }},
+        {"an empty inventory slot",
+         [](MapData& m, float, float) {
+             m.inventory[0] = {ItemType::None, 0};
+         }},
+        {"an item kind beyond the list",
+         [](MapData& m, float, float) { m.activeItem = static_cast<ItemType>(99); }},
+        {"a quick-bar kind below 0",
+         [](MapData& m, float, float) { m.quickBar[1] = static_cast<ItemType>(-1); }},
+        {"a raft element of kind Bad", [](MapData& m, float, float) { m.raft[0].type = BuildableType::Bad; }},
+        {"a raft element turned 4 times", [](MapData& m, float, float) { m.raft[0].rot = 4; }},
+        {"a raft element far away", [](MapData& m, float, float) { m.raft[0].x = 2000000000; }},
+        {"an object at 3e38", [](MapData& m, float h, float) { m.objects[0].pos.z = h; }},
+        {"an object with a NaN rotation", [](MapData& m, float, float n) { m.objects[0].rot.x = n; }},
+        {"a negative chest count",
+         [](MapData& m, float, float) {
+             for (MapObject& o : m.objects)
+                 if (o.kind == ItemType::Chest) o.chest[0].count = -1;
+         }},
+        {"a purifier state of 7",
+         [](MapData& m, float, float) {
+             for (MapObject& o : m.objects)
+                 if (o.kind == ItemType::WaterPurifier) o.purifier.state = 7;
+         }},
+        {"floating debris at 3e38",
+         [](MapData& m, float h, float) {
+             m.floating = std::vector<MapFloatingItem>{{1, {h, 0, 0}}};
+         }},
+    };
+    for (const Case& c : cases) {
+        MapData m = fullWorld();
+        c.change(m, huge, nan);
+        const MapFileCheck check = checkMapFile(encodeMap(m));
+        EXPECT_TRUE(check.damaged()) << c.what;
+        EXPECT_NE(check.damage.find("implausible"), std::string::npos) << c.what << ": " << check.damage;
+        // Bounded, the same map is one the game can take.
+        EXPECT_TRUE(boundMapValues(m)) << c.what;
+        EXPECT_EQ(findImplausibleValue(m), "") << c.what;
+    }
+    MapData good = fullWorld();
+    EXPECT_FALSE(boundMapValues(good)) << "a good map is left as it is";
+
+    // An all-zero file and stray bytes after the objects.
+    EXPECT_TRUE(checkMapFile(std::vector<uint8_t>(8192, 0)).damaged());
+    for (size_t stray : {1u, 2u, 3u}) {
+        std::vector<uint8_t> f = encodeMap(fullWorld());
+        f.insert(f.end(), stray, 0x5A);
+        EXPECT_TRUE(checkMapFile(f).damaged()) << stray << " stray bytes";
+    }
+    std::vector<uint8_t> wrongSum = encodeMap(fullWorld());
+    wrongSum.insert(wrongSum.end(), {1, 2, 3, 4});
+    EXPECT_EQ(checkMapFile(wrongSum).damage, "the checksum does not match");
 }

@@ -106,6 +106,36 @@ TEST_F(MapKit, ShowReportsWhereADamagedFileStopped) {
     EXPECT_TRUE(j.at("objects")[4].has("items"));
 }
 
+TEST_F(MapKit, ShowExitsWithStatusOneOnEveryKindOfDamage) {
+    const std::vector<uint8_t> good = encodeMapFile(fullWorld());
+    std::vector<uint8_t> flipped = good;
+    flipped[good.size() / 2] ^= 0x04;
+    std::vector<uint8_t> zeroTail = encodeMap(fullWorld());
+    std::fill(zeroTail.begin() + static_cast<std::ptrdiff_t>(zeroTail.size() / 2), zeroTail.end(), 0);
+    MapData far = fullWorld();
+    far.playerPos.x = 3e38f;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int status;
+    };
+    const Case cases[] = {
+        {"a saved file", good, 0},
+        {"an older file without checksum", encodeMap(fullWorld()), 0},
+        {"one flipped bit", flipped, 1},
+        {"zeros from the middle on", zeroTail, 1},
+        {"all zeros", std::vector<uint8_t>(8192, 0), 1},
+        {"a player at 3e38", encodeMap(far), 1},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_EQ(mapkit("show --compact " + write("case.sav", c.bytes), nullptr, &err), c.status) << c.what;
+        EXPECT_EQ(err.find("damaged") != std::string::npos || err.find("stopped early") != std::string::npos,
+                  c.status != 0)
+            << c.what << ": " << err;
+    }
+}
+
 TEST_F(MapKit, ScrambleAndUnscrambleUseTheBuiltInKeyOrTheGivenOne) {
     const auto plain = encodeMap(fullWorld());
     const std::string in = write("plain.sav", plain);

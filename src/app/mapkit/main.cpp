@@ -8,6 +8,7 @@
 #include "app/mapkit/MapJson.h"
 #include "content/MapAssetContent.h"
 #include "content/MapContent.h"
+#include "engine/LocalFiles.h"
 #include "engine/Paths.h"
 #include "formats/map/MapCodec.h"
 #include "formats/map/Scramble.h"
@@ -24,8 +25,9 @@ const char* kUsage =
     "       driftwood-mapkit unscramble IN OUT [--key HEX]\n"
     "       driftwood-mapkit build-maps DIR [--key HEX]\n"
     "\n"
-    "show        prints the map file as JSON; exit status 1 when reading stopped early\n"
-    "            (the JSON then holds what was read and where reading stopped)\n"
+    "show        prints the map file as JSON; exit status 1 when the file is damaged: reading\n"
+    "            stopped early (the JSON then holds what was read and where reading stopped),\n"
+    "            its checksum does not match, or it holds values the game cannot produce\n"
     "            --compact: on one line; --scrambled: FILE is a scrambled built-in map asset\n"
     "scramble    writes IN scrambled with the built-in map key to OUT\n"
     "unscramble  writes IN unscrambled to OUT\n"
@@ -83,12 +85,10 @@ std::optional<Args> parseArgs(int argc, char** argv, std::string& error) {
 }
 
 std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
-    auto text = files::readAll(path);
-    if (!text) {
-        std::fprintf(stderr, "driftwood-mapkit: cannot read %s\n", path.c_str());
-        return std::nullopt;
-    }
-    return std::vector<uint8_t>(text->begin(), text->end());
+    std::string why;
+    auto bytes = localfiles::readLimited(path, mapfile::kMaxMapFileBytes, why);
+    if (!bytes) std::fprintf(stderr, "driftwood-mapkit: cannot read %s: %s\n", path.c_str(), why.c_str());
+    return bytes;
 }
 
 int show(const Args& a) {
@@ -97,12 +97,17 @@ int show(const Args& a) {
     auto bytes = readFile(path);
     if (!bytes) return kExitUsage;
     if (a.scrambledInput) scrambleInPlace(*bytes, a.key);
-    const MapReadResult r = decodeMap(*bytes);
+    const MapFileCheck check = checkMapFile(*bytes);
+    const MapReadResult& r = check.read;
     const std::string out = mapReadToJson(r, bytes->size()).dump(a.compact ? -1 : 2) + "\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
     if (r.stoppedEarly) {
         std::fprintf(stderr, "driftwood-mapkit: %s: reading stopped early (%s)\n", path.c_str(),
                      r.error.c_str());
+        return kExitIncomplete;
+    }
+    if (check.damaged()) {
+        std::fprintf(stderr, "driftwood-mapkit: %s: damaged (%s)\n", path.c_str(), check.damage.c_str());
         return kExitIncomplete;
     }
     return kExitOk;
@@ -142,10 +147,11 @@ int buildMaps(const Args& a) {
     }
     for (const BuiltInMap& m : builtInMaps()) {
         std::vector<size_t> skipped;
-        const std::vector<uint8_t> plain = encodeMap(m.design, &skipped);
-        const MapReadResult back = decodeMap(plain);
-        if (!skipped.empty() || back.stoppedEarly || !back.unplaceableObjects.empty() ||
-            back.map.raft != m.design.raft || back.map.objects != m.design.objects) {
+        const std::vector<uint8_t> plain = encodeMapFile(m.design, &skipped);
+        const MapFileCheck check = checkMapFile(plain);
+        const MapReadResult& back = check.read;
+        if (!skipped.empty() || check.damaged() || !check.hasChecksum || back.map.raft != m.design.raft ||
+            back.map.objects != m.design.objects) {
             std::fprintf(stderr, "driftwood-mapkit: the design of %s does not read back whole\n",
                          m.assetName.c_str());
             return kExitIncomplete;

@@ -1,7 +1,9 @@
 #include "formats/map/MapCodec.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -449,4 +451,319 @@ std::optional<std::vector<uint8_t>> withFloatingItems(std::span<const uint8_t> b
     const auto block = w.take();
     out.insert(out.end(), block.begin(), block.end());
     return out;
+}
+
+// ---- Local map files ----
+
+namespace {
+
+// The CRC-32 of zlib and PNG, reflected polynomial 0xEDB88320.
+constexpr std::array<uint32_t, 256> makeCrcTable() {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        t[i] = c;
+    }
+    return t;
+}
+constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
+
+uint32_t readLe32(std::span<const uint8_t> b) {
+    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
+bool finite3(const MapVec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool inWorld(const MapVec3& v) {
+    using mapfile::kMaxWorldCoordinate;
+    return finite3(v) && std::fabs(v.x) <= kMaxWorldCoordinate && std::fabs(v.y) <= kMaxWorldCoordinate &&
+           std::fabs(v.z) <= kMaxWorldCoordinate;
+}
+
+// The game writes rotations of unit length; a zero or stretched one is no rotation.
+bool wholeRotation(const MapQuat& q) {
+    if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
+        return false;
+    const float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    return n > 0.9f && n < 1.1f;
+}
+
+bool knownItem(ItemType t) {
+    const auto v = static_cast<int32_t>(t);
+    return v >= 0 && v < static_cast<int32_t>(ItemType::TotalItemsCount);
+}
+
+// Inventory stacks always hold a real item (addItem refuses None).
+bool inventoryKind(ItemType t) {
+    return knownItem(t) && t != ItemType::None;
+}
+
+bool knownElement(BuildableType t) {
+    const auto v = static_cast<int32_t>(t);
+    return v > static_cast<int32_t>(BuildableType::Bad) && v < kBuildableTypeCount;
+}
+
+bool onGrid(const MapElement& e) {
+    using mapfile::kMaxGridCoordinate;
+    auto in = [](int32_t c) { return c >= -kMaxGridCoordinate && c <= kMaxGridCoordinate; };
+    return in(e.x) && in(e.y) && in(e.z) && e.rot >= 0 && e.rot <= 3;
+}
+
+bool goodBar(const MapBar& b) {
+    return std::isfinite(b.max) && std::isfinite(b.cur) && b.max > 0.f && b.max <= mapfile::kMaxBarValue &&
+           b.cur >= 0.f && b.cur <= b.max;
+}
+
+bool goodAngle(float a) {
+    return std::isfinite(a) && std::fabs(a) <= mapfile::kMaxLookAngle;
+}
+
+bool goodState(int32_t s) {
+    return s >= 0 && s <= mapfile::kMaxDeviceState;
+}
+
+std::string devicesProblem(const MapObject& o) {
+    auto fin = [](float f) { return std::isfinite(f); };
+    switch (o.kind) {
+        case ItemType::WaterPurifier:
+            if (!goodState(o.purifier.state) || !fin(o.purifier.timeLeft)) return "a purifier's state";
+            break;
+        case ItemType::Cooker:
+            if (!goodState(o.cooker.state) || !knownItem(o.cooker.cookingType) || !fin(o.cooker.timeLeft))
+                return "a cooker's state";
+            break;
+        case ItemType::SeedPot:
+            for (const auto& s : o.seedBox.slots)
+                if (!knownItem(s.type) || !fin(s.timeLeft) || !fin(s.totalTime)) return "a seed box slot";
+            break;
+        case ItemType::PalmBox:
+            if (!goodState(o.palmBox.state) || o.palmBox.axeHitsLeftToDestroyTree < 0 ||
+                !fin(o.palmBox.totalGrowTime) || !fin(o.palmBox.nowGrowTime))
+                return "a palm box's state";
+            break;
+        default:
+            break;
+    }
+    return "";
+}
+
+}  // namespace
+
+uint32_t mapChecksum(std::span<const uint8_t> bytes) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (uint8_t b : bytes)
+        c = kCrcTable[(c ^ b) & 0xFFu] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::vector<uint8_t> encodeMapFile(const MapData& map, std::vector<size_t>* skippedObjects) {
+    MapData m = map;
+    m.trailing.clear();
+    std::vector<uint8_t> out = encodeMap(m, skippedObjects);
+    const uint32_t crc = mapChecksum(out);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+    return out;
+}
+
+std::string findImplausibleValue(const MapData& m) {
+    using namespace mapfile;
+    if (!inWorld(m.playerPos)) return "the player's position";
+    if (!wholeRotation(m.cameraRot)) return "the camera rotation";
+    if (!goodAngle(m.rotX) || !goodAngle(m.rotY)) return "the look angles";
+    if (!goodBar(m.health)) return "the health bar";
+    if (!goodBar(m.food)) return "the food bar";
+    if (!goodBar(m.drink)) return "the drink bar";
+    if (m.inventory.size() > static_cast<size_t>(kMaxInventorySlots)) return "the number of inventory slots";
+    for (size_t i = 0; i < m.inventory.size(); ++i)
+        if (!inventoryKind(m.inventory[i].type) || m.inventory[i].count < 0)
+            return "inventory slot " + std::to_string(i);
+    if (!knownItem(m.activeItem)) return "the item in hand";
+    if (m.quickBar.size() > static_cast<size_t>(kMaxQuickBarSlots)) return "the number of quick-bar slots";
+    for (size_t i = 0; i < m.quickBar.size(); ++i)
+        if (!knownItem(m.quickBar[i])) return "quick-bar slot " + std::to_string(i);
+    if (m.raft.size() > static_cast<size_t>(kMaxRaftElements)) return "the number of raft elements";
+    for (size_t i = 0; i < m.raft.size(); ++i)
+        if (!knownElement(m.raft[i].type) || !onGrid(m.raft[i])) return "raft element " + std::to_string(i);
+    if (m.objects.size() > static_cast<size_t>(kMaxObjects)) return "the number of placed objects";
+    for (size_t i = 0; i < m.objects.size(); ++i) {
+        const MapObject& o = m.objects[i];
+        const std::string n = "placed object " + std::to_string(i);
+        if (!isPlaceableKind(o.kind)) return n + ": its kind";
+        if (!inWorld(o.pos)) return n + ": its position";
+        if (!wholeRotation(o.rot)) return n + ": its rotation";
+        if (o.chest.size() > static_cast<size_t>(kMaxChestStacks)) return n + ": its number of chest stacks";
+        for (const MapStack& s : o.chest)
+            if (!knownItem(s.type) || s.count < 0) return n + ": a chest stack";
+        if (hasDeviceBlocks(m.version))
+            if (std::string d = devicesProblem(o); !d.empty()) return n + ": " + d;
+    }
+    if (m.floating)
+        for (size_t i = 0; i < m.floating->size(); ++i)
+            if (!inWorld((*m.floating)[i].pos)) return "floating item " + std::to_string(i);
+    return "";
+}
+
+MapFileCheck checkMapFile(std::span<const uint8_t> bytes) {
+    MapFileCheck c;
+    c.read = decodeMap(bytes);
+    const MapReadResult& r = c.read;
+    if (bytes.size() >= mapfile::kChecksumSize) {
+        const size_t body = bytes.size() - mapfile::kChecksumSize;
+        c.hasChecksum = mapChecksum(bytes.first(body)) == readLe32(bytes.subspan(body));
+    }
+    if (r.stoppedEarly) {
+        c.damage = r.error;
+        return c;
+    }
+    if (!r.unplaceableObjects.empty()) {
+        c.damage =
+            "placed object " + std::to_string(r.unplaceableObjects.front()) + " is of no placeable kind";
+        return c;
+    }
+    if (r.floatingDamaged) {
+        c.damage = "the floating items are cut short";
+        return c;
+    }
+    // After everything understood there is nothing, or the 4-byte trailer.
+    const size_t tail = r.map.trailing.size();
+    if (tail != 0 && tail != mapfile::kChecksumSize) {
+        c.damage = std::to_string(tail) + " stray bytes at the end";
+        return c;
+    }
+    if (tail == mapfile::kChecksumSize && !c.hasChecksum) {
+        c.damage = "the checksum does not match";
+        return c;
+    }
+    c.damage = findImplausibleValue(r.map);
+    if (!c.damage.empty()) c.damage = "implausible value: " + c.damage;
+    return c;
+}
+
+bool boundMapValues(MapData& m) {
+    using namespace mapfile;
+    bool changed = false;
+    auto note = [&](bool c) { changed = changed || c; };
+    auto clampCoord = [&](float& f, float fallback) {
+        if (!std::isfinite(f)) {
+            f = fallback;
+            note(true);
+        } else if (std::fabs(f) > kMaxWorldCoordinate) {
+            f = std::clamp(f, -kMaxWorldCoordinate, kMaxWorldCoordinate);
+            note(true);
+        }
+    };
+    auto boundVec = [&](MapVec3& v, const MapVec3& fallback) {
+        if (!finite3(v)) {
+            v = fallback;
+            note(true);
+            return;
+        }
+        clampCoord(v.x, fallback.x);
+        clampCoord(v.y, fallback.y);
+        clampCoord(v.z, fallback.z);
+    };
+    auto boundQuat = [&](MapQuat& q) {
+        if (wholeRotation(q)) return;
+        const bool fin = std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+        const double n = fin ? std::sqrt(static_cast<double>(q.x) * q.x + static_cast<double>(q.y) * q.y +
+                                         static_cast<double>(q.z) * q.z + static_cast<double>(q.w) * q.w)
+                             : 0.0;
+        if (fin && n > 1e-3 && std::isfinite(n)) {
+            q = {static_cast<float>(q.x / n), static_cast<float>(q.y / n), static_cast<float>(q.z / n),
+                 static_cast<float>(q.w / n)};
+        } else {
+            q = MapQuat{};
+        }
+        note(true);
+    };
+    auto boundFloat = [&](float& f, float lo, float hi, float fallback) {
+        if (!std::isfinite(f)) {
+            f = fallback;
+            note(true);
+        } else if (f < lo || f > hi) {
+            f = std::clamp(f, lo, hi);
+            note(true);
+        }
+    };
+    auto boundItem = [&](ItemType& t) {
+        if (knownItem(t)) return;
+        t = ItemType::None;
+        note(true);
+    };
+
+    boundVec(m.playerPos, MapVec3{0, 2, 0});
+    boundQuat(m.cameraRot);
+    boundFloat(m.rotX, -kMaxLookAngle, kMaxLookAngle, 0.f);
+    boundFloat(m.rotY, -kMaxLookAngle, kMaxLookAngle, 0.f);
+    for (MapBar* b : {&m.health, &m.food, &m.drink}) {
+        if (!std::isfinite(b->max) || b->max <= 0.f || b->max > kMaxBarValue) {
+            b->max = MapBar{}.max;
+            note(true);
+        }
+        boundFloat(b->cur, 0.f, b->max, b->max);
+    }
+    note(std::erase_if(m.inventory, [](const MapStack& s) { return !inventoryKind(s.type) || s.count < 0; }) >
+         0);
+    if (m.inventory.size() > static_cast<size_t>(kMaxInventorySlots)) {
+        m.inventory.resize(static_cast<size_t>(kMaxInventorySlots));
+        note(true);
+    }
+    boundItem(m.activeItem);
+    if (m.quickBar.size() > static_cast<size_t>(kMaxQuickBarSlots)) {
+        m.quickBar.resize(static_cast<size_t>(kMaxQuickBarSlots));
+        note(true);
+    }
+    for (ItemType& t : m.quickBar)
+        boundItem(t);
+    note(std::erase_if(m.raft, [](const MapElement& e) { return !knownElement(e.type) || !onGrid(e); }) > 0);
+    if (m.raft.size() > static_cast<size_t>(kMaxRaftElements)) {
+        m.raft.resize(static_cast<size_t>(kMaxRaftElements));
+        note(true);
+    }
+    if (m.objects.size() > static_cast<size_t>(kMaxObjects)) {
+        m.objects.resize(static_cast<size_t>(kMaxObjects));
+        note(true);
+    }
+    for (MapObject& o : m.objects) {
+        // On the raft's first floor, where the player can reach it (and whatever a chest holds).
+        boundVec(o.pos, MapVec3{});
+        boundQuat(o.rot);
+        note(std::erase_if(o.chest, [](const MapStack& s) { return !knownItem(s.type) || s.count < 0; }) > 0);
+        auto boundState = [&](int32_t& s) {
+            if (goodState(s)) return;
+            s = 0;
+            note(true);
+        };
+        auto boundTime = [&](float& f) { boundFloat(f, -kMaxBarValue, kMaxBarValue, 0.f); };
+        boundState(o.purifier.state);
+        boundTime(o.purifier.timeLeft);
+        boundState(o.cooker.state);
+        boundItem(o.cooker.cookingType);
+        boundTime(o.cooker.timeLeft);
+        for (auto& s : o.seedBox.slots) {
+            boundItem(s.type);
+            boundTime(s.timeLeft);
+            boundTime(s.totalTime);
+        }
+        boundState(o.palmBox.state);
+        if (o.palmBox.axeHitsLeftToDestroyTree < 0) {
+            o.palmBox.axeHitsLeftToDestroyTree = 0;
+            note(true);
+        }
+        boundTime(o.palmBox.totalGrowTime);
+        boundTime(o.palmBox.nowGrowTime);
+    }
+    if (m.floating) {
+        // Debris somewhere that is no place is simply not there.
+        note(std::erase_if(*m.floating, [](const MapFloatingItem& f) { return !finite3(f.pos); }) > 0);
+        for (MapFloatingItem& f : *m.floating)
+            boundVec(f.pos, MapVec3{});
+    }
+    return changed;
 }

@@ -61,3 +61,38 @@ MapReadResult decodeMap(std::span<const uint8_t> bytes);
 // read whole. (For a server that hands out a map together with the debris around it.)
 std::optional<std::vector<uint8_t>> withFloatingItems(std::span<const uint8_t> bytes,
                                                       const std::vector<MapFloatingItem>& items);
+
+// ---- Local map files: the checksum trailer and damage checks (MapFormat.h) ----
+
+// CRC-32 (IEEE 802.3) of `bytes`.
+uint32_t mapChecksum(std::span<const uint8_t> bytes);
+
+// The bytes of a local map file: encodeMap of `map` without its trailing bytes, then the checksum
+// of everything before it. Reads back with decodeMap like any map file.
+std::vector<uint8_t> encodeMapFile(const MapData& map, std::vector<size_t>* skippedObjects = nullptr);
+
+struct MapFileCheck {
+    MapReadResult read;
+    // The file ends with a checksum that matches.
+    bool hasChecksum = false;
+    // Empty when the file is undamaged; otherwise what is wrong, for a log line.
+    std::string damage;
+    bool damaged() const { return !damage.empty(); }
+};
+
+// Reads a local map file and tells whether it is what the game wrote: the read is complete, the
+// trailer (when there is one) matches, and every value is one the game can produce. A file
+// without a trailer is checked by its values alone.
+MapFileCheck checkMapFile(std::span<const uint8_t> bytes);
+
+// The first value of `m` that the game could never have written (empty when there is none):
+// values that are not numbers, positions beyond the world, kinds outside their enumerations,
+// negative counts, counts beyond their limits, a zero rotation, stats out of their range.
+std::string findImplausibleValue(const MapData& m);
+
+// Makes every value of `m` one that physics and the scene can take, for a map from outside that
+// has no better copy (a map from a room): positions into the world's range, rotations finite and
+// whole, bars and counts into their ranges, records of unknown kinds dropped. Objects of no
+// placeable kind stay, for the game to stop loading at as it always has. Returns whether anything
+// was changed.
+bool boundMapValues(MapData& m);

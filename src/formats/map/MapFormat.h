@@ -97,3 +97,34 @@ constexpr size_t deviceBlockSize(ItemType kind, int32_t version) {
     }
 }
 }  // namespace mapfile
+
+// ---- Local map files ----
+// A map file the game saves locally ends with a 4-byte trailer: the CRC-32 (IEEE 802.3,
+// little-endian) of every byte before it. It sits exactly where a reader already ignores 4 bytes
+// after the objects, so any reader of the format still reads these files; files without it (older
+// saves, maps from a room) still load, only without the check.
+namespace mapfile {
+constexpr size_t kChecksumSize = 4;
+
+// What the game can produce. A value beyond these in a file is damage (or a forged file), and is
+// never handed to physics or the scene.
+// Positions: the raft and its surroundings lie well inside this on every axis; far beyond it a
+// float has no precision left for physics.
+constexpr float kMaxWorldCoordinate = 100000.f;
+// Grid cells are 1 unit wide and a level 2 units high; the same range in cells.
+constexpr int32_t kMaxGridCoordinate = 100000;
+// Look angles are degrees; the yaw may wind up over a long game but never this far.
+constexpr float kMaxLookAngle = 1.0e6f;
+// A vital stat's maximum.
+constexpr float kMaxBarValue = 1.0e6f;
+// Counts of records: far above any raft a player builds, far below what exhausts memory.
+constexpr int32_t kMaxInventorySlots = 4096;
+constexpr int32_t kMaxQuickBarSlots = 256;
+constexpr int32_t kMaxRaftElements = 1000000;
+constexpr int32_t kMaxObjects = 100000;
+constexpr int32_t kMaxChestStacks = 4096;
+// Device states are 0 Empty, 1 working, 2 Ready.
+constexpr int32_t kMaxDeviceState = 2;
+// The largest map file read from the disk; a bigger one is damage, not a raft.
+constexpr size_t kMaxMapFileBytes = 64u * 1024u * 1024u;
+}  // namespace mapfile
