@@ -228,6 +228,25 @@ bool Collider::Impl::live() const {
 
 namespace physics_detail {
 
+static bool listens(const Collider::Impl& im) {
+    const GameObject* o = im.owner ? im.owner->gameObject() : nullptr;
+    if (!o) return true;
+    return o->eventListeners > 0 || (im.body && im.body != o && im.body->eventListeners > 0);
+}
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+        !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+        return false;
+    const auto* a = implOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
+    const auto* b = implOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
+    return !a || !b || listens(*a) || listens(*b);
+}
+
+}  // namespace physics_detail
+
+namespace physics_detail {
+
 void readPose(Collider::Impl& im) {
     Collider* c = im.owner;
     const Transform& t = c->gameObject()->transform();
@@ -519,6 +538,7 @@ void Rigidbody::OnDestroy() {
 
 Physics::Physics() : world(std::make_unique<World>()) {
     world->owner = this;
+    world->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&world->pairFilter);
     // Static colliders hardly ever move: keep the tree rebalancing work per frame small.
     world->broadphase.m_fupdates = 0;
     world->world.setForceUpdateAllAabbs(false);

@@ -65,8 +65,20 @@ struct Collider::Impl {
     bool live() const;
 };
 
+namespace physics_detail {
+
+// Leaves out pairs that no one would hear of: contacts and trigger events go only to the
+// components of each side's object and of the object it moves with, so when neither side has a
+// listener the pair is never tested (debris among the raft's boxes).
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+}  // namespace physics_detail
+
 struct Physics::World {
     Physics* owner = nullptr;
+    physics_detail::PairFilter pairFilter;
     Scene* scene = nullptr;  // the scene whose moved objects queries pick up
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};

@@ -557,10 +557,16 @@ TEST_F(PhysicsTest, RaftOfStaticBoxesCostsNothingPerFrame) {
     eng.step(kDt);
     // Neighbouring tiles touch, but statics never pair.
     EXPECT_EQ(eng.physics.broadphasePairCount(), 0u);
+    // A mover that no one listens to is not tested against the tiles at all.
     GameObject* ball = mover("ball", {5, 0.3f, 5});
+    eng.step(kDt);
+    EXPECT_EQ(eng.physics.broadphasePairCount(), 0u);
+    // Once it has a listener, it pairs with the few tiles it touches, and hears of them.
+    auto* log = ball->addComponent<EventLog>();
     eng.step(kDt);
     EXPECT_GT(eng.physics.broadphasePairCount(), 0u);
     EXPECT_LT(eng.physics.broadphasePairCount(), 10u);
+    EXPECT_FALSE(log->lines.empty());
     eng.scene.destroy(ball);
     eng.step(kDt);
     RaycastHit h;
