@@ -55,7 +55,9 @@ struct World {
         std::filesystem::remove_all(dir);
     }
     static BuildSystem& bs() { return *BuildSystem::Singleton; }
+    // In one go, as a map load builds.
     void build(int n) {
+        Physics::BulkStatics bulk(session->engine().physics);
         const int floors = n * 4 / 5;
         side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(floors))));
         for (int i = 0; static_cast<int>(bs().build().size()) < floors; ++i)
