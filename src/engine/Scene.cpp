@@ -171,13 +171,17 @@ void Scene::flushDestroys() {
             auto& v = c->owner_->components_;
             v.erase(std::remove_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; }), v.end());
         }
+        // One pass over each surviving parent's children, however many of them go: a whole raft
+        // taken off its root at once stays linear.
+        std::vector<Transform*> parents;
         for (GameObject* o : objs) {
             Transform* p = o->transform().parent_;
-            if (p && !p->gameObject()->pendingDestroy_) {
-                auto& v = p->children_;
-                v.erase(std::remove(v.begin(), v.end(), &o->transform()), v.end());
-            }
+            if (p && !p->gameObject()->pendingDestroy_) parents.push_back(p);
         }
+        std::sort(parents.begin(), parents.end());
+        parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+        for (Transform* p : parents)
+            std::erase_if(p->children_, [](Transform* t) { return !t->gameObject()->life_->alive; });
         // Only this batch goes: an object that an OnDestroy above marked is still queued for the
         // next round, which must find it alive.
         if (!objs.empty())
