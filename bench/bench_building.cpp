@@ -28,6 +28,8 @@ struct Raft {
         eng->scene.flushDestroys();
         const int floors = n * 4 / 5;
         side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(floors))));
+        // In one go, as a map load builds.
+        Physics::BulkStatics bulk(eng->physics);
         std::vector<std::array<int, 2>> cells;
         for (int x = 0; x < side; ++x)
             for (int z = 0; z < side && static_cast<int>(cells.size()) < floors; ++z) {
@@ -133,4 +135,4 @@ BENCHMARK(BM_CanPlace_Wall)->Arg(100)->Arg(10000);
 BENCHMARK(BM_CanPlace_Stairs)->Arg(100)->Arg(10000);
 BENCHMARK(BM_SpawnOnGrid_New)->Arg(100)->Arg(10000);
 BENCHMARK(BM_SpawnOnGrid_Existing)->Arg(100)->Arg(10000);
-BENCHMARK(BM_NearestFloorOnLevel)->Arg(100)->Arg(10000);
+BENCHMARK(BM_NearestFloorOnLevel)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000);

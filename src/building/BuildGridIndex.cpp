@@ -127,7 +127,17 @@ void BuildGridIndex::add(Buildable* b) {
     LevelChunks& lc = ti.levels[b->gridY];
     const GridSlot key{chunkCoord(b->gridX), 0, chunkCoord(b->gridZ)};
     auto [it, fresh] = lc.where.try_emplace(key, lc.chunks.size());
-    if (fresh) lc.chunks.push_back({key.x, key.z, {}});
+    if (fresh) {
+        lc.chunks.push_back({key.x, key.z, {}});
+        if (lc.maxCx < lc.minCx) {
+            lc.minCx = lc.maxCx = key.x;
+            lc.minCz = lc.maxCz = key.z;
+        }
+        lc.minCx = std::min(lc.minCx, key.x);
+        lc.maxCx = std::max(lc.maxCx, key.x);
+        lc.minCz = std::min(lc.minCz, key.z);
+        lc.maxCz = std::max(lc.maxCz, key.z);
+    }
     lc.chunks[it->second].items.push_back({b->slotPosition(), b->buildSeq, b});
     ++size_;
 }
@@ -220,6 +230,45 @@ void BuildGridIndex::searchLevel(const LevelChunks& lc, int32_t level, const Vec
         }
     };
     auto prunable = [&](float lb) { return best && lb > bestD * 1.0001f + 1e-4f; };
+    // The best is the least (distance, spawn order) of everything not pruned, so the order in
+    // which chunks are scanned does not change it.
+    if (lc.chunks.size() > 16) {
+        // Rings of chunks around the point's chunk, outward, within the chunks ever used, until
+        // a ring lies beyond the best found: a query costs what lies near it, not the raft.
+        const float side = static_cast<float>(kChunk) * g;
+        auto chunkOf = [&](float v) {
+            return static_cast<int64_t>(std::floor(std::clamp(v / side, -1e9f, 1e9f)));
+        };
+        const int64_t pcx = chunkOf(p.x), pcz = chunkOf(p.z);
+        const int64_t x0 = lc.minCx, x1 = lc.maxCx, z0 = lc.minCz, z1 = lc.maxCz;
+        const int64_t rStart = std::max({x0 - pcx, pcx - x1, z0 - pcz, pcz - z1, int64_t{0}});
+        const int64_t rEnd =
+            std::max({std::abs(x0 - pcx), std::abs(x1 - pcx), std::abs(z0 - pcz), std::abs(z1 - pcz)});
+        auto visit = [&](int64_t cx, int64_t cz) {
+            if (cx < x0 || cx > x1 || cz < z0 || cz > z1) return;
+            auto it = lc.where.find({static_cast<int32_t>(cx), 0, static_cast<int32_t>(cz)});
+            if (it == lc.where.end()) return;
+            const Chunk& c = lc.chunks[it->second];
+            if (!prunable(lower(c))) scan(c);
+        };
+        for (int64_t r = rStart; r <= rEnd; ++r) {
+            const float gap = static_cast<float>(std::max<int64_t>(r - 1, 0)) * side;
+            if (prunable(std::sqrt(gap * gap + dy * dy))) break;
+            if (r == 0) {
+                visit(pcx, pcz);
+                continue;
+            }
+            for (int64_t cx = std::max(pcx - r, x0); cx <= std::min(pcx + r, x1); ++cx) {
+                visit(cx, pcz - r);
+                visit(cx, pcz + r);
+            }
+            for (int64_t cz = std::max(pcz - r + 1, z0); cz <= std::min(pcz + r - 1, z1); ++cz) {
+                visit(pcx - r, cz);
+                visit(pcx + r, cz);
+            }
+        }
+        return;
+    }
     // The chunk that looks nearest first, then only those that could still beat it.
     size_t first = lc.chunks.size();
     float firstLb = 0.f;

@@ -130,6 +130,8 @@ private:
     struct LevelChunks {
         std::vector<Chunk> chunks;
         std::unordered_map<GridSlot, size_t, GridSlotHash> where;  // (cx, 0, cz) -> index in chunks
+        // Chunk coordinates that have ever held an element (grown, never shrunk).
+        int32_t minCx = 0, maxCx = -1, minCz = 0, maxCz = -1;
     };
     struct TypeIndex {
         std::map<uint64_t, Buildable*> bySeq;

@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include "engine/Ref.h"
@@ -46,6 +48,17 @@ public:
     virtual void OnControllerColliderHit(const ControllerHit& /*hit*/) {}
 
     virtual std::unique_ptr<Component> clone() const = 0;
+
+    // Which of the calls above the component's class has its own body for. The scene lists
+    // components by the calls they take, so that a frame costs what reacts, not what exists.
+    enum TakenCalls : uint8_t {
+        TakesStart = 1,
+        TakesUpdate = 2,
+        TakesLateUpdate = 4,
+        TakesEvents = 8,
+        TakesAll = 15
+    };
+    virtual uint8_t takenCalls() const { return TakesAll; }
     // After Instantiate: point Ref fields that aimed into the template at the matching copies.
     virtual void remapRefs(const RefRemap& /*m*/) {}
 
@@ -58,6 +71,7 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;
     bool pendingDestroy_ = false;
+    uint8_t takenCalls_ = TakesAll;
     std::shared_ptr<Life> life_ = std::make_shared<Life>();
 };
 
@@ -68,6 +82,20 @@ public:
     using Base::Base;
     std::unique_ptr<Component> clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+    uint8_t takenCalls() const override {
+        // A call named through Derived has Component's type only when no class between them
+        // declares it.
+        constexpr bool start = !std::is_same_v<decltype(&Derived::Start), void (Component::*)()>;
+        constexpr bool update = !std::is_same_v<decltype(&Derived::Update), void (Component::*)()>;
+        constexpr bool late = !std::is_same_v<decltype(&Derived::LateUpdate), void (Component::*)()>;
+        constexpr bool events =
+            !std::is_same_v<decltype(&Derived::OnTriggerEnter), void (Component::*)(Collider*)> ||
+            !std::is_same_v<decltype(&Derived::OnTriggerExit), void (Component::*)(Collider*)> ||
+            !std::is_same_v<decltype(&Derived::OnContactBegin), void (Component::*)(const ContactInfo&)>;
+        return static_cast<uint8_t>(
+            (start ? Component::TakesStart : 0) | (update ? Component::TakesUpdate : 0) |
+            (late ? Component::TakesLateUpdate : 0) | (events ? Component::TakesEvents : 0));
     }
 };
 

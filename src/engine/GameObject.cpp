@@ -1,5 +1,6 @@
 #include "engine/GameObject.h"
 
+#include "engine/Physics.h"
 #include "engine/Scene.h"
 
 GameObject::GameObject(Scene* scene, std::string n) : name(std::move(n)), scene_(scene), transform_(this) {}
@@ -42,17 +43,22 @@ void GameObject::setLayerRecursively(int l) {
         c->gameObject()->setLayerRecursively(l);
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->parent())
-        if (!t->gameObject()->activeSelf_) return false;
-    return true;
+void GameObject::refreshActive() {
+    const Transform* p = transform_.parent();
+    const bool now = activeSelf_ && (!p || p->gameObject()->activeInHierarchy_);
+    // A subtree that already reads right below an unchanged object stays as it is.
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    for (Transform* ch : transform_.children())
+        ch->gameObject()->refreshActive();
 }
 
 void GameObject::setActive(bool a) {
     if (a == activeSelf_) return;
-    const bool before = activeInHierarchy();
+    const bool before = activeInHierarchy_;
     activeSelf_ = a;
-    const bool after = activeInHierarchy();
+    refreshActive();
+    const bool after = activeInHierarchy_;
     if (before != after) propagateActivation(after);
     if (colliderCount > 0) onTransformChanged();
 }
@@ -77,8 +83,15 @@ void GameObject::propagateActivation(bool nowActive) {
 
 void GameObject::attach(std::unique_ptr<Component> c) {
     c->owner_ = this;
+    c->takenCalls_ = c->takenCalls();
     Component* raw = c.get();
     components_.push_back(std::move(c));
+    if ((raw->takenCalls_ & Component::TakesEvents) && ++eventListeners == 1 && scene_ &&
+        !scene_->isTemplateStore()) {
+        // Pairs left out while no one listened are looked for again.
+        for (Collider* col : getComponentsInChildren<Collider>(true))
+            col->shapeChanged();
+    }
     if (scene_) scene_->componentAttached(raw);
 }
 
@@ -93,4 +106,6 @@ void GameObject::onTransformChanged() {
     if (colliderCount > 0 && !queuedMove && scene_) scene_->queueMoved(this);
 }
 
-void GameObject::onParentChanged() {}
+void GameObject::onParentChanged() {
+    refreshActive();
+}

@@ -28,7 +28,7 @@ public:
     void setLayerRecursively(int l);
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void setActive(bool a);
     bool isDestroyed() const { return !life_->alive; }
     bool isPendingDestroy() const { return pendingDestroy_; }
@@ -86,6 +86,8 @@ public:
     void onTransformChanged();
     void onParentChanged();
     int colliderCount = 0;
+    // Components here that hear of trigger and contact events.
+    int eventListeners = 0;
     bool queuedMove = false;
 
 private:
@@ -102,11 +104,14 @@ private:
     }
     void attach(std::unique_ptr<Component> c);
     void propagateActivation(bool nowActive);
+    // Recomputes the cached hierarchy state of this object and its subtree.
+    void refreshActive();
 
     Scene* scene_;
     Transform transform_;
     int layer_ = 0;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;  // activeSelf_ of this object and every ancestor
     bool pendingDestroy_ = false;
     std::vector<std::unique_ptr<Component>> components_;
     std::shared_ptr<Life> life_ = std::make_shared<Life>();

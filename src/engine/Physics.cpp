@@ -228,6 +228,25 @@ bool Collider::Impl::live() const {
 
 namespace physics_detail {
 
+static bool listens(const Collider::Impl& im) {
+    const GameObject* o = im.owner ? im.owner->gameObject() : nullptr;
+    if (!o) return true;
+    return o->eventListeners > 0 || (im.body && im.body != o && im.body->eventListeners > 0);
+}
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+        !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+        return false;
+    const auto* a = implOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
+    const auto* b = implOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
+    return !a || !b || listens(*a) || listens(*b);
+}
+
+}  // namespace physics_detail
+
+namespace physics_detail {
+
 void readPose(Collider::Impl& im) {
     Collider* c = im.owner;
     const Transform& t = c->gameObject()->transform();
@@ -354,16 +373,136 @@ static void place(Collider::Impl& im) {
     im.aabbMax = toVec(mx);
 }
 
+constexpr int kStaticMask = btBroadphaseProxy::AllFilter ^ kStaticGroup;
+
 static void putIn(Physics::World& w, Collider::Impl& im) {
     place(im);
     im.object.setCollisionFlags(im.isStatic ? btCollisionObject::CF_STATIC_OBJECT
                                             : btCollisionObject::CF_KINEMATIC_OBJECT);
-    if (im.isStatic)
-        w.world.addCollisionObject(&im.object, kStaticGroup, btBroadphaseProxy::AllFilter ^ kStaticGroup);
-    else
+    if (im.isStatic && w.bulkDepth > 0) {
+        im.pendingSlot = w.pendingStatic.size();
+        w.pendingStatic.push_back(&im);
+    } else if (im.isStatic) {
+        im.madeInBulk = false;
+        w.world.addCollisionObject(&im.object, kStaticGroup, kStaticMask);
+        ++w.insertedSinceOptimize;
+    } else {
+        im.madeInBulk = false;
         w.world.addCollisionObject(&im.object, kMovingGroup, btBroadphaseProxy::AllFilter);
+        ++w.insertedSinceOptimize;
+    }
     im.inWorld = true;
-    ++w.insertedSinceOptimize;
+}
+
+// Out of Bullet, or out of the queue of statics still waiting to go in.
+static void pullOut(Physics::World& w, Collider::Impl& im) {
+    if (im.pendingSlot == Collider::Impl::kNotPending) {
+        w.world.removeCollisionObject(&im.object);
+        return;
+    }
+    auto& v = w.pendingStatic;
+    v[im.pendingSlot] = v.back();
+    v[im.pendingSlot]->pendingSlot = im.pendingSlot;
+    v.pop_back();
+    im.pendingSlot = Collider::Impl::kNotPending;
+}
+
+namespace {
+
+// Tells the pair cache of the overlaps between one proxy and the leaves of a tree.
+struct PairsWith : btDbvt::ICollide {
+    btOverlappingPairCache* cache = nullptr;
+    btBroadphaseProxy* proxy = nullptr;
+    void Process(const btDbvtNode* leaf) override {
+        auto* other = static_cast<btBroadphaseProxy*>(leaf->data);
+        if (other != proxy) cache->addOverlappingPair(proxy, other);
+    }
+};
+
+}  // namespace
+
+// Puts the waiting static colliders into Bullet. A few go in one by one; a raft built or loaded
+// in one go goes straight into the tree of resting proxies, which is then rebuilt once, instead
+// of being inserted leaf by leaf (each insertion walks a tree that grows lopsided in grid order)
+// and moved from the moving tree to the resting one over the next frames.
+static void flushStatics(Physics::World& w) {
+    if (w.pendingStatic.empty()) return;
+    std::vector<Collider::Impl*> batch;
+    batch.swap(w.pendingStatic);
+    for (Collider::Impl* im : batch)
+        im->pendingSlot = Collider::Impl::kNotPending;
+    constexpr size_t kBulk = 64;
+    if (batch.size() < kBulk) {
+        for (Collider::Impl* im : batch) {
+            im->madeInBulk = false;
+            w.world.addCollisionObject(&im->object, kStaticGroup, kStaticMask);
+            ++w.insertedSinceOptimize;
+        }
+        return;
+    }
+    btDbvtBroadphase& bp = w.broadphase;
+    btDbvt& fixed = bp.m_sets[1];
+    btCollisionObjectArray& objects = w.world.getCollisionObjectArray();
+    std::vector<btDbvtNode*> nodes;
+    nodes.reserve(batch.size() + 1);
+    if (fixed.m_root) nodes.push_back(fixed.m_root);
+    // Nodes and proxies are allocated as Bullet allocates its own, which frees them later.
+    auto newNode = []() { return new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode(); };
+    for (Collider::Impl* im : batch) {
+        const btVector3 mn = toBt(im->aabbMin), mx = toBt(im->aabbMax);
+        auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16))
+            btDbvtProxy(mn, mx, &im->object, kStaticGroup, kStaticMask);
+        proxy->m_uniqueId = ++bp.m_gid;
+        proxy->stage = btDbvtBroadphase::STAGECOUNT;
+        btDbvtNode* leaf = newNode();
+        leaf->volume = btDbvtVolume::FromMM(mn, mx);
+        leaf->parent = nullptr;
+        leaf->data = proxy;
+        leaf->childs[1] = nullptr;
+        proxy->leaf = leaf;
+        btDbvtProxy*& list = bp.m_stageRoots[btDbvtBroadphase::STAGECOUNT];
+        proxy->links[0] = nullptr;
+        proxy->links[1] = list;
+        if (list) list->links[0] = proxy;
+        list = proxy;
+        im->object.setWorldArrayIndex(objects.size());
+        objects.push_back(&im->object);
+        im->object.setBroadphaseHandle(proxy);
+        im->madeInBulk = true;
+        nodes.push_back(leaf);
+        ++fixed.m_leaves;
+    }
+    // A shallow tree over everything, then a top-down rebuild.
+    while (nodes.size() > 1) {
+        size_t out = 0;
+        for (size_t i = 0; i + 1 < nodes.size(); i += 2) {
+            btDbvtNode* n = newNode();
+            n->childs[0] = nodes[i];
+            n->childs[1] = nodes[i + 1];
+            nodes[i]->parent = nodes[i + 1]->parent = n;
+            Merge(nodes[i]->volume, nodes[i + 1]->volume, n->volume);
+            nodes[out++] = n;
+        }
+        if (nodes.size() % 2) nodes[out++] = nodes.back();
+        nodes.resize(out);
+    }
+    fixed.m_root = nodes[0];
+    fixed.m_root->parent = nullptr;
+    // Split all the way down: Bullet's default finishes groups of 128 bottom-up, which costs
+    // the cube of the group size.
+    fixed.optimizeTopDown(3);
+    bp.m_needcleanup = true;
+    // Moving colliders that rest among the new ones pair with them now, as they would have on
+    // insertion.
+    PairsWith pw;
+    pw.cache = bp.getOverlappingPairCache();
+    for (Collider::Impl* m : w.colliders) {
+        if (m->isStatic || !m->inWorld) continue;
+        auto* proxy = static_cast<btDbvtProxy*>(m->object.getBroadphaseHandle());
+        if (!proxy || !proxy->leaf) continue;
+        pw.proxy = proxy;
+        fixed.collideTV(fixed.m_root, proxy->leaf->volume, pw);
+    }
 }
 
 void resync(Physics::World& w, Collider::Impl& im, bool full) {
@@ -373,19 +512,24 @@ void resync(Physics::World& w, Collider::Impl& im, bool full) {
     const bool shapeDiffers = glm::any(glm::greaterThan(glm::abs(im.dims - im.shapeDims), Vec3(1e-6f)));
     if (wasStatic != im.isStatic || shapeDiffers || full) {
         // Re-inserting keeps Bullet's proxy and pair state consistent; our own pair records stay.
-        w.world.removeCollisionObject(&im.object);
+        pullOut(w, im);
         im.inWorld = false;
         if (shapeDiffers || !im.shape) rebuildShape(im);
         putIn(w, im);
         return;
     }
+    const Vec3 mn = im.aabbMin, mx = im.aabbMax;
     place(im);
+    if (im.pendingSlot != Collider::Impl::kNotPending) return;
+    // A tile of a bulk batch that is told it moved but stands where it stood stays in the tree
+    // of resting proxies (Bullet would move it to the moving tree, and back, one by one).
+    if (im.madeInBulk && mn == im.aabbMin && mx == im.aabbMax) return;
     w.world.updateSingleAabb(&im.object);
 }
 
 static void takeOut(Physics::World& w, Collider::Impl& im, bool sendExits) {
     if (im.inWorld) {
-        w.world.removeCollisionObject(&im.object);
+        pullOut(w, im);
         im.inWorld = false;
     }
     if (im.pairCount == 0) return;
@@ -519,6 +663,7 @@ void Rigidbody::OnDestroy() {
 
 Physics::Physics() : world(std::make_unique<World>()) {
     world->owner = this;
+    world->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&world->pairFilter);
     // Static colliders hardly ever move: keep the tree rebalancing work per frame small.
     world->broadphase.m_fupdates = 0;
     world->world.setForceUpdateAllAabbs(false);
@@ -526,13 +671,21 @@ Physics::Physics() : world(std::make_unique<World>()) {
 
 Physics::~Physics() {
     for (Collider::Impl* im : world->colliders) {
-        if (im->inWorld) world->world.removeCollisionObject(&im->object);
+        if (im->inWorld) pullOut(*world, *im);
         im->inWorld = false;
         im->physics = nullptr;
         im->fresh = false;
         if (im->owner && im->owner->gameObject()) --im->owner->gameObject()->colliderCount;
     }
     world->colliders.clear();
+}
+
+void Physics::beginBulkStatics() {
+    ++world->bulkDepth;
+}
+
+void Physics::endBulkStatics() {
+    if (world->bulkDepth > 0 && --world->bulkDepth == 0) flushStatics(*world);
 }
 
 size_t Physics::colliderCount() const {
@@ -598,6 +751,7 @@ void Physics::sync(Scene& scene) {
                 if (col->impl && col->impl->physics == this && col->impl->inWorld)
                     resync(*world, *col->impl, false);
     }
+    flushStatics(*world);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -165,6 +165,19 @@ public:
     // stays, at that moment.
     void step(Scene& scene, float dt);
 
+    // Static colliders made between begin and end (a map loaded, a raft built in one go) go
+    // into the collision world together at the end, or at the first query before it: one tree
+    // build instead of an insertion each. Sections nest.
+    void beginBulkStatics();
+    void endBulkStatics();
+    struct BulkStatics {
+        Physics& p;
+        explicit BulkStatics(Physics& ph) : p(ph) { p.beginBulkStatics(); }
+        ~BulkStatics() { p.endBulkStatics(); }
+        BulkStatics(const BulkStatics&) = delete;
+        BulkStatics& operator=(const BulkStatics&) = delete;
+    };
+
     void add(Collider* c);
     void remove(Collider* c);
     size_t colliderCount() const;

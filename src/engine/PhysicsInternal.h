@@ -44,7 +44,12 @@ struct Collider::Impl {
     btCollisionObject object;
     bool inWorld = false;
     bool isStatic = true;
-    bool fresh = false;  // inserted since the last sync: fields may still be set after addComponent
+    // Static colliders made in a bulk section wait here (index in World::pendingStatic) until
+    // its end or the next query puts them into Bullet together; kNotPending once they are in.
+    static constexpr size_t kNotPending = ~size_t(0);
+    size_t pendingSlot = kNotPending;
+    bool madeInBulk = false;  // went straight into the tree of resting proxies
+    bool fresh = false;       // inserted since the last sync: fields may still be set after addComponent
     int pairCount = 0;
     // Object that carries the Rigidbody this collider moves with (nullptr for static colliders;
     // a character controller's own object when no Rigidbody is above it). Compared only.
@@ -65,8 +70,20 @@ struct Collider::Impl {
     bool live() const;
 };
 
+namespace physics_detail {
+
+// Leaves out pairs that no one would hear of: contacts and trigger events go only to the
+// components of each side's object and of the object it moves with, so when neither side has a
+// listener the pair is never tested (debris among the raft's boxes).
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+}  // namespace physics_detail
+
 struct Physics::World {
     Physics* owner = nullptr;
+    physics_detail::PairFilter pairFilter;
     Scene* scene = nullptr;  // the scene whose moved objects queries pick up
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
@@ -75,6 +92,8 @@ struct Physics::World {
 
     std::vector<Collider::Impl*> colliders;
     std::vector<Collider::Impl*> fresh;
+    std::vector<Collider::Impl*> pendingStatic;
+    int bulkDepth = 0;
     std::vector<Ref<Rigidbody>> bodies;
     // Scratch object for overlap tests (never added to the world).
     btCollisionObject probe;

@@ -15,7 +15,11 @@ GameObject* Scene::createObject(std::string name, Transform* parent) {
 
 void Scene::componentAttached(Component* c) {
     if (templateStore_) return;
-    components_.push_back(c);
+    ++componentCount_;
+    if (c->takenCalls_ & (Component::TakesStart | Component::TakesUpdate | Component::TakesLateUpdate))
+        starts_.push_back(c);
+    if (c->takenCalls_ & Component::TakesUpdate) updates_.push_back(c);
+    if (c->takenCalls_ & Component::TakesLateUpdate) lateUpdates_.push_back(c);
     if (suspendWake_ == 0 && c->gameObject()->activeInHierarchy()) wake(c);
 }
 
@@ -42,6 +46,7 @@ GameObject* Scene::cloneTree(const GameObject& src, Transform* parent, RefRemap&
     o->layer_ = src.layer_;
     o->activeSelf_ = src.activeSelf_;
     if (parent) o->transform().setParent(parent, false);
+    o->refreshActive();
     o->transform().setLocalPositionAndRotation(src.transform().localPosition(),
                                                src.transform().localRotation());
     o->transform().setLocalScale(src.transform().localScale());
@@ -153,21 +158,30 @@ void Scene::flushDestroys() {
             for (auto& c : o->components_)
                 c->life_->alive = false;
         }
-        components_.erase(std::remove_if(components_.begin(), components_.end(),
-                                         [](Component* c) { return !c->life_->alive; }),
-                          components_.end());
+        auto dead = [](Component* c) { return !c->life_->alive; };
+        std::erase_if(starts_, dead);
+        std::erase_if(updates_, dead);
+        std::erase_if(lateUpdates_, dead);
+        for (GameObject* o : objs)
+            componentCount_ -= o->components_.size();
         for (Component* c : comps) {
             if (c->owner_->pendingDestroy_) continue;
+            --componentCount_;
+            if (c->takenCalls_ & Component::TakesEvents) --c->owner_->eventListeners;
             auto& v = c->owner_->components_;
             v.erase(std::remove_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; }), v.end());
         }
+        // One pass over each surviving parent's children, however many of them go: a whole raft
+        // taken off its root at once stays linear.
+        std::vector<Transform*> parents;
         for (GameObject* o : objs) {
             Transform* p = o->transform().parent_;
-            if (p && !p->gameObject()->pendingDestroy_) {
-                auto& v = p->children_;
-                v.erase(std::remove(v.begin(), v.end(), &o->transform()), v.end());
-            }
+            if (p && !p->gameObject()->pendingDestroy_) parents.push_back(p);
         }
+        std::sort(parents.begin(), parents.end());
+        parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+        for (Transform* p : parents)
+            std::erase_if(p->children_, [](Transform* t) { return !t->gameObject()->life_->alive; });
         // Only this batch goes: an object that an OnDestroy above marked is still queued for the
         // next round, which must find it alive.
         if (!objs.empty())
@@ -184,7 +198,10 @@ void Scene::clear() {
     anyPending_ = !pendingObjects_.empty();
     flushDestroys();
     objects_.clear();
-    components_.clear();
+    starts_.clear();
+    updates_.clear();
+    lateUpdates_.clear();
+    componentCount_ = 0;
     moved_.clear();
 }
 
@@ -209,28 +226,32 @@ std::vector<GameObject*> Scene::findAllWithTag(std::string_view tag) const {
 }
 
 void Scene::runStarts() {
-    // Components woken during a Start get theirs in the same pass.
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
+    // Components woken during a Start get theirs in the same pass. Those still asleep or
+    // inactive wait in the queue for a later frame.
+    bool anyStarted = false;
+    for (size_t i = 0; i < starts_.size(); ++i) {
+        Component* c = starts_[i];
         if (!c->started_ && c->awoken_ && c->isActiveAndEnabled()) {
             c->started_ = true;
+            anyStarted = true;
             c->Start();
         }
     }
+    if (anyStarted) std::erase_if(starts_, [](Component* c) { return c->started_; });
 }
 
 void Scene::runUpdates() {
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n && i < components_.size(); ++i) {
-        Component* c = components_[i];
+    const size_t n = updates_.size();
+    for (size_t i = 0; i < n && i < updates_.size(); ++i) {
+        Component* c = updates_[i];
         if (c->started_ && c->isActiveAndEnabled()) c->Update();
     }
 }
 
 void Scene::runLateUpdates() {
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n && i < components_.size(); ++i) {
-        Component* c = components_[i];
+    const size_t n = lateUpdates_.size();
+    for (size_t i = 0; i < n && i < lateUpdates_.size(); ++i) {
+        Component* c = lateUpdates_[i];
         if (c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
     }
 }

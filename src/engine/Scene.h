@@ -50,7 +50,7 @@ public:
         return out;
     }
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
-    size_t componentCount() const { return components_.size(); }
+    size_t componentCount() const { return componentCount_; }
 
     // Frame phases, in the order the engine runs them.
     void runStarts();
@@ -74,7 +74,12 @@ private:
     bool templateStore_;
     int suspendWake_ = 0;
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Component*> components_;  // creation order, for frame calls
+    size_t componentCount_ = 0;
+    // In creation order, each holding only the components whose class takes that call: those
+    // not yet started (Start, Update or LateUpdate), and those with an Update or a LateUpdate.
+    std::vector<Component*> starts_;
+    std::vector<Component*> updates_;
+    std::vector<Component*> lateUpdates_;
     std::vector<GameObject*> pendingObjects_;
     std::vector<Component*> pendingComponents_;
     std::vector<Ref<GameObject>> moved_;

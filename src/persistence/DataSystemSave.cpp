@@ -360,9 +360,11 @@ bool DataSystem::readBytes(std::span<const uint8_t> bytes) {
     if (r.stoppedIn > MapSection::ActiveItem) mapworld::setActiveItem(m.activeItem, true);
     if (r.stoppedIn >= MapSection::QuickBar) mapworld::setQuickBar(m.quickBar);
 
-    if (BuildSystem* bs = BuildSystem::Singleton)
+    if (BuildSystem* bs = BuildSystem::Singleton) {
+        Physics::BulkStatics bulk(engine().physics);
         for (const MapElement& e : m.raft)
             bs->spawnOnGrid(e.type, e.x, e.y, e.z, e.rot, false);
+    }
 
     ItemSystem* items = ItemSystem::Singleton;
     for (const MapObject& o : m.objects) {

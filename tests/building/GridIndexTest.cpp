@@ -179,4 +179,29 @@ TEST_F(GridIndex, NearestFindsFarRaftsAcrossChunks) {
         EXPECT_EQ(bs->getNearestBuildableOnLevel(p, BT::Floor, 0), w.nearest(p, BT::Floor, nullptr));
 }
 
+TEST_F(GridIndex, NearestOnAWideRaftWithHolesAgreesWithTheListWalk) {
+    // Scattered floors over some thirty chunks on two levels, some of them emptied again: points
+    // inside, on the rim, in the holes and far out, on the grid (ties) and between.
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> xz(-30, 30), lvl(0, 1), keep(0, 3);
+    for (int i = 0; i < 600; ++i)
+        bs->spawnOnGrid(BT::Floor, xz(rng), lvl(rng), xz(rng), 0, false);
+    for (int x = -12; x <= 5; ++x)
+        for (int z = -4; z <= 9; ++z)
+            for (int y = 0; y <= 1; ++y)
+                bs->deleteOnGrid(BT::Floor, x, y, z, 0);
+    frames(1);
+    const ListWalk w{*bs};
+    std::uniform_real_distribution<float> coord(-80.f, 80.f);
+    for (int i = 0; i < 300; ++i) {
+        const Vec3 p =
+            i % 2 ? Vec3(std::round(coord(rng) / 2), std::round(coord(rng) / 40), std::round(coord(rng) / 2))
+                  : Vec3(coord(rng), coord(rng) / 20, coord(rng));
+        SCOPED_TRACE(::testing::Message() << "point " << p.x << "," << p.y << "," << p.z);
+        for (int l = 0; l <= 1; ++l)
+            EXPECT_EQ(bs->getNearestBuildableOnLevel(p, BT::Floor, l), w.nearest(p, BT::Floor, &l));
+        EXPECT_EQ(bs->getNearestBuildable(p, BT::Floor), w.nearest(p, BT::Floor, nullptr));
+    }
+}
+
 }  // namespace

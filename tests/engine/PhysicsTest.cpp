@@ -557,10 +557,16 @@ TEST_F(PhysicsTest, RaftOfStaticBoxesCostsNothingPerFrame) {
     eng.step(kDt);
     // Neighbouring tiles touch, but statics never pair.
     EXPECT_EQ(eng.physics.broadphasePairCount(), 0u);
+    // A mover that no one listens to is not tested against the tiles at all.
     GameObject* ball = mover("ball", {5, 0.3f, 5});
+    eng.step(kDt);
+    EXPECT_EQ(eng.physics.broadphasePairCount(), 0u);
+    // Once it has a listener, it pairs with the few tiles it touches, and hears of them.
+    auto* log = ball->addComponent<EventLog>();
     eng.step(kDt);
     EXPECT_GT(eng.physics.broadphasePairCount(), 0u);
     EXPECT_LT(eng.physics.broadphasePairCount(), 10u);
+    EXPECT_FALSE(log->lines.empty());
     eng.scene.destroy(ball);
     eng.step(kDt);
     RaycastHit h;
@@ -579,6 +585,41 @@ TEST_F(PhysicsTest, RaftOfStaticBoxesCostsNothingPerFrame) {
     raft->transform().setPosition({0, 1, 0});
     ASSERT_TRUE(eng.physics.raycast({10.2f, 5, 10.2f}, {0, -1, 0}, h, 10.f));
     EXPECT_NEAR(h.distance, 3.9f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, StaticsMadeInOneGoAreFoundLikeOthersAndMeetWhatRestsAmongThem) {
+    // A listening mover already resting where the tiles will be.
+    GameObject* ball = mover("ball", {12, 0.3f, 12});
+    auto* log = ball->addComponent<EventLog>();
+    eng.step(kDt);
+    GameObject* raft = eng.scene.createObject("raft");
+    {
+        Physics::BulkStatics bulk(eng.physics);
+        for (int x = 0; x < 20; ++x)
+            for (int z = 0; z < 20; ++z)
+                box("tile" + std::to_string(x) + "_" + std::to_string(z), {float(x), 0, float(z)},
+                    {1, 0.2f, 1}, &raft->transform());
+        // A query inside the section already sees what was made so far.
+        RaycastHit h;
+        ASSERT_TRUE(eng.physics.raycast({3.2f, 5, 4.2f}, {0, -1, 0}, h, 10.f));
+        EXPECT_EQ(h.gameObject->name, "tile3_4");
+        box("late", {30, 0, 30}, {1, 0.2f, 1}, &raft->transform());
+    }
+    RaycastHit h;
+    for (int x = 0; x < 20; x += 3)
+        for (int z = 0; z < 20; z += 7) {
+            ASSERT_TRUE(eng.physics.raycast({x + 0.3f, 5, z - 0.3f}, {0, -1, 0}, h, 10.f));
+            EXPECT_EQ(h.gameObject->transform().position(), Vec3(x, 0, z));
+        }
+    ASSERT_TRUE(eng.physics.raycast({30.2f, 5, 30.2f}, {0, -1, 0}, h, 10.f));
+    EXPECT_EQ(h.gameObject->name, "late");
+    eng.step(kDt);
+    EXPECT_EQ(log->lines, std::vector<std::string>{"contact tile12_12"});
+    // Taken away again, a tile is gone from the rays and the pairs.
+    eng.scene.destroy(eng.scene.find("tile12_12"));
+    eng.step(kDt);
+    EXPECT_FALSE(eng.physics.raycast({12.2f, 5, 12.2f}, {0, -1, 0}, h, 4.9f));
+    EXPECT_EQ(eng.physics.broadphasePairCount(), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,41 @@ TEST_F(SceneTest, InactiveObjectsGetNoFrameCallsAndWakeOnActivation) {
     p->setEnabled(false);
     eng().step(0.016f);
     EXPECT_EQ(j, (std::vector<std::string>{"kid:OnDisable"}));
+}
+
+TEST_F(SceneTest, MovingASubtreeUnderAnInactiveParentStopsItsUpdatesUntilMovedBack) {
+    // The active state is kept per object, so a move between parents must reach every
+    // descendant, and a deactivation above a moved subtree too.
+    GameObject* off = eng().scene.createObject("off");
+    off->setActive(false);
+    GameObject* on = eng().scene.createObject("on");
+    GameObject* mid = eng().scene.createObject("mid", &on->transform());
+    GameObject* leaf = eng().scene.createObject("leaf", &mid->transform());
+    auto* p = leaf->addComponent<Probe>();
+    eng().step(0.016f);
+    ASSERT_EQ(p->updates, 1);
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        bool active;
+    } steps[] = {
+        {"under the inactive root", [&] { mid->transform().setParent(&off->transform()); }, false},
+        {"the root switched on", [&] { off->setActive(true); }, true},
+        {"the root switched off again", [&] { off->setActive(false); }, false},
+        {"back under the active root", [&] { mid->transform().setParent(&on->transform()); }, true},
+        {"the middle one off", [&] { mid->setActive(false); }, false},
+        {"made a root itself, still off", [&] { mid->transform().setParent(nullptr); }, false},
+        {"the middle one on", [&] { mid->setActive(true); }, true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        const int before = p->updates;
+        eng().step(0.016f);
+        EXPECT_EQ(leaf->activeInHierarchy(), s.active);
+        EXPECT_EQ(p->isActiveAndEnabled(), s.active);
+        EXPECT_EQ(p->updates, before + (s.active ? 1 : 0));
+    }
 }
 
 TEST_F(SceneTest, DestroyTakesEffectAtFrameEndRunsOnDestroyTakesChildrenAndEmptiesRefs) {
