@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 
 #include "engine/Json.h"
@@ -79,6 +81,44 @@ TEST(JsonTest, KeepsKeyOrderEscapesAndParsesBack) {
     EXPECT_EQ(back->at("list")[0].asNumber(), 1.5);
     EXPECT_FALSE(Json::parse("{\"a\":"));
     EXPECT_FALSE(Json::parse(std::string(1000, '[')));
+    EXPECT_FALSE(Json::parse(std::string(1000, '[') + std::string(1000, ']')));
+}
+
+TEST(JsonTest, NumbersKeepTheirFormat) {
+    struct Case {
+        Json value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Json(0), "0"},
+        {Json(-1), "-1"},
+        {Json(2.0), "2"},
+        {Json(0.5), "0.5"},
+        {Json(1.0 / 3), "0.333333"},
+        {Json(0.1f), "0.1"},
+        {Json(-123.456f), "-123.456"},
+        {Json(99.9999999), "100"},
+        {Json(123456.7), "123457"},
+        {Json(1e-5), "1e-05"},
+        {Json(-2.5e-5f), "-2.5e-05"},
+        {Json(0.0001), "0.0001"},
+        {Json(3e9), "3000000000"},
+        {Json(int64_t{9007199254740993}), "9007199254740993"},
+        {Json(std::nan("")), "null"},
+        {Json(-std::numeric_limits<double>::infinity()), "null"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.value.dump(), c.text);
+}
+
+TEST(JsonTest, TextThatIsNotUtf8StillMakesValidJson) {
+    Json j = Json::object();
+    j.set("id", Json(std::string("ab\xff\xfe") + "cd\xe6\xbc"));
+    const std::string text = j.dump();
+    EXPECT_EQ(text, "{\"id\":\"ab\uFFFD\uFFFDcd\uFFFD\"}");
+    auto back = Json::parse(text);
+    ASSERT_TRUE(back) << text;
+    EXPECT_EQ(back->at("id").asString(), "ab\uFFFD\uFFFDcd\uFFFD");
 }
 
 TEST(LaunchOptionsTest, ParsesTheCommandLineAndRejectsBadValues) {
