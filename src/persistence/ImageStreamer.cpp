@@ -14,8 +14,8 @@ const bool kRegistered = [] {
 
 void ImageStreamer::Awake() {
     (void)kRegistered;
-    if (!engine().paths.dataDir.empty()) {
-        ImgsPath = engine().paths.data("simgs");
+    if (!engine().paths.cacheDir.empty()) {
+        ImgsPath = engine().paths.cache("simgs");
         files::ensureDir(ImgsPath);
     }
 }
