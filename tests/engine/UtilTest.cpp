@@ -40,6 +40,16 @@ TEST(PathsTest, DataDirFollowsXdgAndPlainNamesAreChecked) {
     unsetenv("XDG_DATA_HOME");
     setenv("HOME", "/home/sailor", 1);
     EXPECT_EQ(Paths::defaultDataDir(), "/home/sailor/.local/share/driftwood");
+    // Each kind in its own folder; a relative XDG variable does not count.
+    setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
+    setenv("XDG_CACHE_HOME", "relative/cache", 1);
+    unsetenv("XDG_STATE_HOME");
+    const Paths p = Paths::xdgDefaults();
+    EXPECT_EQ(p.configDir, "/tmp/cfg/driftwood");
+    EXPECT_EQ(p.cacheDir, "/home/sailor/.cache/driftwood");
+    EXPECT_EQ(p.stateDir, "/home/sailor/.local/state/driftwood");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_CACHE_HOME");
     for (const char* bad : {"", ".", "..", "a/b", "..\\x", "../x"})
         EXPECT_FALSE(files::isPlainFileName(bad)) << bad;
     EXPECT_FALSE(files::isPlainFileName(std::string("a\0b", 3)));
@@ -130,6 +140,8 @@ TEST(LaunchOptionsTest, ParsesTheCommandLineAndRejectsBadValues) {
     EXPECT_EQ(o->dataDir, "/tmp/d");
     EXPECT_EQ(o->seed.value(), 42u);
     EXPECT_EQ(o->scriptPath, "s.txt");
+    // --data-dir keeps every kind of file in the one folder.
+    EXPECT_EQ(o->configDir + o->cacheDir + o->stateDir, "/tmp/d/tmp/d/tmp/d");
     EXPECT_FALSE(parseLaunchOptions({"--seed", "x"}, "d", err));
     EXPECT_FALSE(parseLaunchOptions({"--headless"}, "d", err));
     EXPECT_FALSE(parseLaunchOptions({"--bogus"}, "d", err));
