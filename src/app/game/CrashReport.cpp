@@ -17,7 +17,7 @@
 namespace {
 
 // Room for the report to run on when the stack itself overflowed.
-alignas(16) char gAltStack[1 << 16];
+alignas(16) char gAltStack[1 << 18];
 
 const int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGILL, SIGFPE};
 
