@@ -52,13 +52,14 @@ int main(int argc, char** argv) {
     switch (lock.acquire(opt->dataDir, detail)) {
         case DataDirLock::Result::Acquired:
             break;
-        case DataDirLock::Result::Busy:
-            std::fprintf(
-                stderr,
-                "driftwood: another copy of the game (%s) is already running on the data folder %s.\n"
-                "Close it first, or give this copy a folder of its own with --data-dir DIR.\n",
-                detail.empty() ? "another process" : detail.c_str(), opt->dataDir.c_str());
+        case DataDirLock::Result::Busy: {
+            const std::string who = detail.empty() ? "" : " (" + detail + ")";
+            std::fprintf(stderr,
+                         "driftwood: another copy of the game%s is already running on the data folder %s.\n"
+                         "Close it first, or give this copy a folder of its own with --data-dir DIR.\n",
+                         who.c_str(), opt->dataDir.c_str());
             return kExitDataDirBusy;
+        }
         case DataDirLock::Result::Failed:
             std::fprintf(stderr, "driftwood: warning: %s; nothing stops a second copy on this folder\n",
                          detail.c_str());
