@@ -22,11 +22,19 @@ Engine::Engine(const Options& opt) : options(opt), random(opt.seed) {
     current_ = this;
     log.setVerbose(opt.verbose);
     paths.dataDir = opt.dataDir;
+    paths.configDir = opt.configDir.empty() ? opt.dataDir : opt.configDir;
+    paths.cacheDir = opt.cacheDir.empty() ? opt.dataDir : opt.cacheDir;
+    paths.stateDir = opt.stateDir.empty() ? opt.dataDir : opt.stateDir;
     paths.assetsDir = opt.assetsDir;
     if (!opt.dataDir.empty()) {
-        files::ensureDir(opt.dataDir);
-        log.openFile(paths.data("driftwood.log"));
-        prefs.open(paths.data("prefs.db"), &log);
+        for (const std::string* d : {&paths.dataDir, &paths.configDir, &paths.cacheDir, &paths.stateDir})
+            files::ensureDir(*d);
+        log.openFile(paths.state("driftwood.log"));
+        log.note("data folder " + paths.dataDir);
+        if (paths.configDir != paths.dataDir) log.note("preferences in " + paths.configDir);
+        if (paths.cacheDir != paths.dataDir) log.note("picture cache in " + paths.cacheDir);
+        if (paths.stateDir != paths.dataDir) log.note("log in " + paths.stateDir);
+        prefs.open(paths.config("prefs.db"), &log);
     }
 }
 

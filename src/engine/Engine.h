@@ -22,6 +22,10 @@ class Engine {
 public:
     struct Options {
         std::string dataDir;  // empty: no files (tests that need none)
+        // Empty: the data directory.
+        std::string configDir;
+        std::string cacheDir;
+        std::string stateDir;
         std::string assetsDir;
         uint64_t seed = 0x5eed;
         bool headless = true;

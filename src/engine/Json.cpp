@@ -2,7 +2,104 @@
 
 #include <cmath>
 #include <cstdio>
-#include <stdexcept>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+using LibJson = nlohmann::ordered_json;
+
+// Between our tree and the library's, which does the writing and the reading.
+struct JsonLibraryBridge {
+    // Six significant digits, printed by the library: it writes the shortest text that reads back,
+    // which for a value already rounded to six digits is those digits.
+    static LibJson number(const Json& j) {
+        if (j.isInt_) return j.i_;
+        const double n = j.n_;
+        if (!std::isfinite(n)) return nullptr;
+        constexpr double kInt64Range = 9.2e18;
+        // Whole values (negative zero included, which reads better as 0) print as integers.
+        if (n == std::floor(n) && std::fabs(n) < kInt64Range) return static_cast<int64_t>(n);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.6g", n);
+        const double rounded = std::strtod(buf, nullptr);
+        if (rounded == std::floor(rounded) && std::fabs(rounded) < kInt64Range)
+            return static_cast<int64_t>(rounded);
+        return rounded;
+    }
+
+    static LibJson toLibrary(const Json& j) {
+        switch (j.kind_) {
+            case Json::Kind::Null:
+                return nullptr;
+            case Json::Kind::Bool:
+                return j.b_;
+            case Json::Kind::Number:
+                return number(j);
+            case Json::Kind::String:
+                return j.s_;
+            case Json::Kind::Array: {
+                LibJson a = LibJson::array();
+                for (const Json& v : j.items_)
+                    a.push_back(toLibrary(v));
+                return a;
+            }
+            case Json::Kind::Object: {
+                LibJson o = LibJson::object();
+                for (const auto& [k, v] : j.members_)
+                    o[k] = toLibrary(v);
+                return o;
+            }
+        }
+        return nullptr;
+    }
+
+    // Deeper documents are refused: nothing the game reads nests like that, and our tree is
+    // walked recursively.
+    static constexpr int kMaxDepth = 200;
+
+    static bool fromLibrary(const LibJson& l, Json& out, int depth) {
+        if (depth > kMaxDepth) return false;
+        switch (l.type()) {
+            case LibJson::value_t::null:
+                out = Json();
+                return true;
+            case LibJson::value_t::boolean:
+                out = Json(l.get<bool>());
+                return true;
+            case LibJson::value_t::number_integer:
+                out = Json(l.get<int64_t>());
+                return true;
+            case LibJson::value_t::number_unsigned:
+                out = Json(static_cast<double>(l.get<uint64_t>()));
+                return true;
+            case LibJson::value_t::number_float:
+                out = Json(l.get<double>());
+                return true;
+            case LibJson::value_t::string:
+                out = Json(l.get<std::string>());
+                return true;
+            case LibJson::value_t::array:
+                out = Json::array();
+                for (const LibJson& v : l) {
+                    Json item;
+                    if (!fromLibrary(v, item, depth + 1)) return false;
+                    out.push(std::move(item));
+                }
+                return true;
+            case LibJson::value_t::object:
+                out = Json::object();
+                for (auto it = l.begin(); it != l.end(); ++it) {
+                    Json item;
+                    if (!fromLibrary(it.value(), item, depth + 1)) return false;
+                    out.set(it.key(), std::move(item));
+                }
+                return true;
+            case LibJson::value_t::binary:
+            case LibJson::value_t::discarded:
+                return false;
+        }
+        return false;
+    }
+};
 
 void Json::push(Json v) {
     if (kind_ == Kind::Null) kind_ = Kind::Array;
@@ -36,286 +133,23 @@ const Json& Json::at(std::string_view key) const {
 }
 
 std::string jsonEscape(std::string_view s) {
-    std::string out;
-    out.reserve(s.size() + 2);
-    out += '"';
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += '"';
-    return out;
-}
-
-static void newline(std::string& out, int indent, int depth) {
-    if (indent < 0) return;
-    out += '\n';
-    out.append(static_cast<size_t>(indent * depth), ' ');
-}
-
-void Json::dumpTo(std::string& out, int indent, int depth) const {
-    switch (kind_) {
-        case Kind::Null:
-            out += "null";
-            break;
-        case Kind::Bool:
-            out += b_ ? "true" : "false";
-            break;
-        case Kind::Number: {
-            if (!std::isfinite(n_)) {
-                out += "null";
-            } else if (isInt_ || (n_ == std::floor(n_) && std::fabs(n_) < 1e15)) {
-                char buf[32];
-                std::snprintf(buf, sizeof buf, "%.0f", n_);
-                out += buf;
-            } else {
-                char buf[32];
-                std::snprintf(buf, sizeof buf, "%.6g", n_);
-                out += buf;
-            }
-            break;
-        }
-        case Kind::String:
-            out += jsonEscape(s_);
-            break;
-        case Kind::Array: {
-            out += '[';
-            for (size_t i = 0; i < items_.size(); ++i) {
-                if (i) out += ',';
-                newline(out, indent, depth + 1);
-                items_[i].dumpTo(out, indent, depth + 1);
-            }
-            if (!items_.empty()) newline(out, indent, depth);
-            out += ']';
-            break;
-        }
-        case Kind::Object: {
-            out += '{';
-            for (size_t i = 0; i < members_.size(); ++i) {
-                if (i) out += ',';
-                newline(out, indent, depth + 1);
-                out += jsonEscape(members_[i].first);
-                out += indent >= 0 ? ": " : ":";
-                members_[i].second.dumpTo(out, indent, depth + 1);
-            }
-            if (!members_.empty()) newline(out, indent, depth);
-            out += '}';
-            break;
-        }
-    }
+    return LibJson(std::string(s)).dump(-1, ' ', false, LibJson::error_handler_t::replace);
 }
 
 std::string Json::dump(int indent) const {
-    std::string out;
-    dumpTo(out, indent, 0);
-    return out;
+    return JsonLibraryBridge::toLibrary(*this).dump(indent, ' ', false, LibJson::error_handler_t::replace);
 }
-
-namespace {
-struct Parser {
-    std::string_view t;
-    size_t i = 0;
-    int depth = 0;
-    void ws() {
-        while (i < t.size() && (t[i] == ' ' || t[i] == '\n' || t[i] == '\r' || t[i] == '\t'))
-            ++i;
-    }
-    [[noreturn]] void fail(const char* m) {
-        throw std::runtime_error(std::string(m) + " at " + std::to_string(i));
-    }
-    bool lit(std::string_view w) {
-        if (t.substr(i, w.size()) == w) {
-            i += w.size();
-            return true;
-        }
-        return false;
-    }
-    static void utf8(std::string& o, unsigned cp) {
-        if (cp < 0x80)
-            o += static_cast<char>(cp);
-        else if (cp < 0x800) {
-            o += static_cast<char>(0xC0 | (cp >> 6));
-            o += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            o += static_cast<char>(0xE0 | (cp >> 12));
-            o += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            o += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            o += static_cast<char>(0xF0 | (cp >> 18));
-            o += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            o += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            o += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    unsigned hex4() {
-        if (i + 4 > t.size()) fail("bad escape");
-        unsigned v = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char c = t[i++];
-            v <<= 4;
-            if (c >= '0' && c <= '9')
-                v |= static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                v |= static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                v |= static_cast<unsigned>(c - 'A' + 10);
-            else
-                fail("bad escape");
-        }
-        return v;
-    }
-    std::string str() {
-        if (t[i] != '"') fail("expected string");
-        ++i;
-        std::string o;
-        while (true) {
-            if (i >= t.size()) fail("unterminated string");
-            const char c = t[i++];
-            if (c == '"') break;
-            if (c != '\\') {
-                o += c;
-                continue;
-            }
-            if (i >= t.size()) fail("bad escape");
-            const char e = t[i++];
-            switch (e) {
-                case 'n':
-                    o += '\n';
-                    break;
-                case 't':
-                    o += '\t';
-                    break;
-                case 'r':
-                    o += '\r';
-                    break;
-                case 'b':
-                    o += '\b';
-                    break;
-                case 'f':
-                    o += '\f';
-                    break;
-                case 'u': {
-                    unsigned cp = hex4();
-                    if (cp >= 0xD800 && cp < 0xDC00 && lit("\\u")) {
-                        const unsigned lo = hex4();
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-                    }
-                    utf8(o, cp);
-                    break;
-                }
-                default:
-                    o += e;
-            }
-        }
-        return o;
-    }
-    Json value() {
-        if (++depth > 200) fail("too deep");
-        ws();
-        if (i >= t.size()) fail("unexpected end");
-        Json out;
-        const char c = t[i];
-        if (c == '{') {
-            ++i;
-            out = Json::object();
-            ws();
-            if (i < t.size() && t[i] == '}') {
-                ++i;
-            } else {
-                while (true) {
-                    ws();
-                    if (i >= t.size()) fail("unexpected end");
-                    std::string k = str();
-                    ws();
-                    if (i >= t.size() || t[i] != ':') fail("expected :");
-                    ++i;
-                    out.set(k, value());
-                    ws();
-                    if (i < t.size() && t[i] == ',') {
-                        ++i;
-                        continue;
-                    }
-                    if (i < t.size() && t[i] == '}') {
-                        ++i;
-                        break;
-                    }
-                    fail("expected , or }");
-                }
-            }
-        } else if (c == '[') {
-            ++i;
-            out = Json::array();
-            ws();
-            if (i < t.size() && t[i] == ']') {
-                ++i;
-            } else {
-                while (true) {
-                    out.push(value());
-                    ws();
-                    if (i < t.size() && t[i] == ',') {
-                        ++i;
-                        continue;
-                    }
-                    if (i < t.size() && t[i] == ']') {
-                        ++i;
-                        break;
-                    }
-                    fail("expected , or ]");
-                }
-            }
-        } else if (c == '"') {
-            out = Json(str());
-        } else if (lit("true")) {
-            out = Json(true);
-        } else if (lit("false")) {
-            out = Json(false);
-        } else if (lit("null")) {
-            out = Json();
-        } else {
-            const size_t s = i;
-            while (i < t.size() && (std::isdigit(static_cast<unsigned char>(t[i])) || t[i] == '-' ||
-                                    t[i] == '+' || t[i] == '.' || t[i] == 'e' || t[i] == 'E'))
-                ++i;
-            if (s == i) fail("unexpected character");
-            out = Json(std::stod(std::string(t.substr(s, i - s))));
-        }
-        --depth;
-        return out;
-    }
-};
-}  // namespace
 
 std::optional<Json> Json::parse(std::string_view text, std::string* error) {
     try {
-        Parser p{text};
-        Json v = p.value();
-        p.ws();
-        if (p.i != text.size()) p.fail("trailing characters");
-        return v;
-    } catch (const std::exception& e) {
+        const LibJson l = LibJson::parse(text);
+        Json out;
+        if (!JsonLibraryBridge::fromLibrary(l, out, 0)) {
+            if (error) *error = "nested too deeply";
+            return std::nullopt;
+        }
+        return out;
+    } catch (const LibJson::exception& e) {
         if (error) *error = e.what();
         return std::nullopt;
     }

@@ -9,7 +9,9 @@
 #include <vector>
 
 // A small JSON value: objects keep their keys in insertion order, as the state dump is read by
-// people too.
+// people too. Writing and reading go through nlohmann's JSON library. Numbers are written as they
+// always were: whole numbers as integers, the rest to six significant digits (0.1f comes out as
+// 0.1, not 0.100000001); not-a-number and infinities as null.
 class Json {
 public:
     enum class Kind { Null, Bool, Number, String, Array, Object };
@@ -17,10 +19,11 @@ public:
     Json() = default;
     Json(std::nullptr_t) {}
     Json(bool b) : kind_(Kind::Bool), b_(b) {}
-    Json(int v) : kind_(Kind::Number), n_(v), isInt_(true) {}
-    Json(int64_t v) : kind_(Kind::Number), n_(static_cast<double>(v)), isInt_(true) {}
-    Json(unsigned v) : kind_(Kind::Number), n_(v), isInt_(true) {}
-    Json(size_t v) : kind_(Kind::Number), n_(static_cast<double>(v)), isInt_(true) {}
+    Json(int v) : kind_(Kind::Number), n_(v), i_(v), isInt_(true) {}
+    Json(int64_t v) : kind_(Kind::Number), n_(static_cast<double>(v)), i_(v), isInt_(true) {}
+    Json(unsigned v) : kind_(Kind::Number), n_(v), i_(v), isInt_(true) {}
+    Json(size_t v)
+        : kind_(Kind::Number), n_(static_cast<double>(v)), i_(static_cast<int64_t>(v)), isInt_(true) {}
     Json(float v) : kind_(Kind::Number), n_(v) {}
     Json(double v) : kind_(Kind::Number), n_(v) {}
     Json(const char* s) : kind_(Kind::String), s_(s) {}
@@ -61,18 +64,22 @@ public:
     const Json& at(std::string_view key) const;
     const std::vector<std::pair<std::string, Json>>& members() const { return members_; }
 
+    // Text that is not UTF-8 is written with U+FFFD in place of each bad byte sequence, so the
+    // output is valid JSON whatever a name held.
     std::string dump(int indent = -1) const;
     static std::optional<Json> parse(std::string_view text, std::string* error = nullptr);
 
 private:
-    void dumpTo(std::string& out, int indent, int depth) const;
+    friend struct JsonLibraryBridge;
     Kind kind_ = Kind::Null;
     bool b_ = false;
     double n_ = 0;
+    int64_t i_ = 0;  // exact value of a whole number made from an integer
     bool isInt_ = false;
     std::string s_;
     std::vector<Json> items_;
     std::vector<std::pair<std::string, Json>> members_;
 };
 
+// `s` as a JSON string literal, quotes included.
 std::string jsonEscape(std::string_view s);

@@ -8,7 +8,8 @@ std::string launchUsage() {
     return "usage: driftwood [options]\n"
            "  --headless            run without window, GPU or audio (needs --script)\n"
            "  --script FILE         run the commands of FILE, then quit\n"
-           "  --data-dir DIR        where saves and preferences live (default $XDG_DATA_HOME/driftwood)\n"
+           "  --data-dir DIR        keep saves, preferences, cache and log all in DIR (default: the XDG\n"
+           "                        folders, e.g. ~/.local/share/driftwood for saves)\n"
            "  --assets-dir DIR      packaged assets (default share/driftwood beside the program)\n"
            "  --seed N              seed of the random source\n"
            "  --master-ip IP        address of the lobby server\n"
@@ -17,6 +18,10 @@ std::string launchUsage() {
            "  --dev                 developer keys (screenshots)\n"
            "  --verbose             debug lines on stderr too\n"
            "  --help, --version\n";
+}
+
+const char* gameVersion() {
+    return DW_VERSION;
 }
 
 static bool toInt(const std::string& s, long long& out) {
@@ -82,7 +87,16 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
         error = "--headless needs --script FILE";
         return std::nullopt;
     }
-    if (o.dataDir.empty()) o.dataDir = Paths::defaultDataDir();
+    o.dataDirGiven = !o.dataDir.empty();
+    if (o.dataDirGiven) {
+        o.configDir = o.cacheDir = o.stateDir = o.dataDir;
+    } else {
+        const Paths xdg = Paths::xdgDefaults();
+        o.dataDir = xdg.dataDir;
+        o.configDir = xdg.configDir;
+        o.cacheDir = xdg.cacheDir;
+        o.stateDir = xdg.stateDir;
+    }
     if (o.assetsDir.empty()) o.assetsDir = Paths::defaultAssetsDir(exePath);
     return o;
 }

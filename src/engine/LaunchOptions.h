@@ -7,7 +7,13 @@
 // The command line of the game.
 struct LaunchOptions {
     bool headless = false;
-    std::string dataDir;    // empty: the default data directory
+    // Saves, preferences, picture cache and log. --data-dir puts all four in one folder; without
+    // it each kind has its XDG folder.
+    std::string dataDir;
+    std::string configDir;
+    std::string cacheDir;
+    std::string stateDir;
+    bool dataDirGiven = false;
     std::string assetsDir;  // empty: next to the program
     std::optional<uint64_t> seed;
     std::string masterIp;
@@ -19,9 +25,13 @@ struct LaunchOptions {
     int height = 720;
     bool showHelp = false;
     bool showVersion = false;
+    // Lines for the top of the log from before it was opened (files moved to their folders).
+    std::vector<std::string> startupNotes;
 };
 
 // Parses argv; on a bad argument returns nothing and sets `error`.
 std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args,
                                                 const std::string& exePath, std::string& error);
 std::string launchUsage();
+// The game's version, as --version prints it and the log and crash reports name it.
+const char* gameVersion();

@@ -1,6 +1,7 @@
 #include "engine/Paths.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,24 +14,54 @@
 
 namespace fs = std::filesystem;
 
-std::string Paths::defaultDataDir() {
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/driftwood";
+namespace {
+
+// An XDG variable counts only when it holds an absolute path; the specification says to ignore
+// relative ones.
+std::string xdgHome(const char* variable, const char* fallbackUnderHome) {
+    if (const char* x = std::getenv(variable); x && x[0] == '/') return std::string(x) + "/driftwood";
     const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/.local/share/driftwood";
+    return std::string(home && *home ? home : ".") + "/" + fallbackUnderHome + "/driftwood";
+}
+
+}  // namespace
+
+std::string Paths::defaultDataDir() {
+    return xdgHome("XDG_DATA_HOME", ".local/share");
+}
+
+Paths Paths::xdgDefaults() {
+    Paths p;
+    p.dataDir = defaultDataDir();
+    p.configDir = xdgHome("XDG_CONFIG_HOME", ".config");
+    p.cacheDir = xdgHome("XDG_CACHE_HOME", ".cache");
+    p.stateDir = xdgHome("XDG_STATE_HOME", ".local/state");
+    return p;
 }
 
 std::string Paths::defaultAssetsDir(const std::string& exePath) {
     std::error_code ec;
     fs::path exe = fs::weakly_canonical(fs::path(exePath), ec);
     const fs::path dir = exe.parent_path();
-    for (const fs::path& cand :
-         {dir / "share/driftwood", dir / "../share/driftwood", dir.parent_path() / "share/driftwood"})
+    // Beside the program; PREFIX/share beside PREFIX/bin once installed; the build tree's share/
+    // two folders up from src/app/.
+    for (const fs::path& cand : {dir / "share/driftwood", dir.parent_path() / "share/driftwood",
+                                 dir.parent_path().parent_path() / "share/driftwood"})
         if (fs::is_directory(cand, ec)) return fs::weakly_canonical(cand, ec).string();
     return (dir / "share/driftwood").string();
 }
 
 std::string Paths::data(std::string_view rel) const {
     return dataDir + "/" + std::string(rel);
+}
+std::string Paths::config(std::string_view rel) const {
+    return configDir + "/" + std::string(rel);
+}
+std::string Paths::cache(std::string_view rel) const {
+    return cacheDir + "/" + std::string(rel);
+}
+std::string Paths::state(std::string_view rel) const {
+    return stateDir + "/" + std::string(rel);
 }
 std::string Paths::asset(std::string_view rel) const {
     return assetsDir + "/" + std::string(rel);
@@ -104,3 +135,98 @@ bool isPlainFileName(std::string_view name) {
 }
 
 }  // namespace files
+
+namespace {
+
+// rename(), or copy and remove where the two folders sit on different file systems.
+bool moveOver(const fs::path& from, const fs::path& to, std::string& error) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (!ec) return true;
+    if (ec != std::errc::cross_device_link) {
+        error = ec.message();
+        return false;
+    }
+    fs::copy(from, to, fs::copy_options::recursive, ec);
+    if (ec) {
+        error = ec.message();
+        fs::remove_all(to, ec);
+        return false;
+    }
+    fs::remove_all(from, ec);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> moveFilesToTheirFolders(const Paths& p) {
+    struct Move {
+        const char* name;
+        const std::string* dir;
+        bool prefix;  // every entry whose name starts with `name` (a file and its companions)
+    };
+    const Move moves[] = {
+        {"prefs.db", &p.configDir, true},  // with SQLite's journal files, if any were left
+        {"driftwood.log", &p.stateDir, true},
+        {"simgs", &p.cacheDir, false},
+    };
+    std::vector<std::string> lines;
+    std::error_code ec;
+    if (p.dataDir.empty() || !fs::is_directory(p.dataDir, ec)) return lines;
+    for (const Move& m : moves) {
+        if (m.dir->empty() || fs::equivalent(p.dataDir, *m.dir, ec)) continue;
+        std::vector<fs::path> found;
+        for (const auto& e : fs::directory_iterator(p.dataDir, ec)) {
+            const std::string n = e.path().filename().string();
+            if (m.prefix ? n.rfind(m.name, 0) == 0 : n == m.name) found.push_back(e.path());
+        }
+        for (const fs::path& from : found) {
+            const fs::path to = fs::path(*m.dir) / from.filename();
+            if (fs::exists(to, ec)) continue;
+            std::string error;
+            if (!files::ensureDir(*m.dir) || !moveOver(from, to, error))
+                lines.push_back("cannot move " + from.string() + " to " + to.string() + ": " +
+                                (error.empty() ? "cannot create the folder" : error));
+            else
+                lines.push_back("moved " + from.string() + " to " + to.string());
+        }
+    }
+    return lines;
+}
+
+DataDirLock::~DataDirLock() {
+    release();
+}
+
+DataDirLock::Result DataDirLock::acquire(const std::string& dataDir, std::string& detail) {
+    release();
+    const std::string path = dataDir + "/driftwood.lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        detail = "cannot open " + path + ": " + std::strerror(errno);
+        return Result::Failed;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        detail = busy ? "" : "cannot lock " + path + ": " + std::strerror(errno);
+        char buf[24] = {};
+        if (busy && ::pread(fd, buf, sizeof buf - 1, 0) > 0) {
+            const long pid = std::strtol(buf, nullptr, 10);
+            if (pid > 0) detail = "process " + std::to_string(pid);
+        }
+        ::close(fd);
+        return busy ? Result::Busy : Result::Failed;
+    }
+    // Who holds it, for the message the next copy prints.
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+        // The number is only for the message; the lock is what counts.
+    }
+    fd_ = fd;
+    return Result::Acquired;
+}
+
+void DataDirLock::release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}

@@ -22,8 +22,8 @@ std::shared_ptr<std::future<std::optional<Image>>> inWork(F&& job) {
 
 void ImageStreamer::Awake() {
     (void)kRegistered;
-    if (!engine().paths.dataDir.empty()) {
-        ImgsPath = engine().paths.data("simgs");
+    if (!engine().paths.cacheDir.empty()) {
+        ImgsPath = engine().paths.cache("simgs");
         files::ensureDir(ImgsPath);
         // What a kill left half-written is of no use to anyone.
         localfiles::removeStaleTemporaries(ImgsPath);

@@ -52,7 +52,11 @@ void DeveloperScreenshotKeys::takePicture() {
     for (size_t i = 3; i < img.rgba.size(); i += 4)
         img.rgba[i] = 255;
     const std::vector<uint8_t> png = imagefiles::encodePng(img);
-    const std::string name = ScreenShotName(resWidth, resHeight);
+    // Into the data folder beside the saves: the working directory of a game started from a
+    // desktop menu is nowhere the player would look.
+    const std::string& dir = engine().paths.dataDir;
+    const std::string name = dir.empty() ? ScreenShotName(resWidth, resHeight)
+                                         : engine().paths.data(ScreenShotName(resWidth, resHeight));
     std::ofstream f(name, std::ios::binary);
     if (png.empty() ||
         !f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()))) {

@@ -12,16 +12,19 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "audio/AudioBackend.h"
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
+#include "content/IconArt.h"
 #include "engine/DesktopHostBridge.h"
 #include "engine/Engine.h"
 #include "persistence/MapSystem.h"
 #include "render/Renderer.h"
 #include "shell/GameSession.h"
 #include "shell/Script.h"
+#include "ui/UIGamePlayMain.h"
 #include "view/DesktopInput.h"
 #include "view/GameUI.h"
 #include "view/UiDrawer.h"
@@ -55,9 +58,14 @@ public:
 private:
     bool openWindow(int& status);
     bool startImGui(std::string& err);
+    void setWindowIcon();
     void handleEvents();
     // The player closed the window: the map is saved before the loop ends.
     void quitByPlayer();
+    // The window lost the focus or was minimised.
+    void openMenuWhileAway();
+    // A window event as the desktop would send it (the `window-event` script command).
+    std::string pushWindowEvent(const std::string& name);
     void drawFrame();
     void buildUi();
     bool screenshot(const std::string& path, std::string& err);
@@ -87,17 +95,30 @@ private:
 
 WindowApp* gApp = nullptr;
 
+void sayThereIsNoDisplay(const char* why) {
+    std::fprintf(stderr,
+                 "driftwood: no display to open a window on (%s).\n"
+                 "To play without a window, run a script headless:\n"
+                 "  driftwood --headless --data-dir DIR --script FILE\n",
+                 why);
+}
+
 bool WindowApp::openWindow(int& status) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-        std::fprintf(stderr,
-                     "driftwood: no display to open a window on (%s).\n"
-                     "To play without a window, run a script headless:\n"
-                     "  driftwood --headless --data-dir DIR --script FILE\n",
-                     SDL_GetError());
+        sayThereIsNoDisplay(SDL_GetError());
         status = 3;
         return false;
     }
     sdlUp_ = true;
+    // SDL's offscreen and dummy drivers "work" without any display: the game would run unseen at
+    // full speed. A window nobody can see is no window.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy") {
+        const std::string why = "SDL's video driver '" + driver + "' shows nothing";
+        sayThereIsNoDisplay(why.c_str());
+        status = 3;
+        return false;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -119,6 +140,7 @@ bool WindowApp::openWindow(int& status) {
         status = 3;
         return false;
     }
+    setWindowIcon();
     gl_ = SDL_GL_CreateContext(window_);
     if (!gl_) {
         std::fprintf(stderr, "driftwood: this machine offers no OpenGL 3.3 core context (%s)\n",
@@ -154,6 +176,17 @@ bool WindowApp::openWindow(int& status) {
     return true;
 }
 
+void WindowApp::setWindowIcon() {
+    // The same art as the installed icon, drawn at the size title bars and task bars use.
+    constexpr int kSize = 64;
+    std::vector<uint8_t> px = drawGameIcon(kSize);
+    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), kSize, kSize, 32, kSize * 4,
+                                                               SDL_PIXELFORMAT_RGBA32)) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+
 bool WindowApp::startImGui(std::string& err) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -179,6 +212,17 @@ void WindowApp::quitByPlayer() {
     quit_ = true;
 }
 
+void WindowApp::openMenuWhileAway() {
+    // Only over a map in play with the menu closed; the revival offer waits for its answer.
+    const UIGamePlayMain* ui = UIGamePlayMain::Singleton;
+    if (!ui || !ui->gameStared || !ui->IsGameMenuMode || ui->RevokeDeathWindow.active) return;
+    if (!MapSystem::bMapReady) return;
+    // The button Esc presses.
+    DefaultButtonHandler h;
+    h.BtnType = ButtonType::Pause;
+    h.OnClicked();
+}
+
 void WindowApp::handleEvents() {
     SDL_Event ev;
     Engine& e = session_->engine();
@@ -195,6 +239,10 @@ void WindowApp::handleEvents() {
                 // Closing the window is the desktop's quit, minimising it the app going to the
                 // background: both save the map, as on a phone.
                 if (ev.window.event == SDL_WINDOWEVENT_CLOSE) quitByPlayer();
+                // Nobody plays a game they cannot see: the game menu opens (and saves).
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                    ev.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                    openMenuWhileAway();
                 if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED && MapSystem::Singleton)
                     MapSystem::Singleton->OnApplicationPause(true);
                 if (ev.window.event == SDL_WINDOWEVENT_RESTORED && MapSystem::Singleton)
@@ -279,6 +327,23 @@ bool WindowApp::screenshot(const std::string& path, std::string& err) {
     return writePng(path, img, err);
 }
 
+std::string WindowApp::pushWindowEvent(const std::string& name) {
+    SDL_Event ev{};
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.windowID = SDL_GetWindowID(window_);
+    if (name == "focus-lost")
+        ev.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    else if (name == "minimized")
+        ev.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    else if (name == "restored")
+        ev.window.event = SDL_WINDOWEVENT_RESTORED;
+    else
+        return "window-event: focus-lost, minimized or restored, not '" + name + "'";
+    // Handled with the next frame's events, as the desktop's own would be.
+    if (SDL_PushEvent(&ev) < 0) return std::string("window-event: ") + SDL_GetError();
+    return "";
+}
+
 std::string WindowApp::measure(int frames, std::string& out) {
     // Real frames as fast as the machine draws them, the game stepping by the real frame time.
     SDL_GL_SetSwapInterval(0);
@@ -323,6 +388,11 @@ void WindowApp::registerCommands() {
                if (!gApp) return "measure-render needs a window";
                return gApp->measure(n, c.out);
            }});
+    r.add({"window-event", 1, 1, "focus-lost|minimized|restored",
+           [](ScriptContext&, const std::vector<std::string>& a) -> std::string {
+               if (!gApp) return "window-event needs a window";
+               return gApp->pushWindowEvent(a[0]);
+           }});
     r.add({"render-quality", 1, 1, "LEVEL",
            [](ScriptContext& c, const std::vector<std::string>& a) -> std::string {
                int q = 0;
@@ -343,6 +413,12 @@ int WindowApp::run() {
     }
     bool rendererOk = true;
     session_ = std::make_unique<GameSession>(opt_, [&](Engine& e) {
+        auto glText = [](GLenum what) {
+            const GLubyte* t = glGetString(what);
+            return t ? std::string(reinterpret_cast<const char*>(t)) : std::string("unknown");
+        };
+        e.log.note("GL renderer " + glText(GL_RENDERER) + ", version " + glText(GL_VERSION) + ", SDL video " +
+                   SDL_GetCurrentVideoDriver());
         e.render.screenWidth = drawW_;
         e.render.screenHeight = drawH_;
         renderer_ = std::make_unique<Renderer>(e);

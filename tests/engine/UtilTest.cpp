@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 
 #include "engine/Json.h"
@@ -38,6 +40,16 @@ TEST(PathsTest, DataDirFollowsXdgAndPlainNamesAreChecked) {
     unsetenv("XDG_DATA_HOME");
     setenv("HOME", "/home/sailor", 1);
     EXPECT_EQ(Paths::defaultDataDir(), "/home/sailor/.local/share/driftwood");
+    // Each kind in its own folder; a relative XDG variable does not count.
+    setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
+    setenv("XDG_CACHE_HOME", "relative/cache", 1);
+    unsetenv("XDG_STATE_HOME");
+    const Paths p = Paths::xdgDefaults();
+    EXPECT_EQ(p.configDir, "/tmp/cfg/driftwood");
+    EXPECT_EQ(p.cacheDir, "/home/sailor/.cache/driftwood");
+    EXPECT_EQ(p.stateDir, "/home/sailor/.local/state/driftwood");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_CACHE_HOME");
     for (const char* bad : {"", ".", "..", "a/b", "..\\x", "../x"})
         EXPECT_FALSE(files::isPlainFileName(bad)) << bad;
     EXPECT_FALSE(files::isPlainFileName(std::string("a\0b", 3)));
@@ -79,6 +91,44 @@ TEST(JsonTest, KeepsKeyOrderEscapesAndParsesBack) {
     EXPECT_EQ(back->at("list")[0].asNumber(), 1.5);
     EXPECT_FALSE(Json::parse("{\"a\":"));
     EXPECT_FALSE(Json::parse(std::string(1000, '[')));
+    EXPECT_FALSE(Json::parse(std::string(1000, '[') + std::string(1000, ']')));
+}
+
+TEST(JsonTest, NumbersKeepTheirFormat) {
+    struct Case {
+        Json value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Json(0), "0"},
+        {Json(-1), "-1"},
+        {Json(2.0), "2"},
+        {Json(0.5), "0.5"},
+        {Json(1.0 / 3), "0.333333"},
+        {Json(0.1f), "0.1"},
+        {Json(-123.456f), "-123.456"},
+        {Json(99.9999999), "100"},
+        {Json(123456.7), "123457"},
+        {Json(1e-5), "1e-05"},
+        {Json(-2.5e-5f), "-2.5e-05"},
+        {Json(0.0001), "0.0001"},
+        {Json(3e9), "3000000000"},
+        {Json(int64_t{9007199254740993}), "9007199254740993"},
+        {Json(std::nan("")), "null"},
+        {Json(-std::numeric_limits<double>::infinity()), "null"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.value.dump(), c.text);
+}
+
+TEST(JsonTest, TextThatIsNotUtf8StillMakesValidJson) {
+    Json j = Json::object();
+    j.set("id", Json(std::string("ab\xff\xfe") + "cd\xe6\xbc"));
+    const std::string text = j.dump();
+    EXPECT_EQ(text, "{\"id\":\"ab\uFFFD\uFFFDcd\uFFFD\"}");
+    auto back = Json::parse(text);
+    ASSERT_TRUE(back) << text;
+    EXPECT_EQ(back->at("id").asString(), "ab\uFFFD\uFFFDcd\uFFFD");
 }
 
 TEST(LaunchOptionsTest, ParsesTheCommandLineAndRejectsBadValues) {
@@ -90,6 +140,8 @@ TEST(LaunchOptionsTest, ParsesTheCommandLineAndRejectsBadValues) {
     EXPECT_EQ(o->dataDir, "/tmp/d");
     EXPECT_EQ(o->seed.value(), 42u);
     EXPECT_EQ(o->scriptPath, "s.txt");
+    // --data-dir keeps every kind of file in the one folder.
+    EXPECT_EQ(o->configDir + o->cacheDir + o->stateDir, "/tmp/d/tmp/d/tmp/d");
     EXPECT_FALSE(parseLaunchOptions({"--seed", "x"}, "d", err));
     EXPECT_FALSE(parseLaunchOptions({"--headless"}, "d", err));
     EXPECT_FALSE(parseLaunchOptions({"--bogus"}, "d", err));

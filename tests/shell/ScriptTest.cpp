@@ -54,6 +54,13 @@ TEST_F(ScriptTest, ABadLineStopsTheRunNamingItsLine) {
     EXPECT_EQ(eng().time.frameCount, 2);
 }
 
+TEST_F(ScriptTest, AMapNameThatIsNotUtf8StillDumpsValidJson) {
+    const std::string out = run("new-map \"raft\xff\xc3\"\nframes 2\ndump -\n");
+    auto j = Json::parse(out);
+    ASSERT_TRUE(j) << out;
+    EXPECT_EQ(j->at("map").at("id").asString(), "raft\uFFFD\uFFFD");
+}
+
 TEST(ScriptProgramTest, HeadlessProgramPrintsOnlyWhatCommandsPrintAndExitsTwoOnABadLine) {
     TempDir dir;
     const std::string script = dir.file("s.txt");

@@ -4,13 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "app/game/CrashReport.h"
 #include "engine/LaunchOptions.h"
 #include "engine/Paths.h"
 #include "shell/GameSession.h"
 #include "shell/Script.h"
 #include "view/WindowApp.h"
 
+namespace {
+// A second copy of the game on a data folder already in use.
+constexpr int kExitDataDirBusy = 4;
+}  // namespace
+
 int main(int argc, char** argv) {
+    installCrashReport();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     auto opt = parseLaunchOptions(args, argv[0], error);
@@ -23,7 +30,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (opt->showVersion) {
-        std::puts("driftwood 0.1");
+        std::printf("driftwood %s\n", gameVersion());
         return 0;
     }
     std::string scriptText;
@@ -39,9 +46,37 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "driftwood: cannot create the data directory %s\n", opt->dataDir.c_str());
         return 1;
     }
+    // One game per data folder: a second one would write over the first one's saves.
+    DataDirLock lock;
+    std::string detail;
+    switch (lock.acquire(opt->dataDir, detail)) {
+        case DataDirLock::Result::Acquired:
+            break;
+        case DataDirLock::Result::Busy: {
+            const std::string who = detail.empty() ? "" : " (" + detail + ")";
+            std::fprintf(stderr,
+                         "driftwood: another copy of the game%s is already running on the data folder %s.\n"
+                         "Close it first, or give this copy a folder of its own with --data-dir DIR.\n",
+                         who.c_str(), opt->dataDir.c_str());
+            return kExitDataDirBusy;
+        }
+        case DataDirLock::Result::Failed:
+            std::fprintf(stderr, "driftwood: warning: %s; nothing stops a second copy on this folder\n",
+                         detail.c_str());
+            break;
+    }
+    if (!opt->dataDirGiven) {
+        Paths p;
+        p.dataDir = opt->dataDir;
+        p.configDir = opt->configDir;
+        p.cacheDir = opt->cacheDir;
+        p.stateDir = opt->stateDir;
+        opt->startupNotes = moveFilesToTheirFolders(p);
+    }
     if (!opt->headless) return runWindowed(*opt, scriptText);
 
     GameSession session(*opt);
+    crashIfAskedForTests();
     std::string out, err;
     const int rc = runScriptHeadless(session, scriptText, opt->scriptPath, out, err);
     std::fwrite(out.data(), 1, out.size(), stdout);

@@ -1,0 +1,11 @@
+# These tests run the built game as a player's desktop would start it.
+add_dependencies(test_${d} driftwood)
+if(TARGET dw_built_in_maps)
+  add_dependencies(test_${d} dw_built_in_maps)
+endif()
+# The install and package tests install this very build.
+add_dependencies(test_${d} driftwood-mapkit dw_icons)
+if(TARGET driftwood-lobby)
+  add_dependencies(test_${d} driftwood-lobby)
+endif()
+target_compile_definitions(test_${d} PRIVATE DW_CMAKE="${CMAKE_COMMAND}" DW_CPACK="${CMAKE_CPACK_COMMAND}")
