@@ -313,8 +313,10 @@ void RoomWorld::spawnWave(int32_t nowMs, WorldEvents& out) {
 }
 
 void RoomWorld::spawnFirstItems(int32_t nowMs, WorldEvents& out) {
+    // Spread along the current as the game spreads its first debris, but none so far downstream
+    // that it would sink before anyone saw it.
     for (int i = 0; i < 15; ++i)
-        spawnItem(uniform(-50, 50), 0, nowMs, out);
+        spawnItem(uniform(-50, 30), 0, nowMs, out);
     timeUntilNextWave_ = uniform(5, 30);
 }
 
