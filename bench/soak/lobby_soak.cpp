@@ -2,7 +2,9 @@
 // sending ten datagrams a second with a change now and then, for a set time. It checks what a
 // game would rely on (every change numbered one after another, its own changes back as skip
 // markers, chest moves answered) and prints its figures and the lobby's memory.
-//   lobby_soak LOBBY_PORT LOBBY_PID ROOMS DEVICES_PER_ROOM SECONDS
+//   lobby_soak LOBBY_PORT LOBBY_PID ROOMS DEVICES_PER_ROOM SECONDS [flood]
+// With "flood" the devices send as fast as the answers come instead of ten times a second, to
+// measure how many datagrams the lobby relays per second of its CPU time.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -75,10 +77,12 @@ struct Sim {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: lobby_soak LOBBY_PORT LOBBY_PID ROOMS DEVICES_PER_ROOM SECONDS\n");
+    if (argc != 6 && argc != 7) {
+        std::fprintf(stderr,
+                     "usage: lobby_soak LOBBY_PORT LOBBY_PID ROOMS DEVICES_PER_ROOM SECONDS [flood]\n");
         return 2;
     }
+    const bool flood = argc == 7 && std::string(argv[6]) == "flood";
     const int lobbyPort = std::stoi(argv[1]), pid = std::stoi(argv[2]), nRooms = std::stoi(argv[3]),
               perRoom = std::stoi(argv[4]);
     const int seconds = std::stoi(argv[5]);
@@ -132,7 +136,7 @@ int main(int argc, char** argv) {
         }
         for (Sim& s : sims) {
             // Now and then a change: a floor built and removed again, a chest move, a debris claim.
-            if (std::uniform_int_distribution<int>(0, 49)(rng) == 0) {
+            if (std::uniform_int_distribution<int>(0, flood ? 499 : 49)(rng) == 0) {
                 wire::UpdateRecord r;
                 const int k = std::uniform_int_distribution<int>(0, 3)(rng);
                 if (k <= 1) {
@@ -169,11 +173,12 @@ int main(int argc, char** argv) {
                 ++sent;
         }
         // Take every answer that comes within this tenth of a second.
-        const auto until = now + std::chrono::milliseconds(100);
+        const auto until = now + std::chrono::milliseconds(flood ? 3 : 100);
+        size_t answered = 0;
         std::vector<pollfd> pfds;
         for (Sim& s : sims)
             pfds.push_back({s.fd, POLLIN, 0});
-        while (std::chrono::steady_clock::now() < until) {
+        while (std::chrono::steady_clock::now() < until && !(flood && answered >= sims.size())) {
             const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                   until - std::chrono::steady_clock::now())
                                                   .count());
@@ -185,6 +190,7 @@ int main(int argc, char** argv) {
                 const ssize_t n = recv(s.fd, buf, sizeof buf, MSG_DONTWAIT);
                 if (n <= 0) continue;
                 ++received;
+                ++answered;
                 const auto d = wire::decodeRelayDatagram(std::span(buf, static_cast<size_t>(n)));
                 if (!d.ok() || static_cast<size_t>(n) > wire::kMaxDatagramSize) {
                     ++bad;
@@ -210,7 +216,7 @@ int main(int argc, char** argv) {
             }
         }
         // A guest downloads the map of one room every few seconds.
-        if (tick % 50 == 0) {
+        if (!flood && tick % 50 == 0) {
             const int port = sims[static_cast<size_t>(tick / 50) % sims.size()].port;
             const auto r = wire::decodeReply(tcpRequest(port, wire::encodeDownloadMap("pw")));
             if (r.ok() && r.value.code == wire::kCodeMapData && !decodeMap(r.value.mapFile).stoppedEarly)
