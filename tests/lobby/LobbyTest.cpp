@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -483,4 +484,28 @@ TEST(Lobby, StopsCleanlyOnSignals) {
         EXPECT_EQ(l.stop(sig), 0);
         EXPECT_NE(l.logText().find("driftwood-lobby stopped"), std::string::npos);
     }
+}
+
+TEST(Lobby, CommandLine) {
+    auto run = [](const std::string& args, std::string& out) {
+        FILE* p = popen((std::string(DW_LOBBY_BIN) + " " + args + " 2>&1").c_str(), "r");
+        char buf[4096];
+        out.clear();
+        while (size_t n = fread(buf, 1, sizeof buf, p))
+            out.append(buf, n);
+        const int st = pclose(p);
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    };
+    std::string out;
+    EXPECT_EQ(run("--help", out), 0);
+    EXPECT_NE(out.find("--room-ports A-B"), std::string::npos);
+    EXPECT_EQ(run("--version", out), 0);
+    EXPECT_EQ(out.rfind("driftwood-lobby ", 0), 0u);
+    for (const char* bad : {"--port 70000", "--room-ports 9-3", "--room-ports 5", "--bogus", "--max-rooms",
+                            "--clock-speed fast"})
+        EXPECT_EQ(run(bad, out), 2) << bad;
+    // A port that is taken is a clear failure, not a silent one.
+    LobbyProcess l;
+    EXPECT_EQ(run("--bind 127.0.0.1 --port " + std::to_string(l.port()), out), 1);
+    EXPECT_NE(out.find("cannot listen"), std::string::npos);
 }
