@@ -385,7 +385,7 @@ LobbyServer::Impl::~Impl() {
 
 void LobbyServer::Impl::acceptLobby() {
     asio::io_context& io = nextIo();
-    lobbyAcceptor->async_accept(io, [this](const asio::error_code& ec, tcp::socket sock) {
+    lobbyAcceptor->async_accept(io, [this, &io](const asio::error_code& ec, tcp::socket sock) {
         if (ec == asio::error::operation_aborted || !lobbyAcceptor->is_open()) return;
         if (!ec) {
             asio::error_code e2;
@@ -395,7 +395,10 @@ void LobbyServer::Impl::acceptLobby() {
                 auto answer = [this](const wire::LobbyRequest& r, uint32_t from) {
                     return answerLobby(r, from);
                 };
-                std::make_shared<TcpSession>(*this, std::move(sock), ip, false, answer, nullptr)->start();
+                // The connection lives on its own loop's thread from its first step on.
+                auto session =
+                    std::make_shared<TcpSession>(*this, std::move(sock), ip, false, answer, nullptr);
+                asio::post(io, [session] { session->start(); });
             }
         }
         acceptLobby();
