@@ -157,7 +157,14 @@ private:
 
     void onBytes() {
         const wire::RequestFrame f = wire::frameRequest(buf_, maxUpload_);
-        if (f.status == wire::RequestFrame::Incomplete) return read();
+        if (f.status == wire::RequestFrame::Incomplete) {
+            // Steps: the request's head (what tells its length), then the rest of it (a map).
+            if (!inBody_ && buf_.size() >= wire::kUploadHeaderSize) {
+                inBody_ = true;
+                armStep();
+            }
+            return read();
+        }
         std::vector<uint8_t> reply;
         if (f.status == wire::RequestFrame::Malformed) {
             s_.log.detail("refused request: " + f.error);
@@ -204,6 +211,7 @@ private:
     Answer answer_;
     Refuse refuse_;
     std::vector<uint8_t> buf_, out_;
+    bool inBody_ = false;
     bool closed_ = false;
 };
 

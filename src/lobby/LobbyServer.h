@@ -24,10 +24,11 @@ struct LobbyConfig {
     bool verbose = false;
     // The server's clock runs this many times faster than real time (for tests).
     double clockSpeed = 1;
-    // A request must arrive whole, and a reply be taken, within this long each.
+    // Each step of a connection must be done within this long: the request's first 20 bytes (a
+    // whole small request, or an upload's head), the rest of the request, the reply.
     int64_t stepTimeoutMs = 10'000;
-    // No connection lives longer than this.
-    int64_t connectionLifetimeMs = 30'000;
+    // No connection lives longer than this, however its steps went.
+    int64_t connectionLifetimeMs = 15'000;
     int maxConnections = 512;
     int maxConnectionsPerAddress = 16;
     RoomLimits room;

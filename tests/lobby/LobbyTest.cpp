@@ -1,4 +1,5 @@
 // driftwood-lobby as the game meets it: a real process, real sockets, a client on the wire formats.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -422,6 +423,60 @@ TEST(Lobby, LimitsHold) {
         std::this_thread::sleep_for(100ms);
         EXPECT_EQ(request(l.port(), wire::encodeListRooms()).code, wire::kCodeRoomList);
     }
+}
+
+// The cap on all connections holds across addresses (loopback has many).
+TEST(Lobby, TotalConnectionCap) {
+    LobbyProcess l({"--max-connections", "2", "--max-per-address", "2"});
+    auto idleFrom = [&](const char* src) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        inet_pton(AF_INET, src, &from.sin_addr);
+        bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(l.port()));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        return fd;
+    };
+    const int a = idleFrom("127.0.0.2"), b = idleFrom("127.0.0.3");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(tcpRequest(l.port(), wire::encodeListRooms(), 300ms).empty());
+    close(a);
+    close(b);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(request(l.port(), wire::encodeListRooms()).code, wire::kCodeRoomList);
+}
+
+// An upload whose head and body each come just within a step is still cut at the connection's
+// lifetime (at 5 times speed: steps of 2 s, a lifetime of 3 s).
+TEST(Lobby, ConnectionLifetime) {
+    LobbyProcess l({}, 5);
+    const wire::LobbyReply c = request(l.port(), wire::encodeCreateRoom("slow", "pw"));
+    ASSERT_EQ(c.code, wire::kCodeRoomCreated);
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(c.roomPortTCP));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const std::vector<uint8_t> msg = wire::encodeUploadMap(sampleMapFile());
+    const auto start = std::chrono::steady_clock::now();
+    bool cut = false;
+    // The head over 1.6 s, then the body a byte every 20 ms (its step would end at 3.6 s).
+    for (size_t i = 0; i < msg.size() && !cut; ++i) {
+        cut = ::send(fd, &msg[i], 1, MSG_NOSIGNAL) <= 0;
+        char x;
+        if (recv(fd, &x, 1, MSG_DONTWAIT) == 0) cut = true;
+        std::this_thread::sleep_for(i < wire::kUploadHeaderSize ? 80ms : 20ms);
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    close(fd);
+    EXPECT_TRUE(cut);
+    EXPECT_GT(took, 2500ms);
+    EXPECT_LT(took, 3500ms);
 }
 
 TEST(Lobby, DatagramLimits) {
