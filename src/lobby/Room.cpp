@@ -73,6 +73,9 @@ bool Room::upload(std::span<const uint8_t> mapFile, uint32_t fromIp, int64_t now
 
 std::vector<uint8_t> Room::download(uint32_t fromIp, int64_t nowMs) {
     if (phase_ != Phase::Open) return {};
+    // Downloads that no device followed are forgotten, the oldest first, so that they cannot hold
+    // the room's change log either.
+    if (pending_.size() >= limits_.maxPendingDownloads) pending_.erase(pending_.begin());
     pending_.push_back({fromIp, lastSeq(), nowMs});
     return world_.mapFileNow();
 }

@@ -33,6 +33,7 @@ struct RoomLimits {
     int64_t uploadWaitMs = 60'000;     // a room without its map this long closes
     int64_t downloadMatchMs = 60'000;  // a download waits this long for its device's first datagram
     size_t maxLogEntries = 20'000;     // changes kept for devices that lag behind
+    size_t maxPendingDownloads = 32;   // downloads waiting for their device's first datagram
 };
 
 class Room {
