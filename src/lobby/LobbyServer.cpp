@@ -456,6 +456,12 @@ std::vector<uint8_t> LobbyServer::Impl::createRoom(const wire::LobbyRequest& r, 
         return wire::encodeBareReply(wire::kCodeAlreadyExists);
     };
     if (r.name.empty()) return refused("no name");
+    // Names show up in room lists and in the log: no control characters in them.
+    if (std::any_of(r.name.begin(), r.name.end(), [](char ch) {
+            const auto c = static_cast<unsigned char>(ch);
+            return c < 0x20 || c == 0x7F;
+        }))
+        return wire::encodeBareReply(wire::kCodeAlreadyExists);
     if (stopping) return refused("stopping");
     // Hash before taking the lock: it is the slow part.
     const PasswordHash pass = PasswordHash::make(r.password);

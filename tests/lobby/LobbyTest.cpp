@@ -83,6 +83,10 @@ TEST(Lobby, CreateUploadListJoinDownload) {
     EXPECT_EQ(c.roomPortTCP, c.roomPortUDP);
     EXPECT_GE(c.roomPortTCP, l.firstRoomPort());
     EXPECT_EQ(request(l.port(), wire::encodeCreateRoom("abc", "other")).code, wire::kCodeAlreadyExists);
+    // No empty names, and none that could forge a log line.
+    EXPECT_EQ(request(l.port(), wire::encodeCreateRoom("", "")).code, wire::kCodeAlreadyExists);
+    EXPECT_EQ(request(l.port(), wire::encodeCreateRoom("x\nroom \"y\": created", "")).code,
+              wire::kCodeAlreadyExists);
     // Before its map is there the room is neither listed nor joinable.
     EXPECT_TRUE(request(l.port(), wire::encodeListRooms()).rooms.empty());
     EXPECT_EQ(request(l.port(), wire::encodeJoinRoom("abc", "pw")).code, wire::kCodeNoSuchRoom);
