@@ -46,6 +46,8 @@ std::vector<SimRoom> makeRooms(int n, const std::vector<uint8_t>& file) {
         SimRoom& s = rooms[static_cast<size_t>(r)];
         s.room = std::make_unique<lobby::Room>("room" + std::to_string(r), 0, 1, lobby::RoomLimits{}, r + 1);
         s.room->upload(file, 1, 1);
+        for (int d = 1; d < kDevices; ++d)
+            s.room->download(1, 1);
         for (int d = 0; d < kDevices; ++d) {
             wire::DeviceDatagram g;
             g.pose.pos = {static_cast<float>(d), 1, 0};

@@ -33,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lobby::Room room("fuzz", 0, 1, {}, 1);
     int64_t now = 1;
     if (!room.upload(file, 1, now)) std::abort();
+    // Three guests have downloaded the map: four addresses may take slots.
+    for (int k = 0; k < 3; ++k)
+        room.download(1, now);
     size_t i = 0;
     while (i + 2 <= size) {
         const uint8_t who = data[i];

@@ -108,6 +108,11 @@ int main(int argc, char** argv) {
         const int port = c.value.roomPortTCP;
         const auto u = wire::decodeReply(tcpRequest(port, wire::encodeUploadMap(file)));
         if (!u.ok() || u.value.code != wire::kCodeMapUploaded) return 1;
+        // Every guest downloads the map before its device speaks; the owner uploaded it.
+        for (int d = 1; d < perRoom; ++d) {
+            const auto m = wire::decodeReply(tcpRequest(port, wire::encodeDownloadMap("pw")));
+            if (!m.ok() || m.value.code != wire::kCodeMapData) return 1;
+        }
         for (int d = 0; d < perRoom; ++d) {
             Sim s;
             s.fd = socket(AF_INET, SOCK_DGRAM, 0);

@@ -125,19 +125,19 @@ std::vector<uint8_t> Room::onDatagram(const PeerAddr& from, std::span<const uint
         for (int i = 0; i < wire::kMaxSlots && slot < 0; ++i)
             if (!devices_[i].present) slot = i;
         if (slot < 0) return {};
+        // Only an address that has just shown the room's password (a download, or the owner's
+        // upload) may take a slot: the UDP port itself is open to anyone. Its base is what that
+        // download held.
+        const auto p = std::find_if(pending_.begin(), pending_.end(),
+                                    [&](const PendingDownload& pd) { return pd.ip == from.ip; });
+        if (p == pending_.end()) return {};
         Device& d = devices_[slot];
         d = Device{};
         d.present = true;
         d.id = nextDeviceId_++;
         d.addr = from;
-        d.base = lastSeq();
-        // A guest starts after what its download held; the first download from its address.
-        const auto p = std::find_if(pending_.begin(), pending_.end(),
-                                    [&](const PendingDownload& pd) { return pd.ip == from.ip; });
-        if (p != pending_.end()) {
-            d.base = p->seq;
-            pending_.erase(p);
-        }
+        d.base = p->seq;
+        pending_.erase(p);
         d.acked = d.base;
         // A change for everyone that the newcomer must acknowledge to show it receives.
         append(UpdateRecord{}, 0);

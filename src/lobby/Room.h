@@ -6,7 +6,9 @@
 // room's world and numbered in it; every device is sent every change it has not acknowledged, in
 // sequence order, as many as fit a datagram. A device's own changes (and the answers meant for
 // another device) reach it as SpecialSkipMarker, so its numbering stays continuous. A device that
-// joins late starts at the change its map download already held (its base update id).
+// joins late starts at the change its map download already held (its base update id). A new
+// address takes a slot only after a download (or the owner's upload) from its IP address, so that
+// the room's password guards its game as well as its map.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -57,8 +59,8 @@ public:
 
     // The creator's upload; false when the room has its map already or the bytes do not read.
     bool upload(std::span<const uint8_t> mapFile, uint32_t fromIp, int64_t nowMs);
-    // Today's map for a guest at `fromIp`; the guest's first datagram from that address starts
-    // after the changes this file holds.
+    // Today's map for a guest at `fromIp` (who has shown the password); the guest's first
+    // datagram from that address takes a slot and starts after the changes this file holds.
     std::vector<uint8_t> download(uint32_t fromIp, int64_t nowMs);
 
     // One datagram from `from`. Returns the reply to send back (empty: send nothing).

@@ -74,6 +74,12 @@ wire::LobbyReply joinAndDownload(LobbyProcess& l, const std::string& name, const
     return request(j.roomPortTCP, wire::encodeDownloadMap(pw));
 }
 
+// A guest's device: its map download first, as the game does, then its own UDP address.
+std::unique_ptr<Device> guest(LobbyProcess& l, const std::string& room, int port) {
+    EXPECT_EQ(joinAndDownload(l, room, "pw").code, wire::kCodeMapData);
+    return std::make_unique<Device>(port);
+}
+
 }  // namespace
 
 TEST(Lobby, CreateUploadListJoinDownload) {
@@ -196,7 +202,9 @@ TEST(Lobby, DevicesShareThePosesAndOneSequence) {
 TEST(Lobby, ChangesAreResentUntilAcknowledged) {
     LobbyProcess l;
     const int port = openRoom(l, "resend");
-    Device a(port), b(port);
+    Device a(port);
+    auto bOwned = guest(l, "resend", port);
+    Device& b = *bOwned;
     ASSERT_TRUE(a.exchangeUntil([](const wire::RelayDatagram&) { return true; }));
     ASSERT_TRUE(b.exchangeUntil([](const wire::RelayDatagram&) { return true; }));
     ASSERT_TRUE(b.exchangeUntil([&](const wire::RelayDatagram& d) { return d.records.empty(); }));
@@ -220,7 +228,9 @@ TEST(Lobby, ChangesAreResentUntilAcknowledged) {
 TEST(Lobby, ChestMovesConserveItems) {
     LobbyProcess l;
     const int port = openRoom(l, "chest");
-    Device a(port), b(port);
+    Device a(port);
+    auto bOwned = guest(l, "chest", port);
+    Device& b = *bOwned;
     ASSERT_TRUE(a.exchangeUntil([](const wire::RelayDatagram&) { return true; }));
     ASSERT_TRUE(b.exchangeUntil([](const wire::RelayDatagram&) { return true; }));
     const uint8_t plank = static_cast<uint8_t>(ItemType::Plank);
@@ -263,7 +273,9 @@ TEST(Lobby, ChestMovesConserveItems) {
 TEST(Lobby, DeviceTimersFireForEveryone) {
     LobbyProcess l({}, 20);
     const int port = openRoom(l, "timers");
-    Device a(port), b(port);
+    Device a(port);
+    auto bOwned = guest(l, "timers", port);
+    Device& b = *bOwned;
     ASSERT_TRUE(a.exchangeUntil([](const wire::RelayDatagram&) { return true; }));
     ASSERT_TRUE(b.exchangeUntil([](const wire::RelayDatagram&) { return true; }));
     a.queue(at(UpdateType::PurifierStart, 3, 3));
@@ -323,6 +335,9 @@ TEST(Lobby, SlotsGoodbyeSilenceAndAFullRoom) {
     const int port = openRoom(l, "full");
     std::vector<std::unique_ptr<Device>> devs;
     for (int i = 0; i < 8; ++i) {
+        if (i > 0) {
+            ASSERT_EQ(joinAndDownload(l, "full", "pw").code, wire::kCodeMapData);
+        }
         devs.push_back(std::make_unique<Device>(port));
         ASSERT_TRUE(devs.back()->exchangeUntil([](const wire::RelayDatagram&) { return true; }));
     }
@@ -331,6 +346,7 @@ TEST(Lobby, SlotsGoodbyeSilenceAndAFullRoom) {
         slots.push_back(d->slot);
     std::sort(slots.begin(), slots.end());
     EXPECT_EQ(slots, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    ASSERT_EQ(joinAndDownload(l, "full", "pw").code, wire::kCodeMapData);
     Device ninth(port);
     ninth.send();
     EXPECT_FALSE(ninth.receive(300ms).has_value()) << "a full room ignores new addresses";
@@ -486,11 +502,16 @@ TEST(Lobby, ConnectionLifetime) {
 TEST(Lobby, DatagramLimits) {
     LobbyProcess l;
     const int port = openRoom(l, "dgram");
-    Device a(port), b(port);
+    Device a(port);
+    auto bOwned = guest(l, "dgram", port);
+    Device& b = *bOwned;
     ASSERT_TRUE(a.exchangeUntil([](const wire::RelayDatagram&) { return true; }));
     ASSERT_TRUE(b.exchangeUntil([](const wire::RelayDatagram&) { return true; }));
     // Malformed datagrams, from a member and from a stranger, change nothing and get no answer.
+    // A well-formed datagram from an address that never downloaded the map takes no slot.
     Device stranger(port);
+    stranger.send();
+    EXPECT_FALSE(stranger.receive(100ms).has_value());
     std::vector<uint8_t> bad = wire::encodeDeviceDatagram({});
     bad.resize(bad.size() - 1);
     stranger.sendRaw(bad);
@@ -526,6 +547,7 @@ TEST(Lobby, DatagramLimits) {
     expectContinuous(b);
 
     // No amplification: a device that never acknowledges gets at most three times its bytes.
+    ASSERT_EQ(joinAndDownload(l, "dgram", "pw").code, wire::kCodeMapData);
     Device mute(port);
     mute.acknowledge = false;
     for (int i = 0; i < 20; ++i) {
