@@ -1,0 +1,127 @@
+#pragma once
+// One room: its map, its world and its UDP relay, as plain logic driven by the server's sockets
+// and clock. All of it runs on one thread (the room's); nothing here locks.
+//
+// The relay keeps one change sequence for the room. Every change a device sends is applied to the
+// room's world and numbered in it; every device is sent every change it has not acknowledged, in
+// sequence order, as many as fit a datagram. A device's own changes (and the answers meant for
+// another device) reach it as SpecialSkipMarker, so its numbering stays continuous. A device that
+// joins late starts at the change its map download already held (its base update id). A new
+// address takes a slot only after a download (or the owner's upload) from its IP address, so that
+// the room's password guards its game as well as its map.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "formats/wire/Datagrams.h"
+#include "lobby/RoomWorld.h"
+
+namespace lobby {
+
+// An IPv4 address and port, as the room tells its devices apart.
+struct PeerAddr {
+    uint32_t ip = 0;
+    uint16_t port = 0;
+    bool operator==(const PeerAddr&) const = default;
+};
+std::string peerName(const PeerAddr& a);
+
+struct RoomLimits {
+    int64_t silenceMs = 10'000;        // a device silent this long is dropped
+    int64_t emptyCloseMs = 60'000;     // a room empty this long closes
+    int64_t uploadWaitMs = 60'000;     // a room without its map this long closes
+    int64_t downloadMatchMs = 60'000;  // a download waits this long for its device's first datagram
+    size_t maxLogEntries = 20'000;     // changes kept for devices that lag behind
+    size_t maxPendingDownloads = 32;   // downloads waiting for their device's first datagram
+};
+
+class Room {
+public:
+    enum class Phase { AwaitingUpload, Open, Closed };
+    // What a datagram did, for the server's log.
+    struct Event {
+        enum Kind { Joined, Left, TimedOut } kind;
+        int slot;
+        PeerAddr addr;
+    };
+    using EventSink = std::function<void(const Event&)>;
+
+    // `creatorIp` is the address that created the room: only it may upload the map.
+    Room(std::string name, int64_t createdMs, uint32_t creatorIp, RoomLimits limits = {}, uint32_t seed = 1);
+
+    const std::string& name() const { return name_; }
+    Phase phase() const { return phase_; }
+    int players() const;
+    int64_t openedMs() const { return openedMs_; }
+
+    // The creator's upload; false when the room has its map already or the bytes do not read.
+    bool upload(std::span<const uint8_t> mapFile, uint32_t fromIp, int64_t nowMs);
+    // Today's map for a guest at `fromIp` (who has shown the password); the guest's first
+    // datagram from that address takes a slot and starts after the changes this file holds.
+    std::vector<uint8_t> download(uint32_t fromIp, int64_t nowMs);
+
+    // One datagram from `from`. Returns the reply to send back (empty: send nothing).
+    std::vector<uint8_t> onDatagram(const PeerAddr& from, std::span<const uint8_t> bytes, int64_t nowMs,
+                                    const EventSink& events = {});
+    // Timers, time-outs, debris; at most once per tick. Returns false once the room is closed.
+    bool tick(int64_t nowMs, const EventSink& events = {});
+
+    const RoomWorld& world() const { return world_; }
+    int32_t lastSeq() const { return nextSeq_ - 1; }
+    // The room's clock as its devices see it.
+    int32_t clockMs(int64_t nowMs) const { return static_cast<int32_t>(nowMs - createdMs_ + 1000); }
+
+private:
+    struct Device {
+        bool present = false;
+        uint64_t id = 0;  // unique per join: a slot taken again is another device
+        PeerAddr addr;
+        int64_t lastHeardMs = 0;
+        wire::PlayerPose pose;
+        int32_t recvSeq = 0;  // highest of its own sequence taken
+        int32_t acked = 0;    // highest room change it applied
+        int32_t base = 0;     // its base update id
+        // Until it shows that it receives, it gets at most three times the bytes it sent.
+        bool verified = false;
+        uint64_t bytesIn = 0, bytesOut = 0;
+        int32_t lowestSent = 0, highestSent = 0;
+    };
+    struct Entry {
+        wire::UpdateRecord rec;
+        uint64_t origin = 0;  // the device whose change it is (0: the server)
+        uint64_t target = 0;  // the only device it is for (0: everyone)
+    };
+    struct PendingDownload {
+        uint32_t ip;
+        int32_t seq;
+        int64_t atMs;
+    };
+
+    void append(const wire::UpdateRecord& r, uint64_t origin, uint64_t target = 0);
+    void take(Device& d, int slot, const wire::UpdateRecord& r);
+    std::vector<uint8_t> replyTo(Device& d, int slot, int64_t nowMs);
+    void prune();
+    void drop(int slot, Event::Kind why, int64_t nowMs, const EventSink& events);
+
+    std::string name_;
+    int64_t createdMs_;
+    int64_t openedMs_ = 0;
+    int64_t emptySinceMs_ = 0;
+    int64_t lastTickMs_ = 0;
+    RoomLimits limits_;
+    Phase phase_ = Phase::AwaitingUpload;
+    uint32_t creatorIp_ = 0;
+    RoomWorld world_;
+    Device devices_[wire::kMaxSlots];
+    uint64_t nextDeviceId_ = 1;
+    std::deque<Entry> log_;  // log_[i] has sequence firstLogSeq_ + i
+    int32_t firstLogSeq_ = 1;
+    int32_t nextSeq_ = 1;
+    std::vector<PendingDownload> pending_;
+    WorldEvents scratch_;
+};
+
+}  // namespace lobby

@@ -1,0 +1,101 @@
+#pragma once
+// A real driftwood-lobby process and a small client built on the wire formats: TCP requests, and
+// devices that speak the game update protocol as the game does.
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "formats/map/MapCodec.h"
+#include "formats/wire/Datagrams.h"
+#include "formats/wire/LobbyMessages.h"
+
+namespace lobbytest {
+
+// driftwood-lobby on 127.0.0.1, its lobby port chosen by the system and its room ports from a
+// range of its own; stopped (SIGTERM) and reaped by the destructor.
+class LobbyProcess {
+public:
+    explicit LobbyProcess(std::vector<std::string> extraArgs = {}, double clockSpeed = 10);
+    ~LobbyProcess();
+    int port() const { return port_; }
+    int firstRoomPort() const { return firstRoomPort_; }
+    // Waits until a log line containing `text` has been written; false after `timeout`.
+    bool waitForLog(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::string logText();
+    // Sends `sig` and waits for the exit; the exit status (or -1 when killed by a signal).
+    int stop(int sig);
+    double clockSpeed() const { return speed_; }
+
+private:
+    int pid_ = -1;
+    int outFd_ = -1;
+    int port_ = 0;
+    int firstRoomPort_ = 0;
+    double speed_;
+    std::thread reader_;
+    std::mutex m_;
+    std::string log_;
+};
+
+// One request on its own connection; the whole reply (until the server closes), or nothing when
+// it did not come within `timeout`.
+std::vector<uint8_t> tcpRequest(int port, const std::vector<uint8_t>& message,
+                                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+wire::LobbyReply request(int port, const std::vector<uint8_t>& message);
+
+// A map file for rooms: four floors, a chest, a purifier, a cooker, a seed box and a palm box.
+MapData sampleMap();
+std::vector<uint8_t> sampleMapFile();
+
+// Creates room `name`, uploads the sample map; the room's port.
+int openRoom(LobbyProcess& lobby, const std::string& name, const std::string& password = "pw");
+
+// A device of the game update protocol: keeps its own changes until acknowledged, applies the
+// relay's changes in sequence, and records what it received.
+class Device {
+public:
+    explicit Device(int roomPort);
+    ~Device();
+    wire::PlayerPose pose;
+    // Queues a change of its own (numbered as the game numbers them).
+    void queue(wire::UpdateRecord r);
+    void send();
+    void sendRaw(const std::vector<uint8_t>& bytes);
+    // One datagram from the relay, or nothing after `timeout`.
+    std::optional<wire::RelayDatagram> receive(
+        std::chrono::milliseconds timeout = std::chrono::milliseconds(500));
+    // Send and receive until `done` says so or `timeout`; true when done.
+    template <class F>
+    bool exchangeUntil(F done, std::chrono::milliseconds timeout = std::chrono::seconds(8)) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            send();
+            if (auto d = receive(std::chrono::milliseconds(50)); d && done(*d)) return true;
+        }
+        return false;
+    }
+    void goodbye();
+
+    int32_t svSeq = 0;
+    int32_t oseq = 1;
+    int slot = -1;
+    // When false the device keeps acknowledging nothing newer than what it had (a lost datagram).
+    bool acknowledge = true;
+    std::vector<wire::UpdateRecord> unsent;
+    // Every change applied (skip markers included), in sequence order.
+    std::vector<std::pair<int32_t, wire::UpdateRecord>> applied;
+    std::vector<wire::RelayDatagram> received;
+    size_t bytesSent = 0, bytesReceived = 0;
+    size_t biggestDatagram = 0;
+
+private:
+    void apply(const wire::RelayDatagram& d);
+    int fd_ = -1;
+    int port_;
+};
+
+}  // namespace lobbytest
