@@ -64,6 +64,8 @@ public:
 
 private:
     void throwHook(float holdTime);
+    void aimFlight(GameObject& hook, const Transform& hand);
+    bool hitSharkAt(const Vec3& where);
     void hookStep(bool press);
     void rodStep(bool press);
     void turnRod(float deg);

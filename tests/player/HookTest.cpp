@@ -76,7 +76,9 @@ TEST_F(HookTest, ThrowDistanceGrowsWithTheHoldUpToOneSecond) {
         ASSERT_EQ(ps().hookState, HookState::FlyingToTarget) << t.holdFrames;
         ASSERT_TRUE(until(HookState::AtTarget));
         t.landed = flat(hr().getHookPosition(), camPos());
-        EXPECT_LT(hr().getHookPosition().y, 0.f);
+        // Afloat at the surface, where it can be seen.
+        EXPECT_GE(hr().getHookPosition().y, 0.f);
+        EXPECT_LT(hr().getHookPosition().y, 0.1f);
         // Pull it home for the next throw.
         tap();
         ASSERT_TRUE(until(HookState::InHand));
@@ -86,6 +88,31 @@ TEST_F(HookTest, ThrowDistanceGrowsWithTheHoldUpToOneSecond) {
     EXPECT_GT(throws[2].landed, throws[1].landed + 1.f);
     EXPECT_GT(throws[2].landed, 7.f);
     EXPECT_NEAR(throws[3].landed, throws[2].landed, 0.1f);  // holding longer adds nothing
+}
+
+TEST_F(HookTest, TheHookComesDownUnderTheCrosshairAtEveryStrengthAndPitch) {
+    struct Throw {
+        float yaw, pitch;  // as the aim command takes them: a positive pitch looks up
+        int holdFrames;
+    } throws[] = {{180, 0, 0},    {150, 0, 20},  {210, 0, 60},  {165, -30, 0},
+                  {195, -30, 40}, {180, 35, 10}, {140, 20, 90}, {220, -10, 30}};
+    for (const Throw& t : throws) {
+        run("aim " + std::to_string(t.yaw) + " " + std::to_string(t.pitch) + "\nframes 40\n");
+        const Vec3 eye = camPos();
+        Vec3 fwd = eng().mainCamera->transform()->forward();
+        fwd = glm::normalize(Vec3(fwd.x, 0, fwd.z));
+        ASSERT_EQ(ps().hookState, HookState::InHand);
+        useFor(t.holdFrames);
+        ASSERT_TRUE(until(HookState::AtTarget));
+        const Vec3 d = hr().getHookPosition() - eye;
+        const float ahead = glm::dot(Vec3(d.x, 0, d.z), fwd);
+        const float aside = glm::length(Vec3(d.x, 0, d.z) - fwd * ahead);
+        EXPECT_GT(ahead, 2.f) << t.yaw << " " << t.pitch << " " << t.holdFrames;
+        // A few centimetres at most, at any distance.
+        EXPECT_LT(aside, 0.05f) << t.yaw << " " << t.pitch << " " << t.holdFrames;
+        tap();
+        ASSERT_TRUE(until(HookState::InHand));
+    }
 }
 
 TEST_F(HookTest, HookedDebrisReachesTheInventoryWhenTheHookIsBack) {

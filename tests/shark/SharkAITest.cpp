@@ -5,6 +5,7 @@
 
 #include "engine/Engine.h"
 #include "environment/SoundSystem.h"
+#include "player/HookAndRod.h"
 #include "shark/SharkFixture.h"
 
 namespace {
@@ -250,6 +251,46 @@ TEST_F(SharkTest, HitDuringABiteStopsItAndTheSharkFleesFiveToNineSeconds) {
     const float left = runUntil([&] { return !shark().hasTaskOfType(SharkTaskType::RunAway); }, 12.f);
     ASSERT_GE(left, 0.f);
     EXPECT_NEAR(1.f + left, flight, 3.f * kDt);
+}
+
+TEST_F(SharkTest, AHookThatLandsOnTheBitingSharkDrivesItOffAndAMissDoesNot) {
+    auto throwFrom = [&](const Vec3& eye, const Vec3& dir) {
+        pose(eye, 0.f, math::Rad2Deg * std::atan2(dir.x, dir.z));
+        frames(1, kDt);
+        press();
+        ASSERT_GE(runUntil([&] { return ps().hookState == HookState::AtTarget; }, 5.f), 0.f);
+    };
+    auto reelIn = [&] {
+        press();
+        ASSERT_GE(runUntil([&] { return ps().hookState == HookState::InHand; }, 20.f), 0.f);
+    };
+    // How far a tap carries from a standing player's eyes, out over the open sea.
+    const float eyeY = kOnRaftY + 0.6f;
+    throwFrom({-30.f, eyeY, -30.f}, {1, 0, 0});
+    const float reach = HookAndRod::Singleton->getHookPosition().x + 30.f;
+    ASSERT_GT(reach, 2.f);
+    reelIn();
+
+    sharkBitingTheRaft();
+    shark().attackTarget()->health = 100000;  // it must still be biting when the throws come down
+    const Vec3 fwd = shark().transform()->forward();
+    const Vec3 across = glm::normalize(glm::cross(fwd, math::Up));
+    const Vec3 trunk = shark().transform()->position() - fwd * 1.2f;
+    const Vec3 flatTrunk(trunk.x, eyeY, trunk.z);
+
+    // Two units beside its body, thrown along it: the bite goes on.
+    throwFrom(flatTrunk + across * 2.f - fwd * reach, fwd);
+    frames(2, kDt);
+    EXPECT_TRUE(shark().bAttackMode);
+    EXPECT_FALSE(shark().hasTaskOfType(SharkTaskType::RunAway));
+    reelIn();
+
+    // Onto its back, thrown across it.
+    throwFrom(flatTrunk - across * reach, across);
+    frames(1, kDt);
+    EXPECT_FALSE(shark().bAttackMode);
+    EXPECT_TRUE(shark().hasTaskOfType(SharkTaskType::RunAway));
+    EXPECT_FALSE(shark().hasTaskOfType(SharkTaskType::AttackRaft));
 }
 
 TEST_F(SharkTest, SpearThrustOnTheBitingSharkGoesThroughTheMeleeRay) {
