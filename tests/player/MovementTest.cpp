@@ -9,6 +9,7 @@
 #include "core/Main.h"
 #include "engine/Engine.h"
 #include "items/Item.h"
+#include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
 #include "support/GameFixture.h"
@@ -192,6 +193,30 @@ TEST_F(MovementTest, ASwimmerPressingForwardClimbsOntoTheDeckFromEveryEdge) {
     run("build-at Wall 1 0 0 0\nteleport 1 0 -1.1\naim 0 0\nframes 40\nmove 0 1\nframes 90\nmove 0 0\n");
     EXPECT_TRUE(pm().isInWater());
     EXPECT_LT(pos().z, -0.5f);
+}
+
+TEST_F(MovementTest, AnIdlePlayerWhoseTileIsBittenAwayClimbsBackOnBoard) {
+    // Standing still on the start raft's tile (0, 0); the shark comes for that tile first.
+    run("teleport 0 1 0\naim 0 0\nframes 30\nshark-at -10 -10 45\nshark-countdown 0\n");
+    int waited = 0;
+    while (!pm().isInWater() && waited < 60 * 120) {
+        frames(1);
+        ++waited;
+    }
+    ASSERT_TRUE(pm().isInWater()) << "the tile under the player was never bitten away";
+    EXPECT_EQ(BuildSystem::Singleton->build().size(), 3u);
+    // Forward is the tile at z = 1: out within a second, and alive.
+    run("move 0 1\n");
+    int took = 0;
+    while ((pm().isInWater() || pos().y < 0.5f) && took < 60) {
+        frames(1);
+        ++took;
+    }
+    run("move 0 0\nframes 30\n");
+    EXPECT_LT(took, 60);
+    EXPECT_FALSE(pm().isInWater());
+    EXPECT_GT(pos().z, 0.5f);
+    EXPECT_GT(PlayerLifeFunctionsSystem::Singleton->health.cur, 0.f);
 }
 
 TEST_F(MovementTest, LadderClimbsAtOneUnitASecondAndAJumpPushesOff) {
