@@ -31,7 +31,11 @@ constexpr int kCodChance = 51;             // of 100: the fish added is a cod
 constexpr float kHookFloatHeight = 0.02f;  // a landed hook rides at the surface, not under it
 constexpr float kHookSharkReach = 0.5f;    // a landing this close to the shark's body strikes it
 constexpr float kMaxAimTurn = 60.f;        // degrees a throw may turn in toward the crosshair
-constexpr int kMaxFlightFrames = 4000;     // a flight that never comes down is not followed
+constexpr int kMaxFlightFrames = 4000;
+constexpr int kLinePoints = 16;
+constexpr float kLineSagFlying = 0.03f;   // of the line's length: nearly taut while it runs out
+constexpr float kLineSagResting = 0.08f;  // slack while the hook or float lies on the water
+constexpr float kLineMaxSag = 0.8f;       // a flight that never comes down is not followed
 
 // One frame of the hook's flight. The second term is added once a frame, on purpose: it shapes
 // the arc.
@@ -109,7 +113,7 @@ GameObject* HookAndRod::createHookLineRenderer() {
     GameObject* o = scene().createObject("ViewLineRenderer");
     auto* lr = o->addComponent<LineRenderer>();
     lr->width = 0.015f;
-    lr->setPositionCount(2);
+    lr->setPositionCount(kLinePoints);
     // Without a line material of the scene's, a plain grey one.
     lr->color = mat_line ? mat_line->color : Vec4(0.5f, 0.5f, 0.5f, 1.f);
     return o;
@@ -127,11 +131,16 @@ void HookAndRod::hideLine() {
     setActive(hookLine, false);
 }
 
-void HookAndRod::setLine(const Vec3& a, const Vec3& b) {
-    if (LineRenderer* lr = hookLineLR.get()) {
-        lr->setPositionCount(2);
-        lr->setPosition(0, a);
-        lr->setPosition(1, b);
+void HookAndRod::setLine(const Vec3& a, const Vec3& b, float sag) {
+    LineRenderer* lr = hookLineLR.get();
+    if (!lr) return;
+    // A rope hangs: a shallow curve under the straight line, deepest in the middle.
+    const float len = glm::length(b - a);
+    const float dip = std::min(sag * len, kLineMaxSag);
+    lr->setPositionCount(kLinePoints);
+    for (int i = 0; i < kLinePoints; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(kLinePoints - 1);
+        lr->setPosition(i, glm::mix(a, b, t) - math::Up * (dip * 4.f * t * (1.f - t)));
     }
 }
 
@@ -446,14 +455,14 @@ void HookAndRod::lateStep() {
 
 void HookAndRod::hookLateStep() {
     const PlayerSystem* ps = PlayerSystem::Singleton;
-    LineRenderer* lr = hookLineLR.get();
     const GameObject* h = activeHook.get();
-    if (!lr || !h) return;
+    const GameObject* inHand = ps->cam_hook.get();
+    if (!hookLineLR || !h || !inHand) return;
     const HookState s = ps->hookState;
-    if (s == HookState::FlyingToTarget || s == HookState::ReturningToHand)
-        lr->setPosition(0, h->transform().position());
+    // From the hand (its model stays hidden while the hook is out) to the hook.
     if (s == HookState::FlyingToTarget || s == HookState::ReturningToHand || s == HookState::AtTarget)
-        if (const GameObject* inHand = ps->cam_hook.get()) lr->setPosition(1, inHand->transform().position());
+        setLine(h->transform().position(), inHand->transform().position(),
+                s == HookState::AtTarget ? kLineSagResting : kLineSagFlying);
 }
 
 void HookAndRod::rodLateStep() {
@@ -461,7 +470,8 @@ void HookAndRod::rodLateStep() {
     GameObject* floatObj = fishingRodFloater.get();
     Transform* tip = fishingRodEnd();
     if (line && line->activeSelf() && floatObj && tip)
-        setLine(tip->position(), floatObj->transform().position());
+        setLine(tip->position(), floatObj->transform().position(),
+                floater() && floater()->isInWater() ? kLineSagResting : kLineSagFlying);
     if (FishingRodFloater* fl = floater(); fl && tip)
         if (GameObject* f = fl->fish.get()) {
             f->transform().lookAt(tip->position());

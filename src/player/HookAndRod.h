@@ -71,7 +71,7 @@ private:
     void turnRod(float deg);
     void hookLateStep();
     void rodLateStep();
-    void setLine(const Vec3& a, const Vec3& b);
+    void setLine(const Vec3& a, const Vec3& b, float sag);
     void hideLine();
     int64_t lateFrame_ = -1;
 };

@@ -110,6 +110,14 @@ TEST_F(HookTest, TheHookComesDownUnderTheCrosshairAtEveryStrengthAndPitch) {
         EXPECT_GT(ahead, 2.f) << t.yaw << " " << t.pitch << " " << t.holdFrames;
         // A few centimetres at most, at any distance.
         EXPECT_LT(aside, 0.05f) << t.yaw << " " << t.pitch << " " << t.holdFrames;
+        // The slack line hangs between hand and hook.
+        frames(1);
+        const LineRenderer* line = hr().hookLineLR.get();
+        ASSERT_NE(line, nullptr);
+        ASSERT_GT(line->positions.size(), 4u);
+        const Vec3 a = line->positions.front(), b = line->positions.back();
+        const Vec3 mid = line->positions[line->positions.size() / 2];
+        EXPECT_LT(mid.y, (a.y + b.y) * 0.5f - 0.1f);
         tap();
         ASSERT_TRUE(until(HookState::InHand));
     }
