@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/Render.h"
 #include "environment/SoundSystem.h"
 #include "player/HookAndRod.h"
 #include "shark/SharkFixture.h"
@@ -201,6 +202,34 @@ TEST_F(SharkTest, BuyingOffRaftAttacksEndsABite) {
     frames(1, kDt);
     EXPECT_FALSE(shark().bAttackMode);
     EXPECT_FALSE(shark().hasTaskOfType(SharkTaskType::AttackRaft));
+}
+
+TEST_F(SharkTest, ABittenTileDarkensWithItsDamage) {
+    auto shadeOf = [](Buildable* b) -> float {
+        for (Transform* c : b->transform()->children())
+            if (c->gameObject()->name == "DamageShade")
+                if (const MeshRenderer* r = c->gameObject()->getComponent<MeshRenderer>())
+                    return r->materials.at(0)->color.w;
+        return 0.f;
+    };
+    sharkBitingTheRaft();
+    Ref<Buildable> b(shark().attackTarget());
+    ASSERT_TRUE(b);
+    float last = shadeOf(b.get());
+    for (int round = 0; round < 3; ++round) {
+        const int before = b->health;
+        ASSERT_GE(runUntil([&] { return !b || b->health <= before - 8; }, 10.f), 0.f);
+        ASSERT_TRUE(b);
+        const float now = shadeOf(b.get());
+        EXPECT_GT(now, last + 0.03f) << "round " << round;
+        EXPECT_NEAR(now, 0.7f * (1.f - b->health / 100.f), 0.01f);
+        last = now;
+    }
+    // The untouched tiles keep their plain wood.
+    for (const auto& other : build().build())
+        if (other && other.get() != b.get()) {
+            EXPECT_EQ(shadeOf(other.get()), 0.f);
+        }
 }
 
 TEST_F(SharkTest, LastFloorOfTheRaftIsNeverDestroyed) {
