@@ -11,6 +11,7 @@
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
+#include "shark/SharkAnimation.h"
 #include "ui/UIGamePlayMain.h"
 
 SharkAI* SharkAI::Singleton = nullptr;
@@ -322,6 +323,7 @@ void SharkAI::updatePlayerDamage() {
 
 void SharkAI::onPlayerHitShark(ItemType weapon) {
     (void)weapon;
+    if (SharkAnimation* anim = gameObject()->getComponent<SharkAnimation>()) anim->onHit();
     if (bAttackMode) {
         removeTasksOfType(SharkTaskType::AttackRaft);
         timeUntilNextAttackPossibiltiy = getRandomNextRaftAttackTime();

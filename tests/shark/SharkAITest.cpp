@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "engine/Render.h"
 #include "environment/SoundSystem.h"
 #include "player/HookAndRod.h"
+#include "shark/SharkAnimation.h"
 #include "shark/SharkFixture.h"
 
 namespace {
@@ -320,6 +322,32 @@ TEST_F(SharkTest, AHookThatLandsOnTheBitingSharkDrivesItOffAndAMissDoesNot) {
     EXPECT_FALSE(shark().bAttackMode);
     EXPECT_TRUE(shark().hasTaskOfType(SharkTaskType::RunAway));
     EXPECT_FALSE(shark().hasTaskOfType(SharkTaskType::AttackRaft));
+}
+
+TEST_F(SharkTest, AHitMakesTheSharkFlinchAndFlashForAMoment) {
+    SharkAnimation* anim = shark().gameObject()->getComponent<SharkAnimation>();
+    ASSERT_NE(anim, nullptr);
+    MeshRenderer* skin = anim->body->getComponent<MeshRenderer>();
+    ASSERT_NE(skin, nullptr);
+    const auto own = skin->materials;
+    frames(10, kDt);
+    EXPECT_FALSE(anim->isFlashing());
+    EXPECT_EQ(anim->flinch(), 0.f);
+
+    shark().onPlayerHitShark(ItemType::Hook);
+    EXPECT_TRUE(anim->isFlashing());
+    EXPECT_NE(skin->materials, own);
+    EXPECT_GT(skin->materials.at(0)->color.x, 0.9f);  // pale
+    float most = 0.f;
+    for (int i = 0; i < 12; ++i) {
+        frames(1, kDt);
+        most = std::max(most, std::abs(anim->flinch()));
+    }
+    EXPECT_GT(most, 8.f) << "the body jerks aside";
+    frames(20, kDt);
+    EXPECT_FALSE(anim->isFlashing());
+    EXPECT_EQ(skin->materials, own);
+    EXPECT_EQ(anim->flinch(), 0.f);
 }
 
 TEST_F(SharkTest, SpearThrustOnTheBitingSharkGoesThroughTheMeleeRay) {
