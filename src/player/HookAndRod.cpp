@@ -10,6 +10,7 @@
 #include "player/FishingRodFloater.h"
 #include "player/HookLogic.h"
 #include "player/PlayerSystem.h"
+#include "player/Splash.h"
 #include "shark/SharkAI.h"
 #include "ui/UIGamePlayMain.h"
 
@@ -29,6 +30,7 @@ constexpr float kFishModelScale = 8.f;
 constexpr int kTenchChance = 51;           // of 100: the fish model hung from the float is a tench
 constexpr int kCodChance = 51;             // of 100: the fish added is a cod
 constexpr float kHookFloatHeight = 0.02f;  // a landed hook rides at the surface, not under it
+constexpr float kHookSplash = 0.35f;       // a fist-sized plop
 constexpr float kHookSharkReach = 0.5f;    // a landing this close to the shark's body strikes it
 constexpr float kMaxAimTurn = 60.f;        // degrees a throw may turn in toward the crosshair
 constexpr int kMaxFlightFrames = 4000;
@@ -281,6 +283,7 @@ void HookAndRod::hookStep(bool press) {
                 ps->hookState = HookState::AtTarget;
                 const Vec3 landed(t.position().x, 0.f, t.position().z);
                 t.setPosition(Vec3(landed.x, kHookFloatHeight, landed.z));
+                Splash::At(landed, kHookSplash);
                 // A hook that comes down on the shark strikes it where it lands.
                 if (!hitSharkAt(landed)) ps->doMeleeAttack();
                 break;

@@ -13,6 +13,7 @@
 #include "player/KeyboardController.h"
 #include "player/PlayerSystem.h"
 #include "player/RaftJoystick.h"
+#include "player/Splash.h"
 #include "player/TouchInput.h"
 #include "ui/UIGamePlayMain.h"
 
@@ -37,7 +38,9 @@ constexpr float kClimbLowestLedge = -0.1f;
 constexpr float kClimbUpSpeed = 3.5f;    // units per second, straight up along the tile's side
 constexpr float kClimbOverSpeed = 2.5f;  // then over the edge
 constexpr float kClimbMaxTime = 1.f;     // a climb that gets stuck gives up after this
-constexpr float kClimbSideAngle = 35.f;  // corners: the edge is looked for a little to each side too
+constexpr float kClimbSideAngle = 35.f;
+constexpr float kSplashFallSpeed = 1.f;  // units per second downward: slower is slipping in  // corners: the
+                                         // edge is looked for a little to each side too
 
 float wrap180(float a) {
     if (a > 180.f) a -= 360.f;
@@ -489,6 +492,11 @@ void PlayerMovement::OnDisable() {
 }
 
 void PlayerMovement::LateUpdate() {
+    // Falling in, not wading in: a splash where the body went under the surface.
+    const bool under = transform()->position().y < kLowestDryHeight;
+    if (under && !wasUnder_ && ch && ch->velocity().y < -kSplashFallSpeed)
+        Splash::At(transform()->position(), 1.f);
+    wasUnder_ = under;
     UpdatePozition();
 }
 

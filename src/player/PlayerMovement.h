@@ -108,6 +108,7 @@ private:
     // One frame of being lifted over the edge; false once the climb is over.
     bool climbOutStep(float dt);
     Vec2 moveInput_{0};
+    bool wasUnder_ = false;
     float climbOutLeft_ = 0.f;  // seconds a climb out of the sea may still take
     Vec3 climbOutTarget_{0};
     mutable int64_t lastHighLogFrame_ = -1;
