@@ -1,8 +1,29 @@
 #include "building/Buildable.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "building/BuildSystem.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/MeshBuilder.h"
+#include "engine/Render.h"
+
+namespace {
+// A thin dark film just over the deck: the wood looks soaked and torn where the shark has been.
+const Vec4 kDamageShade{0.1f, 0.07f, 0.05f, 1.f};
+constexpr float kMostShade = 0.7f;  // opacity of the film on an element about to break
+constexpr float kShadeLift = 0.005f;
+
+std::shared_ptr<Mesh> damageShadeMesh() {
+    static std::shared_ptr<Mesh> mesh = [] {
+        MeshBuilder b("raft_damage");
+        b.box({0, 0, 0}, {0.98f, 0.004f, 0.98f}, Vec4(1));
+        return b.build();
+    }();
+    return mesh;
+}
+}  // namespace
 
 bool isWallLike(BuildableType t) {
     return t == BuildableType::Wall || t == BuildableType::WallWithWindow || t == BuildableType::Door;
@@ -22,10 +43,41 @@ bool Buildable::applyDamage(int d) {
     if (type == BuildableType::Floor && bs && bs->countBuildablesForType(BuildableType::Floor) <= 1)
         return false;
     health -= d;
-    if (health > 0) return false;
+    if (health > 0) {
+        showDamage();
+        return false;
+    }
     if (bs) bs->onBuildableDestroyed(this);
     Destroy(gameObject());
     return true;
+}
+
+void Buildable::Start() {
+    // A damaged element loaded from a map shows its damage at once.
+    if (health < kFullHealth) showDamage();
+}
+
+void Buildable::showDamage() {
+    if (!bOnGrid || (type != BuildableType::Floor && type != BuildableType::Floor_Catcher)) return;
+    const float worn = std::clamp(1.f - static_cast<float>(health) / kFullHealth, 0.f, 1.f);
+    GameObject* shade = damageShade_.get();
+    if (!shade) {
+        if (worn <= 0.f) return;
+        const MeshRenderer* own = gameObject()->getComponent<MeshRenderer>();
+        const float top = own && own->mesh ? own->mesh->boundsMax.y : 0.f;
+        shade = gameObject()->scene()->createObject("DamageShade", transform());
+        shade->transform().setLocalPosition({0, top + kShadeLift, 0});
+        auto* r = shade->addComponent<MeshRenderer>();
+        r->mesh = damageShadeMesh();
+        r->castShadows = false;
+        auto m = std::make_shared<Material>();
+        m->name = "raft_damage";
+        m->transparent = true;
+        r->materials.push_back(m);
+        damageShade_.reset(shade);
+    }
+    if (MeshRenderer* r = shade->getComponent<MeshRenderer>(); r && !r->materials.empty())
+        r->materials[0]->color = Vec4(Vec3(kDamageShade), kMostShade * worn);
 }
 
 std::string Buildable::getStringName() const {

@@ -5,6 +5,7 @@
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/Ref.h"
 #include "kinds/BuildableType.h"
 #include "kinds/ItemType.h"
 
@@ -47,7 +48,15 @@ public:
     // Held in the build system's list (false for templates and the preview).
     bool bOnGrid = false;
 
+    void Start() override;
     void OnDestroy() override;
+
+    // Bitten and battered elements darken with the damage they have taken.
+    void showDamage();
+    static constexpr int kFullHealth = 100;
+
+private:
+    Ref<GameObject> damageShade_;
 };
 
 // Kind groups used by the placement rules.

@@ -6,6 +6,7 @@
 
 #include "content/SoundSynth.h"
 #include "engine/Engine.h"
+#include "player/Splash.h"
 #include "sound/SoundSystem.h"
 
 using namespace synth;
@@ -317,6 +318,21 @@ Buffer makeLandedWater() {
     return out;
 }
 
+// A short plop with spray: hook, float, debris or a person hitting the sea.
+Buffer makeSplash() {
+    Rng rng(0x5b1a);
+    Buffer out = silence(0.7f);
+    addNoiseBurst(out, 0.f, 0.003f, 0.07f, 0.9f, Biquad::bandpass(1800.f, 0.7f), rng);
+    addNoiseBurst(out, 0.f, 0.008f, 0.16f, 0.6f, Biquad::lowpass(1100.f), rng, true);
+    addGlide(out, 0.f, 160.f, 70.f, 0.08f, 0.1f, 0.6f);
+    for (int i = 0; i < 10; ++i)
+        addBubble(out, rng.range(0.02f, 0.45f), rng.range(500.f, 2400.f), 1.2f, rng.range(0.01f, 0.03f),
+                  rng.range(0.05f, 0.15f));
+    normalize(out, 0.9f);
+    fadeEdges(out);
+    return out;
+}
+
 // ---- hands and tools ----
 
 Buffer makePickupItem() {
@@ -544,11 +560,11 @@ Buffer makeCollectPoint() {
 }  // namespace
 
 std::vector<std::shared_ptr<AudioClip>> SoundClips::all() const {
-    return {sea,          wind,         walkingWood,  walkingWater,
-            landedWood,   landedWater,  pickupItem,   changedActiveItem,
-            rope,         throwGeneric, hammerHit,    woodDestruction,
-            sharkBite1,   sharkBite2,   collectPoint, breath,
-            sharkBiteRaft};
+    return {sea,           wind,         walkingWood,  walkingWater,
+            landedWood,    landedWater,  pickupItem,   changedActiveItem,
+            rope,          throwGeneric, hammerHit,    woodDestruction,
+            sharkBite1,    sharkBite2,   collectPoint, breath,
+            sharkBiteRaft, splash};
 }
 
 SoundClips synthesizeSoundClips() {
@@ -570,6 +586,7 @@ SoundClips synthesizeSoundClips() {
     c.sharkBiteRaft = makeClip("SharkBiteRaft", makeSharkBiteRaft());
     c.collectPoint = makeClip("CollectPoint", makeCollectPoint());
     c.breath = makeClip("Breath", makeBreath());
+    c.splash = makeClip("Splash", makeSplash());
     return c;
 }
 
@@ -611,6 +628,7 @@ SoundSystem* buildSoundSystem(Engine& engine, Transform* container) {
         field->reset(s);
     }
 
+    Splash::clip = clips.splash;
     sound->CollectPoint = clips.collectPoint;
     sound->SharkBeat1 = clips.sharkBite1;
     sound->SharkBeat2 = clips.sharkBite2;

@@ -26,6 +26,7 @@ struct SoundClips {
     std::shared_ptr<AudioClip> sharkBiteRaft;  // teeth in the planks
     std::shared_ptr<AudioClip> collectPoint;
     std::shared_ptr<AudioClip> breath;  // loops
+    std::shared_ptr<AudioClip> splash;  // something falling into the sea
 
     // In a fixed order, for checks over all of them.
     std::vector<std::shared_ptr<AudioClip>> all() const;

@@ -2,6 +2,7 @@
 
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
+#include "player/Splash.h"
 #include "sound/SoundSystem.h"
 
 std::string_view floaterStateName(FishingRoadFloaterState s) {
@@ -55,6 +56,7 @@ void FishingRodFloater::Update() {
             if (next.y < 0.f) {
                 next.y = 0.f;
                 state = FishingRoadFloaterState::Waiting;
+                Splash::At(next, 0.15f);
             }
             t.setPosition(next);
             break;

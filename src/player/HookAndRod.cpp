@@ -1,5 +1,8 @@
 #include "player/HookAndRod.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/ports/InputState.h"
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
@@ -8,6 +11,8 @@
 #include "player/FishingRodFloater.h"
 #include "player/HookLogic.h"
 #include "player/PlayerSystem.h"
+#include "player/Splash.h"
+#include "shark/SharkAI.h"
 #include "sound/SoundSystem.h"
 
 namespace {
@@ -20,8 +25,30 @@ constexpr float kRodBackSpeed = -250.f;   // degrees per second while swinging b
 constexpr float kRodForwardSpeed = 120.f;
 constexpr float kRodSwingLimit = -70.f;
 constexpr float kFishModelScale = 8.f;
-constexpr int kTenchChance = 51;  // of 100: the fish model hung from the float is a tench
-constexpr int kCodChance = 51;    // of 100: the fish added is a cod
+constexpr int kTenchChance = 51;           // of 100: the fish model hung from the float is a tench
+constexpr int kCodChance = 51;             // of 100: the fish added is a cod
+constexpr float kHookFloatHeight = 0.02f;  // a landed hook rides at the surface, not under it
+constexpr float kHookSplash = 0.35f;       // a fist-sized plop
+constexpr float kHookSharkReach = 0.5f;    // a landing this close to the shark's body strikes it
+constexpr float kMaxAimTurn = 60.f;        // degrees a throw may turn in toward the crosshair
+constexpr int kMaxFlightFrames = 4000;
+constexpr int kLinePoints = 16;
+constexpr float kLineSagFlying = 0.03f;   // of the line's length: nearly taut while it runs out
+constexpr float kLineSagResting = 0.08f;  // slack while the hook or float lies on the water
+constexpr float kLineMaxSag = 0.8f;       // a flight that never comes down is not followed
+
+// One frame of the hook's flight. The second term is added once a frame, on purpose: it shapes
+// the arc.
+void flyStep(Vec3& pos, Quat& rot, const Quat& tg, float& flyTime, const Vec3& downForce, float dt) {
+    flyTime += dt;
+    pos = pos - (rot * Vec3(1, 0, 0)) * kHookFlySpeed * dt + downForce * flyTime;
+    rot = math::slerp(rot, tg, kHookEase);
+}
+
+// The attitude in which the hook travels along `dir` (its travel axis is its negative right axis).
+Quat travelRotation(const Vec3& dir) {
+    return math::lookRotation(dir, math::Up) * math::angleAxis(90.f, math::Up);
+}
 
 SoundSystem* sound() {
     return SoundSystem::Singleton;
@@ -83,7 +110,7 @@ GameObject* HookAndRod::createHookLineRenderer() {
     GameObject* o = scene().createObject("ViewLineRenderer");
     auto* lr = o->addComponent<LineRenderer>();
     lr->width = 0.015f;
-    lr->setPositionCount(2);
+    lr->setPositionCount(kLinePoints);
     // Without a line material of the scene's, a plain grey one.
     lr->color = mat_line ? mat_line->color : Vec4(0.5f, 0.5f, 0.5f, 1.f);
     return o;
@@ -101,11 +128,16 @@ void HookAndRod::hideLine() {
     setActive(hookLine, false);
 }
 
-void HookAndRod::setLine(const Vec3& a, const Vec3& b) {
-    if (LineRenderer* lr = hookLineLR.get()) {
-        lr->setPositionCount(2);
-        lr->setPosition(0, a);
-        lr->setPosition(1, b);
+void HookAndRod::setLine(const Vec3& a, const Vec3& b, float sag) {
+    LineRenderer* lr = hookLineLR.get();
+    if (!lr) return;
+    // A rope hangs: a shallow curve under the straight line, deepest in the middle.
+    const float len = glm::length(b - a);
+    const float dip = std::min(sag * len, kLineMaxSag);
+    lr->setPositionCount(kLinePoints);
+    for (int i = 0; i < kLinePoints; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(kLinePoints - 1);
+        lr->setPosition(i, glm::mix(a, b, t) - math::Up * (dip * 4.f * t * (1.f - t)));
     }
 }
 
@@ -164,10 +196,60 @@ void HookAndRod::throwHook(float holdTime) {
 
     if (Collider* c = colliderOf(h)) c->setEnabled(false);
     h->transform().setParent(nullptr, true);
-    h->transform().setPositionAndRotation(inHand->transform().position(), inHand->transform().rotation());
-    const Vec3 e = inHand->transform().eulerAngles();
-    tgQ = math::euler(e.x, e.y, 0.f);
     hookFlyTime = -0.1f - ps->holdFrac;
+    aimFlight(*h, inHand->transform());
+}
+
+// The hand holds the hook off to the right and turned inward, so a throw straight along it
+// would land well off the crosshair. The flight keeps the hand's upward tilt and starts at the
+// hand, but is turned so that it comes down on the line under the crosshair.
+void HookAndRod::aimFlight(GameObject& hook, const Transform& hand) {
+    const Vec3 start = hand.position();
+    const Vec3 handDir = -hand.right();
+    const float elev = std::asin(std::clamp(handDir.y, -1.f, 1.f));
+    const Camera* cam = engine().mainCamera.get();
+    const Vec3 eye = cam ? cam->transform()->position() : start;
+    Vec3 fwd = cam ? cam->transform()->forward() : handDir;
+    fwd = math::normalizeSafe(Vec3(fwd.x, 0.f, fwd.z));
+    if (glm::dot(fwd, fwd) < 0.5f) fwd = math::normalizeSafe(Vec3(handDir.x, 0.f, handDir.z));
+    if (glm::dot(fwd, fwd) < 0.5f) fwd = Vec3(0, 0, 1);
+    const Vec3 right = glm::cross(math::Up, fwd);
+
+    // How far the flight carries, measured along the ground: the same whichever way it is turned.
+    auto launch = [elev](const Vec3& flatDir) {
+        return flatDir * std::cos(elev) + math::Up * std::sin(elev);
+    };
+    Vec3 pos = start;
+    Quat rot = travelRotation(launch(fwd));
+    const Quat tg = travelRotation(fwd);
+    float flyTime = hookFlyTime;
+    const float dt = std::max(gameTime().deltaTime, 1e-3f);
+    for (int i = 0; i < kMaxFlightFrames && pos.y >= 0.f; ++i)
+        flyStep(pos, rot, tg, flyTime, hookDownForce, dt);
+    const float reach = glm::length(Vec2(pos.x - start.x, pos.z - start.z));
+
+    // Turn in by the angle at which the hand's sideways offset closes over that reach.
+    const float side = glm::dot(start - eye, right);
+    float turn = 0.f;
+    if (reach > 1e-3f)
+        turn = std::clamp(math::Rad2Deg * std::asin(std::clamp(side / reach, -1.f, 1.f)), -kMaxAimTurn,
+                          kMaxAimTurn);
+    const Vec3 dir = math::angleAxis(-turn, math::Up) * fwd;
+    hook.transform().setPositionAndRotation(start, travelRotation(launch(dir)));
+    tgQ = travelRotation(dir);
+}
+
+bool HookAndRod::hitSharkAt(const Vec3& where) {
+    for (Collider* c : engine().physics.overlapSphere(where, kHookSharkReach, 1 << SharkAI::kBodyLayer)) {
+        // The body colliders sit on the shark itself, its children or its grandchildren.
+        const Transform* t = &c->gameObject()->transform();
+        for (int up = 0; up < 3 && t; ++up, t = t->parent())
+            if (SharkAI* shark = t->gameObject()->getComponent<SharkAI>()) {
+                shark->onPlayerHitShark(ItemType::Hook);
+                return true;
+            }
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -194,13 +276,17 @@ void HookAndRod::hookStep(bool press) {
             Transform& t = h->transform();
             if (t.position().y < 0.f) {
                 ps->hookState = HookState::AtTarget;
-                ps->doMeleeAttack();
+                const Vec3 landed(t.position().x, 0.f, t.position().z);
+                t.setPosition(Vec3(landed.x, kHookFloatHeight, landed.z));
+                Splash::At(landed, kHookSplash);
+                // A hook that comes down on the shark strikes it where it lands.
+                if (!hitSharkAt(landed)) ps->doMeleeAttack();
                 break;
             }
-            hookFlyTime += dt;
-            // The second term is added once a frame, on purpose: it shapes the arc.
-            t.setPosition(t.position() - t.right() * kHookFlySpeed * dt + hookDownForce * hookFlyTime);
-            t.setRotation(math::slerp(t.rotation(), tgQ, kHookEase));
+            Vec3 pos = t.position();
+            Quat rot = t.rotation();
+            flyStep(pos, rot, tgQ, hookFlyTime, hookDownForce, dt);
+            t.setPositionAndRotation(pos, rot);
             break;
         }
         case HookState::AtTarget:
@@ -367,14 +453,14 @@ void HookAndRod::lateStep() {
 
 void HookAndRod::hookLateStep() {
     const PlayerSystem* ps = PlayerSystem::Singleton;
-    LineRenderer* lr = hookLineLR.get();
     const GameObject* h = activeHook.get();
-    if (!lr || !h) return;
+    const GameObject* inHand = ps->cam_hook.get();
+    if (!hookLineLR || !h || !inHand) return;
     const HookState s = ps->hookState;
-    if (s == HookState::FlyingToTarget || s == HookState::ReturningToHand)
-        lr->setPosition(0, h->transform().position());
+    // From the hand (its model stays hidden while the hook is out) to the hook.
     if (s == HookState::FlyingToTarget || s == HookState::ReturningToHand || s == HookState::AtTarget)
-        if (const GameObject* inHand = ps->cam_hook.get()) lr->setPosition(1, inHand->transform().position());
+        setLine(h->transform().position(), inHand->transform().position(),
+                s == HookState::AtTarget ? kLineSagResting : kLineSagFlying);
 }
 
 void HookAndRod::rodLateStep() {
@@ -382,7 +468,8 @@ void HookAndRod::rodLateStep() {
     GameObject* floatObj = fishingRodFloater.get();
     Transform* tip = fishingRodEnd();
     if (line && line->activeSelf() && floatObj && tip)
-        setLine(tip->position(), floatObj->transform().position());
+        setLine(tip->position(), floatObj->transform().position(),
+                floater() && floater()->isInWater() ? kLineSagResting : kLineSagFlying);
     if (FishingRodFloater* fl = floater(); fl && tip)
         if (GameObject* f = fl->fish.get()) {
             f->transform().lookAt(tip->position());

@@ -63,12 +63,14 @@ public:
 
 private:
     void throwHook(float holdTime);
+    void aimFlight(GameObject& hook, const Transform& hand);
+    bool hitSharkAt(const Vec3& where);
     void hookStep(bool press);
     void rodStep(bool press);
     void turnRod(float deg);
     void hookLateStep();
     void rodLateStep();
-    void setLine(const Vec3& a, const Vec3& b);
+    void setLine(const Vec3& a, const Vec3& b, float sag);
     void hideLine();
     int64_t lateFrame_ = -1;
 };

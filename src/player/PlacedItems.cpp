@@ -9,6 +9,7 @@
 #include "devices/BedScript.h"
 #include "devices/Chest.h"
 #include "engine/Engine.h"
+#include "engine/Render.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
 #include "player/PlacedItem.h"
@@ -24,6 +25,47 @@ ItemType itemTypeOf(const GameObject* obj) {
 void enableBoxColliders(GameObject* obj, bool on) {
     for (BoxCollider* c : obj->getComponentsInChildren<BoxCollider>(true))
         c->setEnabled(on);
+}
+
+// Placed things may stand side by side, touching; only a real overlap refuses the spot.
+constexpr float kOverlapSlack = 0.03f;
+const Vec4 kBlockedTint{0.95f, 0.2f, 0.15f, 0.55f};
+
+// "你离得太远了" alone would not say what to aim at.
+const char* const kRefusedOutOfReach = "太远了，请对准近处的木筏地板。";
+const char* const kRefusedOnPlayer = "离你太近了，退后一点再放。";
+const char* const kRefusedOnObject = "这里已经有东西了，换个地方放吧。";
+
+struct Box {
+    Vec3 mn, mx;
+};
+
+// A box collider's world-space bounds, from its own shape (a preview's colliders are switched
+// off and not kept up to date by the physics).
+Box boundsOf(const BoxCollider& c) {
+    const Mat4& m = c.gameObject()->transform().localToWorld();
+    Box b{Vec3(std::numeric_limits<float>::max()), Vec3(-std::numeric_limits<float>::max())};
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 corner =
+            c.center + c.size * 0.5f * Vec3((i & 1) ? 1.f : -1.f, (i & 2) ? 1.f : -1.f, (i & 4) ? 1.f : -1.f);
+        const Vec3 w(m * Vec4(corner, 1.f));
+        b.mn = glm::min(b.mn, w);
+        b.mx = glm::max(b.mx, w);
+    }
+    return b;
+}
+
+bool overlaps(const Box& a, const Box& b) {
+    for (int k = 0; k < 3; ++k)
+        if (a.mx[k] - kOverlapSlack <= b.mn[k] || b.mx[k] - kOverlapSlack <= a.mn[k]) return false;
+    return true;
+}
+
+std::vector<Box> solidBoxes(GameObject* obj) {
+    std::vector<Box> out;
+    for (const BoxCollider* c : obj->getComponentsInChildren<BoxCollider>(true))
+        if (!c->isTrigger) out.push_back(boundsOf(*c));
+    return out;
 }
 
 }  // namespace
@@ -83,6 +125,9 @@ void PlayerSystem::setupCreatingObject(GameObject* tmpl) {
     if (BedScript* b = copy->getComponent<BedScript>()) b->forceButtonHide();
     creatingObject.reset(copy);
     creatingObjectAimed_ = false;
+    placementRefusal_.clear();
+    previewLook_.clear();
+    previewTinted_ = false;
 }
 
 void PlayerSystem::updatePlacing() {
@@ -91,9 +136,20 @@ void PlayerSystem::updatePlacing() {
     // aim first finds raft floor: it is not shown or placed there.
     if (calcCamDistToSpawnPos() > maxSpawnDist || !creatingObjectAimed_) {
         if (preview) preview->setActive(false);
+        if (preview && checkDoubleTap()) {
+            // Aiming at a placed thing hides the preview too; that is not a matter of reach.
+            RaycastHit hit;
+            const bool onThing =
+                engine().physics.raycast(GetCenterRay(), hit, maxSpawnDist, layerBit(kDeviceLayer));
+            ports::notices().showNotification(onThing ? kRefusedOnObject : kRefusedOutOfReach);
+        }
     } else if (preview && preview->activeSelf() && checkDoubleTap()) {
-        placeSelectedItemOnMap();
-        return;
+        if (!placementRefusal_.empty()) {
+            ports::notices().showNotification(placementRefusal_);
+        } else {
+            placeSelectedItemOnMap();
+            return;
+        }
     }
     Camera* cam = engine().mainCamera.get();
     if (!cam) return;
@@ -117,6 +173,52 @@ void PlayerSystem::updatePlacing() {
             preview->setActive(true);
             preview->transform().setPosition(placePos);
         }
+    }
+    // Red where it would stand in the player or in another placed thing.
+    placementRefusal_ = placementProblem();
+    tintPreview(!placementRefusal_.empty());
+}
+
+std::string PlayerSystem::placementProblem() const {
+    GameObject* preview = creatingObject.get();
+    if (!preview || !creatingObjectAimed_) return {};
+    const std::vector<Box> mine = solidBoxes(preview);
+    if (const CharacterController* body = pm ? pm->ch.get() : nullptr) {
+        const Vec3 p = pm->transform()->position();
+        const Vec3 half(body->radius, body->height * 0.5f, body->radius);
+        const Box capsule{p - half, p + half};
+        for (const Box& b : mine)
+            if (overlaps(b, capsule)) return kRefusedOnPlayer;
+    }
+    for (const Ref<GameObject>& r : createdObjects) {
+        GameObject* other = r.get();
+        if (!other || other == preview || other->isPendingDestroy()) continue;
+        for (const Box& o : solidBoxes(other))
+            for (const Box& b : mine)
+                if (overlaps(b, o)) return kRefusedOnObject;
+    }
+    return {};
+}
+
+void PlayerSystem::tintPreview(bool blocked) {
+    GameObject* preview = creatingObject.get();
+    if (!preview || blocked == previewTinted_) return;
+    previewTinted_ = blocked;
+    if (blocked) {
+        previewLook_.clear();
+        auto red = std::make_shared<Material>();
+        red->name = "placing_blocked";
+        red->color = kBlockedTint;
+        red->transparent = true;
+        for (MeshRenderer* r : preview->getComponentsInChildren<MeshRenderer>(true)) {
+            previewLook_.emplace_back(Ref<MeshRenderer>(r), r->materials);
+            for (auto& m : r->materials)
+                m = red;
+        }
+    } else {
+        for (auto& [r, look] : previewLook_)
+            if (MeshRenderer* mr = r.get()) mr->materials = look;
+        previewLook_.clear();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "player/KeyboardController.h"
 #include "player/PlayerSystem.h"
 #include "player/RaftJoystick.h"
+#include "player/Splash.h"
 #include "player/TouchInput.h"
 #include "score/PurseAndDate.h"
 #include "sound/SoundSystem.h"
@@ -31,6 +32,21 @@ constexpr float kLowestDryHeight = 0.5f;     // below this the body is in the se
 constexpr float kHighestWetHeight = 1.5f;    // above this it is never in the sea
 constexpr float kDryFootingRay = 1.f;        // how far below the body a raft or device keeps it dry
 constexpr float kWalkOffAboveLadder = 0.8f;  // above the ladder's top by this, the player steps off
+
+// Climbing out of the sea. A swimmer's body rides too low for a jump to clear a tile's side
+// reliably, so pressing toward a level-0 deck within reach lifts him over its edge.
+constexpr int kClimbEdgeMask = 1 << 11;                 // raft elements: their sides straddle the sea
+constexpr int kClimbBlockMask = (1 << 10) | (1 << 11);  // devices and raft parts in the way
+constexpr float kClimbReach = 0.45f;                    // beyond the capsule's side, to the tile's side
+constexpr float kClimbLedgeIn = 0.4f;                   // set down this far in from the edge
+constexpr float kClimbHighestLedge = 0.6f;              // a level-0 walkable top; higher is a wall
+constexpr float kClimbLowestLedge = -0.1f;
+constexpr float kClimbUpSpeed = 3.5f;    // units per second, straight up along the tile's side
+constexpr float kClimbOverSpeed = 2.5f;  // then over the edge
+constexpr float kClimbMaxTime = 1.f;     // a climb that gets stuck gives up after this
+constexpr float kClimbSideAngle = 35.f;
+constexpr float kSplashFallSpeed = 1.f;  // units per second downward: slower is slipping in  // corners: the
+                                         // edge is looked for a little to each side too
 
 float wrap180(float a) {
     if (a > 180.f) a -= 360.f;
@@ -273,6 +289,70 @@ float PlayerMovement::ladderTop(const GameObject* ladder) const {
     return any ? top : ladder->transform().position().y;
 }
 
+bool PlayerMovement::findClimbOut(const Vec3& dir, Vec3& standAt) const {
+    const CharacterController* mover = ch.get();
+    if (!mover) return false;
+    const Vec3 p = transform()->position();
+    Physics& physics = engine().physics;
+    for (const float turn : {0.f, kClimbSideAngle, -kClimbSideAngle}) {
+        const Vec3 d = math::angleAxis(turn, math::Up) * dir;
+        RaycastHit side;
+        if (!physics.raycast(Vec3(p.x, 0.f, p.z), d, side, mover->radius + kClimbReach, kClimbEdgeMask))
+            continue;
+        const Vec3 over = side.point + d * kClimbLedgeIn;
+        RaycastHit top;
+        if (!physics.raycast(Vec3(over.x, kClimbHighestLedge + 0.4f, over.z), Vec3(0, -1, 0), top,
+                             kClimbHighestLedge + 0.4f - kClimbLowestLedge, kClimbBlockMask))
+            continue;
+        if (top.point.y > kClimbHighestLedge || top.point.y < kClimbLowestLedge) continue;
+        // Room on the deck: nothing at knee or head height between the swimmer and the spot, and
+        // head room above it.
+        const Vec3 flatTo(over.x - p.x, 0.f, over.z - p.z);
+        const float flatLen = glm::length(flatTo);
+        bool blocked = false;
+        for (const float h : {0.35f, 1.1f}) {
+            RaycastHit in;
+            const Vec3 from(p.x, top.point.y + h, p.z);
+            if (flatLen > 1e-4f &&
+                physics.raycast(from, flatTo / flatLen, in, flatLen + mover->radius, kClimbBlockMask))
+                blocked = true;
+        }
+        RaycastHit head;
+        if (physics.raycast(top.point + Vec3(0, 0.05f, 0), math::Up, head, mover->height, kClimbBlockMask))
+            blocked = true;
+        if (blocked) continue;
+        standAt = Vec3(over.x, top.point.y + mover->height * 0.5f + mover->skinWidth + 0.08f, over.z);
+        return true;
+    }
+    return false;
+}
+
+bool PlayerMovement::climbOutStep(float dt) {
+    CharacterController* mover = ch.get();
+    climbOutLeft_ -= dt;
+    if (!mover || climbOutLeft_ <= 0.f) {
+        climbOutLeft_ = 0.f;
+        return false;
+    }
+    const Vec3 p = transform()->position();
+    const Vec3 flat(climbOutTarget_.x - p.x, 0.f, climbOutTarget_.z - p.z);
+    const float flatLen = glm::length(flat);
+    Vec3 motion(0);
+    if (p.y < climbOutTarget_.y - 0.01f) {
+        // Up first, along the tile's side, with a little lean toward the deck.
+        motion = Vec3(0, kClimbUpSpeed, 0) + (flatLen > 1e-4f ? flat / flatLen * 0.3f : Vec3(0));
+    } else if (flatLen > 0.05f) {
+        motion = flat / flatLen * std::min(kClimbOverSpeed, flatLen / std::max(dt, 1e-4f));
+    } else {
+        climbOutLeft_ = 0.f;
+        return false;
+    }
+    velocityJ = Vec3(0);
+    moveDir = motion;
+    mover->move(motion * dt);
+    return true;
+}
+
 void PlayerMovement::Update() {
     if (Main::FixedTimeScale == 0.f) {
         KeyboardController::pointerLockWanted = false;
@@ -322,6 +402,20 @@ void PlayerMovement::Update() {
 
     // 8.
     std::erase_if(ladders, [](const Ref<GameObject>& l) { return !l || l->isPendingDestroy(); });
+
+    // A swimmer pressing forward against a deck's edge climbs out instead of swimming.
+    if (!isClimbingOut() && moveInput_.y > 0.1f && ladders.empty() && isInWater()) {
+        const Vec3 flat = math::normalizeSafe(Vec3(moveDir.x, 0.f, moveDir.z));
+        if (glm::dot(flat, flat) > 0.5f && findClimbOut(flat, climbOutTarget_)) climbOutLeft_ = kClimbMaxTime;
+    }
+    if (isClimbingOut()) {
+        if (climbOutStep(dt)) {
+            jump = false;
+            timeNotGrounded = 0.f;
+            return;
+        }
+        velocityJ = Vec3(0);
+    }
 
     // 9. Vertical motion.
     const bool grounded = mover && mover->isGrounded();
@@ -401,6 +495,11 @@ void PlayerMovement::OnDisable() {
 }
 
 void PlayerMovement::LateUpdate() {
+    // Falling in, not wading in: a splash where the body went under the surface.
+    const bool under = transform()->position().y < kLowestDryHeight;
+    if (under && !wasUnder_ && ch && ch->velocity().y < -kSplashFallSpeed)
+        Splash::At(transform()->position(), 1.f);
+    wasUnder_ = under;
     UpdatePozition();
 }
 

@@ -94,6 +94,8 @@ public:
 
     // The move input of this frame (sideways, forward), as the controls step left it.
     Vec2 lastMoveInput() const { return moveInput_; }
+    // Being lifted out of the sea onto the raft's edge.
+    bool isClimbingOut() const { return climbOutLeft_ > 0.f; }
 
 private:
     // Runs the selected control scheme: look angles updated, returns the move input.
@@ -101,6 +103,13 @@ private:
     void touchSplitScreen();
     void applyLook(const Vec2& look);
     float ladderTop(const GameObject* ladder) const;
+    // A deck edge within reach of a swimmer heading along `dir`: where to stand on it.
+    bool findClimbOut(const Vec3& dir, Vec3& standAt) const;
+    // One frame of being lifted over the edge; false once the climb is over.
+    bool climbOutStep(float dt);
     Vec2 moveInput_{0};
+    bool wasUnder_ = false;
+    float climbOutLeft_ = 0.f;  // seconds a climb out of the sea may still take
+    Vec3 climbOutTarget_{0};
     mutable int64_t lastHighLogFrame_ = -1;
 };

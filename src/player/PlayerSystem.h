@@ -1,5 +1,7 @@
 #pragma once
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ISystem.h"
@@ -17,6 +19,8 @@ class HookAndRod;
 class HookLogic;
 class Item;
 class PlayerMovement;
+class MeshRenderer;
+struct Material;
 
 // What the player holds and what the use button does with it: the in-hand models, the use actions
 // (drinking, eating, filling the mug, cooking, planting, tool swings, the torch), the look rays,
@@ -154,4 +158,11 @@ private:
     HookAndRod* hookAndRod() const;
     // The preview has been put on the raft floor by the aim since it was made.
     bool creatingObjectAimed_ = false;
+    // Why the preview cannot be set down where it stands (empty: it can), and its own look,
+    // kept while it is shown red.
+    std::string placementProblem() const;
+    void tintPreview(bool blocked);
+    std::string placementRefusal_;
+    std::vector<std::pair<Ref<MeshRenderer>, std::vector<std::shared_ptr<Material>>>> previewLook_;
+    bool previewTinted_ = false;
 };

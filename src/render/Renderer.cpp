@@ -780,6 +780,14 @@ void Renderer::drawSea(const Frame& f) {
 void Renderer::drawLines(const Frame& f) {
     if (f.lines.empty()) return;
     std::vector<Vertex> v;
+    // A line is a rope or a string: one to two pixels wide at any distance, so that it neither
+    // swells into a pole next to the eyes nor breaks up far away.
+    const float pixel =
+        2.f * std::tan(f.cam->fieldOfView * math::Deg2Rad * 0.5f) / static_cast<float>(std::max(f.h, 1));
+    auto halfWidth = [&](float hw, const Vec3& p) {
+        const float d = glm::length(p - f.camPos);
+        return std::clamp(hw, d * pixel * 0.5f, d * pixel);
+    };
     for (const LineRenderer* l : f.lines) {
         const Mat4& m = l->transform()->localToWorld();
         const float hw = std::max(l->width, 0.001f) * 0.5f;
@@ -792,11 +800,12 @@ void Renderer::drawLines(const Frame& f) {
             const Vec3 dir = b - a;
             Vec3 side = glm::cross(dir, f.camPos - (a + b) * 0.5f);
             if (glm::length(side) < 1e-8f) continue;
-            side = glm::normalize(side) * hw;
-            const Vertex q[4] = {{a - side, Vec3(0, 1, 0), l->color},
-                                 {a + side, Vec3(0, 1, 0), l->color},
-                                 {b + side, Vec3(0, 1, 0), l->color},
-                                 {b - side, Vec3(0, 1, 0), l->color}};
+            side = glm::normalize(side);
+            const Vec3 sa = side * halfWidth(hw, a), sb = side * halfWidth(hw, b);
+            const Vertex q[4] = {{a - sa, Vec3(0, 1, 0), l->color},
+                                 {a + sa, Vec3(0, 1, 0), l->color},
+                                 {b + sb, Vec3(0, 1, 0), l->color},
+                                 {b - sb, Vec3(0, 1, 0), l->color}};
             v.insert(v.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
         }
     }

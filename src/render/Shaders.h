@@ -64,10 +64,16 @@ vec3 surfaceLight(vec3 base, vec3 wp, vec3 n, float sh, float shininess, float e
     return base * (amb + uLightColor * diff + pointLights(wp, n) + emission) + uLightColor * spec;
 }
 
+// How much of a thing's own colour the fog leaves at this distance. The square term hides the
+// far sea; the plain one greys what is near, so heavy fog is felt at the raft's edge too.
+float fogKeep(float dist) {
+    float fd = uFogDensity * dist;
+    return exp(-fd * (1.0 + fd));
+}
+
 vec3 applyFog(vec3 c, vec3 wp) {
     float dist = length(wp - uCamPos);
-    float fd = uFogDensity * dist;
-    float f = exp(-fd * fd);
+    float f = fogKeep(dist);
     c = mix(uFogColor, c, f);
     // The far clip fades into the horizon rather than cutting the world off.
     float edge = smoothstep(uFarClip * 0.55, uFarClip * 0.98, dist);
@@ -387,7 +393,7 @@ void main() {
     // applyFog() split into what depends on the distance alone, which interpolates well enough
     // over the outer rings when there are enough of them: colour * vFogKeep + vFogAdd.
     float fd = length(vWorld - uCamPos);
-    float fk = exp(-(uFogDensity * fd) * (uFogDensity * fd));
+    float fk = fogKeep(fd);
     float edge = smoothstep(uFarClip * 0.55, uFarClip * 0.98, fd);
     vFogKeep = fk * (1.0 - edge);
     vFogAdd = uFogColor * (1.0 - fk) + uFarColor * (fk * edge);

@@ -11,6 +11,7 @@
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
 #include "score/PurseAndDate.h"
+#include "shark/SharkAnimation.h"
 
 namespace {
 
@@ -316,6 +317,7 @@ void SharkAI::updatePlayerDamage() {
 
 void SharkAI::onPlayerHitShark(ItemType weapon) {
     (void)weapon;
+    if (SharkAnimation* anim = gameObject()->getComponent<SharkAnimation>()) anim->onHit();
     if (bAttackMode) {
         removeTasksOfType(SharkTaskType::AttackRaft);
         timeUntilNextAttackPossibiltiy = getRandomNextRaftAttackTime();

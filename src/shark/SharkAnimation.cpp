@@ -1,8 +1,10 @@
 #include "shark/SharkAnimation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/Engine.h"
+#include "engine/Render.h"
 
 namespace {
 Quat restOf(const Ref<GameObject>& o) {
@@ -12,6 +14,32 @@ void pose(const Ref<GameObject>& o, const Quat& rest, const Vec3& eulerDeg) {
     if (GameObject* g = o.get()) g->transform().setLocalRotation(rest * math::euler(eulerDeg));
 }
 }  // namespace
+
+void SharkAnimation::onHit() {
+    hitLeft_ = hitFlashSeconds;
+    setFlash(true);
+}
+
+void SharkAnimation::setFlash(bool on) {
+    if (on == !ownLook_.empty()) return;
+    if (!on) {
+        for (auto& [r, look] : ownLook_)
+            if (MeshRenderer* mr = r.get()) mr->materials = look;
+        ownLook_.clear();
+        return;
+    }
+    GameObject* root = body.get();
+    if (!root) return;
+    auto pale = std::make_shared<Material>();
+    pale->name = "shark_hit";
+    pale->color = Vec4(1.f, 0.85f, 0.8f, 1.f);
+    pale->emission = 0.6f;
+    for (MeshRenderer* r : root->getComponentsInChildren<MeshRenderer>(true)) {
+        ownLook_.emplace_back(Ref<MeshRenderer>(r), r->materials);
+        for (auto& m : r->materials)
+            m = pale;
+    }
+}
 
 void SharkAnimation::remapRefs(const RefRemap& m) {
     m.remap(animator);
@@ -49,6 +77,15 @@ void SharkAnimation::LateUpdate() {
     if (attacking || attackBlend_ > 0.f)
         bitePhase_ = std::fmod(bitePhase_ + dt * biteCyclesPerSecond * speed, 1.f);
 
+    // The flinch: a sharp turn away that dies out with the flash.
+    flinch_ = 0.f;
+    if (hitLeft_ > 0.f) {
+        hitLeft_ = std::max(0.f, hitLeft_ - dt);
+        const float k = hitFlashSeconds > 0.f ? hitLeft_ / hitFlashSeconds : 0.f;
+        flinch_ = flinchDeg * k * std::sin((1.f - k) * 3.f * math::kPi + 0.5f * math::kPi);
+        if (hitLeft_ <= 0.f) setFlash(false);
+    }
+
     const float swimW = 1.f - attackBlend_;
     const float s = std::sin(swimPhase_ * 2.f * math::kPi);
     // The tail fin lags behind the tail, which makes the stroke read as a whip.
@@ -58,7 +95,8 @@ void SharkAnimation::LateUpdate() {
     jawOpen_ = attackBlend_ * (0.5f + 0.5f * b) * (0.5f + 0.5f * b);
 
     pose(body, rest_.body,
-         {-biteRearDeg * attackBlend_, -s * bodySwayDeg * swimW + b * shakeDeg * attackBlend_, 0.f});
+         {-biteRearDeg * attackBlend_, -s * bodySwayDeg * swimW + b * shakeDeg * attackBlend_ + flinch_,
+          flinch_ * 0.5f});
     if (GameObject* g = body.get())
         g->transform().setLocalPosition(rest_.bodyPos + Vec3(0.f, biteRise * attackBlend_, 0.f));
     pose(tail, rest_.tail, {0.f, s * tailSwingDeg * (swimW + 0.35f * attackBlend_), 0.f});

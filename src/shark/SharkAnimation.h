@@ -1,10 +1,16 @@
 #pragma once
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
 
 class Animator;
 class GameObject;
+class MeshRenderer;
+struct Material;
 
 // Moves the shark model's parts by the animator's flags: "IsSwimming" sweeps the tail and sways
 // the body, "IsAttacking" snaps the jaw and shakes the head as it tears at the raft.
@@ -30,6 +36,14 @@ public:
     // 0 with the mouth shut .. 1 wide open, eased.
     float jawOpen() const { return jawOpen_; }
 
+    // A hit: the body flinches aside and flashes pale for a moment.
+    float hitFlashSeconds = 0.35f;
+    float flinchDeg = 18.f;
+    void onHit();
+    bool isFlashing() const { return hitLeft_ > 0.f; }
+    // The flinch's turn of the body this frame, degrees.
+    float flinch() const { return flinch_; }
+
     void remapRefs(const RefRemap& m) override;
     void Start() override;
     void LateUpdate() override;
@@ -41,4 +55,8 @@ private:
         Vec3 bodyPos{0};
     } rest_;
     float swimPhase_ = 0.f, bitePhase_ = 0.f, jawOpen_ = 0.f, attackBlend_ = 0.f;
+    float hitLeft_ = 0.f, flinch_ = 0.f;
+    // The model's own materials, kept while it flashes.
+    std::vector<std::pair<Ref<MeshRenderer>, std::vector<std::shared_ptr<Material>>>> ownLook_;
+    void setFlash(bool on);
 };

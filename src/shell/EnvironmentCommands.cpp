@@ -1,5 +1,6 @@
 // Script commands and dump keys of the environment: hour of day, weather, quality.
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/Engine.h"
 #include "environment/AutoQualityChooser.h"
@@ -33,7 +34,7 @@ void registerEnvironmentCommands(ScriptRegistry& r) {
                Daytime::API_SetHour(h);
                return "";
            }});
-    r.add({"weather", 1, 1, "clear|heavy|medium|roll",
+    r.add({"weather", 1, 1, "clear|heavy|medium|roll|DENSITY",
            [](ScriptContext&, const std::vector<std::string>& a) -> std::string {
                WeatherSystem* w = WeatherSystem::Singleton;
                if (!w) return "weather needs the weather system, and this game has none";
@@ -45,8 +46,16 @@ void registerEnvironmentCommands(ScriptRegistry& r) {
                    w->SetMediumFoggy();
                else if (a[0] == "roll")
                    w->UpdateWeather();
-               else
-                   return "weather needs clear, heavy, medium or roll";
+               else {
+                   // A density: the fog as a fade that has run its course leaves it.
+                   char* end = nullptr;
+                   const float d = std::strtof(a[0].c_str(), &end);
+                   if (a[0].empty() || *end != '\0' || !(d >= 0.f && d <= 1.f))
+                       return "weather needs clear, heavy, medium, roll or a density from 0 to 1";
+                   w->startFogDenst = w->targetFogDenst = d;
+                   w->currentWeatherTime = w->weatherChangeTime;
+                   WeatherSystem::setFogDensity(d);
+               }
                return "";
            }});
 }

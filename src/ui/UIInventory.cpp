@@ -81,6 +81,14 @@ void UIInventory::ensureStarted() {
 
 void UIInventory::Update() {
     if (!IsInventoryOpened) LightUsingItemInQuickInv();
+    // Keys, the on-screen arrows and the pad's shoulders all change the selection in the build
+    // system; the panel catches up in the same frame whichever was used.
+    if (Window_Buildable.active)
+        if (const BuildSystem* bs = BuildSystem::Singleton)
+            if (const Buildable* b = bs->getActiveBuildable();
+                b && (bs->getCurrentBuildableIndex() != shownBuildIndex_ ||
+                      static_cast<int>(b->type) != shownBuildType_))
+                ReRenderBuildableWindow();
     // The chest went (the shark, a new map): its window would show stacks that no longer exist.
     if (IsMovingItemsWindowOpened && !movingItemsSource()) HideAllWindows();
 }
@@ -361,6 +369,8 @@ void UIInventory::ReRenderBuildableWindow() {
     const BuildSystem* bs = BuildSystem::Singleton;
     const Buildable* b = bs ? bs->getActiveBuildable() : nullptr;
     if (!b) return;
+    shownBuildIndex_ = bs->getCurrentBuildableIndex();
+    shownBuildType_ = static_cast<int>(b->type);
     Buidlable_Window_Building_Item_Name.text = CreateMonoGO::ToCH2(b->type) + " (" +
                                                std::to_string(bs->getCurrentBuildableIndex() + 1) + "/" +
                                                std::to_string(bs->getAvailableBuildables()) + ")";

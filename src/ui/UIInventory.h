@@ -202,6 +202,9 @@ private:
 
     TimerId autoTimer_ = 0;
     bool started_ = false;
+    // The element the build panel shows: the panel follows every change of selection.
+    int shownBuildIndex_ = -1;
+    int shownBuildType_ = -1;
     Ref<Component> movingItemsSrcAlive_;
     bool movingItemsSrcIsComponent_ = false;
 };

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "items/CatcherNet.h"
 #include "items/InventorySystem.h"
@@ -13,6 +15,7 @@
 #include "player/HookLogic.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
+#include "player/Splash.h"
 #include "support/GameFixture.h"
 #include "ui/UIGamePlayMain.h"
 
@@ -76,7 +79,9 @@ TEST_F(HookTest, ThrowDistanceGrowsWithTheHoldUpToOneSecond) {
         ASSERT_EQ(ps().hookState, HookState::FlyingToTarget) << t.holdFrames;
         ASSERT_TRUE(until(HookState::AtTarget));
         t.landed = flat(hr().getHookPosition(), camPos());
-        EXPECT_LT(hr().getHookPosition().y, 0.f);
+        // Afloat at the surface, where it can be seen.
+        EXPECT_GE(hr().getHookPosition().y, 0.f);
+        EXPECT_LT(hr().getHookPosition().y, 0.1f);
         // Pull it home for the next throw.
         tap();
         ASSERT_TRUE(until(HookState::InHand));
@@ -86,6 +91,94 @@ TEST_F(HookTest, ThrowDistanceGrowsWithTheHoldUpToOneSecond) {
     EXPECT_GT(throws[2].landed, throws[1].landed + 1.f);
     EXPECT_GT(throws[2].landed, 7.f);
     EXPECT_NEAR(throws[3].landed, throws[2].landed, 0.1f);  // holding longer adds nothing
+}
+
+TEST_F(HookTest, TheHookComesDownUnderTheCrosshairAtEveryStrengthAndPitch) {
+    struct Throw {
+        float yaw, pitch;  // as the aim command takes them: a positive pitch looks up
+        int holdFrames;
+    } throws[] = {{180, 0, 0},    {150, 0, 20},  {210, 0, 60},  {165, -30, 0},
+                  {195, -30, 40}, {180, 35, 10}, {140, 20, 90}, {220, -10, 30}};
+    for (const Throw& t : throws) {
+        run("aim " + std::to_string(t.yaw) + " " + std::to_string(t.pitch) + "\nframes 40\n");
+        const Vec3 eye = camPos();
+        Vec3 fwd = eng().mainCamera->transform()->forward();
+        fwd = glm::normalize(Vec3(fwd.x, 0, fwd.z));
+        ASSERT_EQ(ps().hookState, HookState::InHand);
+        useFor(t.holdFrames);
+        ASSERT_TRUE(until(HookState::AtTarget));
+        const Vec3 d = hr().getHookPosition() - eye;
+        const float ahead = glm::dot(Vec3(d.x, 0, d.z), fwd);
+        const float aside = glm::length(Vec3(d.x, 0, d.z) - fwd * ahead);
+        EXPECT_GT(ahead, 2.f) << t.yaw << " " << t.pitch << " " << t.holdFrames;
+        // A few centimetres at most, at any distance.
+        EXPECT_LT(aside, 0.05f) << t.yaw << " " << t.pitch << " " << t.holdFrames;
+        // The slack line hangs between hand and hook.
+        frames(1);
+        const LineRenderer* line = hr().hookLineLR.get();
+        ASSERT_NE(line, nullptr);
+        ASSERT_GT(line->positions.size(), 4u);
+        const Vec3 a = line->positions.front(), b = line->positions.back();
+        const Vec3 mid = line->positions[line->positions.size() / 2];
+        EXPECT_LT(mid.y, (a.y + b.y) * 0.5f - 0.1f);
+        tap();
+        ASSERT_TRUE(until(HookState::InHand));
+    }
+}
+
+// The splashes in the sea now: where they are, and whether each is heard.
+struct SplashSeen {
+    Vec3 pos;
+    size_t drops;
+    bool heard;
+};
+std::vector<SplashSeen> splashes(Engine& e) {
+    std::vector<SplashSeen> out;
+    for (Splash* s : e.scene.findObjectsOfType<Splash>(true)) {
+        const AudioSource* a = s->gameObject()->getComponent<AudioSource>();
+        out.push_back({s->transform()->position(), s->drops.size(), a && a->oneShotsRequested() == 1});
+    }
+    return out;
+}
+
+TEST_F(HookTest, TheHookTheFloatAndAFallingPlayerSplashWhereTheyMeetTheSea) {
+    ASSERT_TRUE(splashes(eng()).empty());
+    useFor(30);
+    ASSERT_TRUE(until(HookState::AtTarget));
+    auto seen = splashes(eng());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_LT(flat(seen[0].pos, hr().getHookPosition()), 0.01f);
+    EXPECT_EQ(seen[0].pos.y, 0.f);
+    EXPECT_GT(seen[0].drops, 4u);
+    EXPECT_TRUE(seen[0].heard);
+    // Gone again once it has rung out.
+    run("frames 90\n");
+    EXPECT_TRUE(splashes(eng()).empty());
+    tap();
+    ASSERT_TRUE(until(HookState::InHand));
+
+    // The fishing float, smaller.
+    run("give FishingRod 1\nhold FishingRod\nuse-down\nframes 30\nuse-up\n");
+    FishingRodFloater* fl = hr().floater();
+    ASSERT_NE(fl, nullptr);
+    for (int i = 0; i < 600 && fl->state == FishingRoadFloaterState::Thrown; ++i)
+        frames(1);
+    ASSERT_EQ(fl->state, FishingRoadFloaterState::Waiting);
+    seen = splashes(eng());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_LT(flat(seen[0].pos, fl->transform()->position()), 0.01f);
+    EXPECT_LT(seen[0].drops, 12u);
+    run("frames 90\n");
+
+    // Stepping off the raft's edge: a big one where the body went in; swimming on, none.
+    run("teleport 0.5 1.3 -0.3\naim 180 0\nframes 20\nmove 0 1\nframes 60\nmove 0 0\nframes 5\n");
+    ASSERT_TRUE(PlayerMovement::Singleton->isInWater());
+    seen = splashes(eng());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_GT(seen[0].drops, 12u);
+    EXPECT_LT(seen[0].pos.z, -0.5f);
+    run("frames 90\nmove 0.5 0.5\nframes 60\n");
+    EXPECT_TRUE(splashes(eng()).empty());
 }
 
 TEST_F(HookTest, HookedDebrisReachesTheInventoryWhenTheHookIsBack) {

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "building/BuildSystem.h"
 #include "engine/Engine.h"
 #include "items/Item.h"
+#include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
 #include "score/PurseAndDate.h"
@@ -148,6 +150,73 @@ TEST_F(MovementTest, AJumpLiftsAboutOneUnitAndASwimmerCanJumpBackOntoTheRaft) {
     EXPECT_FALSE(pm().isInWater());
     EXPECT_GT(pos().y, 0.5f);
     EXPECT_GT(pos().z, -0.5f);
+}
+
+TEST_F(MovementTest, ASwimmerPressingForwardClimbsOntoTheDeckFromEveryEdge) {
+    // A wider raft than the start: x 0..3, z 0..2, so that some edges are long and some short.
+    std::string s;
+    for (int x = 0; x <= 3; ++x)
+        for (int z = 0; z <= 2; ++z)
+            s += "build-at Floor " + std::to_string(x) + " 0 " + std::to_string(z) + " 0\n";
+    run(s);
+    struct Case {
+        Vec3 from;
+        float yaw;
+        bool jump;
+    } cases[] = {
+        {{4.2f, 0, 1.f}, -90, false},  {{-1.2f, 0, 0.3f}, 90, false},  {{1.5f, 0, 3.2f}, 180, false},
+        {{2.7f, 0, -1.2f}, 0, false},  {{4.0f, 0, 3.0f}, -135, false},  // toward a corner
+        {{-1.0f, 0, -1.0f}, 45, true}, {{4.2f, 0, 2.3f}, -90, true},    // and with jump held
+        {{1.f, 0, -1.2f}, 0, true},
+    };
+    for (const Case& c : cases) {
+        char setup[160];
+        std::snprintf(setup, sizeof setup, "move 0 0\nkey-up 44\nteleport %g 0 %g\naim %g 0\nframes 40\n",
+                      c.from.x, c.from.z, c.yaw);
+        run(setup);
+        ASSERT_TRUE(pm().isInWater()) << c.from.x << " " << c.from.z;
+        // Swim the few tenths to the edge, then a second to be up.
+        run(std::string("move 0 1\n") + (c.jump ? "key-down 44\n" : "") + "frames 30\n");
+        const Vec3 reached = pos();
+        run("frames 60\n");
+        EXPECT_FALSE(pm().isInWater()) << c.from.x << " " << c.from.z << " from " << reached.x << " "
+                                       << reached.z << " now " << pos().x << " " << pos().y << " " << pos().z;
+        EXPECT_GT(pos().y, 0.5f);
+        EXPECT_GT(pos().x, -0.5f);
+        EXPECT_LT(pos().x, 3.5f);
+        EXPECT_GT(pos().z, -0.5f);
+        EXPECT_LT(pos().z, 2.5f);
+    }
+    run("move 0 0\nkey-up 44\n");
+
+    // Pressing forward under a wall on the edge does not lift the swimmer through it.
+    run("build-at Wall 1 0 0 0\nteleport 1 0 -1.1\naim 0 0\nframes 40\nmove 0 1\nframes 90\nmove 0 0\n");
+    EXPECT_TRUE(pm().isInWater());
+    EXPECT_LT(pos().z, -0.5f);
+}
+
+TEST_F(MovementTest, AnIdlePlayerWhoseTileIsBittenAwayClimbsBackOnBoard) {
+    // Standing still on the start raft's tile (0, 0); the shark comes for that tile first.
+    run("teleport 0 1 0\naim 0 0\nframes 30\nshark-at -10 -10 45\nshark-countdown 0\n");
+    int waited = 0;
+    while (!pm().isInWater() && waited < 60 * 120) {
+        frames(1);
+        ++waited;
+    }
+    ASSERT_TRUE(pm().isInWater()) << "the tile under the player was never bitten away";
+    EXPECT_EQ(BuildSystem::Singleton->build().size(), 3u);
+    // Forward is the tile at z = 1: out within a second, and alive.
+    run("move 0 1\n");
+    int took = 0;
+    while ((pm().isInWater() || pos().y < 0.5f) && took < 60) {
+        frames(1);
+        ++took;
+    }
+    run("move 0 0\nframes 30\n");
+    EXPECT_LT(took, 60);
+    EXPECT_FALSE(pm().isInWater());
+    EXPECT_GT(pos().z, 0.5f);
+    EXPECT_GT(PlayerLifeFunctionsSystem::Singleton->health.cur, 0.f);
 }
 
 TEST_F(MovementTest, LadderClimbsAtOneUnitASecondAndAJumpPushesOff) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "core/CreateMonoGO.h"
+#include "engine/Render.h"
 #include "items/ItemSystem.h"
 #include "player/PlacedItem.h"
 #include "player/PlayerFixture.h"
@@ -204,7 +207,7 @@ TEST_F(PlacingScriptTest, ThePlayerPlacesATableOnTheDeckInFrontOfThem) {
     }
     // Standing on the start raft, looking down at the deck ahead: the body itself must not be
     // what the aim finds.
-    run("new-map Tables\nframes 30\ngive Table 1\nhold Table\nteleport 0.2 1 0\naim 0 -70\nframes 60\n");
+    run("new-map Tables\nframes 30\ngive Table 1\nhold Table\nteleport 0.2 1 0\naim 0 -40\nframes 60\n");
     ASSERT_TRUE(PlayerSystem::Singleton->isPlacingItemOnMap());
     run("use-down\nframes 1\nuse-up\nframes 1\n");
     ASSERT_EQ(PlayerSystem::Singleton->createdObjects.size(), 1u);
@@ -220,6 +223,66 @@ TEST_F(PlacingScriptTest, ThePlayerPlacesATableOnTheDeckInFrontOfThem) {
     EXPECT_GT(p.y, 0.f);
     EXPECT_LT(p.y, 0.5f);
     EXPECT_EQ(dump().at("player").at("activeItem").asString(), "None");
+}
+
+TEST_F(PlacingScriptTest, ARefusedPlacementSaysWhyAndPlacedThingsNeverOverlap) {
+    auto notice = [] { return UIGamePlayMain::Singleton->NotificationText.text; };
+    auto press = [&] { run("use-down\nframes 1\nuse-up\nframes 1\n"); };
+    PlayerSystem& ps = *PlayerSystem::Singleton;
+    run("new-map Cookers\nframes 30\ngive Cooker 3\nhold Cooker\nteleport 0.2 1 0\naim 0 -62\nframes 60\n");
+    const float standing = PlayerMovement::Singleton->transform()->position().y;
+
+    // At the player's feet: red, refused, and the player stays where he stood.
+    ASSERT_TRUE(ps.isPlacingItemOnMap());
+    ASSERT_TRUE(ps.creatingObject->activeSelf());
+    const MeshRenderer* look = ps.creatingObject->getComponentInChildren<MeshRenderer>();
+    ASSERT_NE(look, nullptr);
+    EXPECT_TRUE(look->materials.at(0)->transparent);
+    EXPECT_GT(look->materials.at(0)->color.x, 0.8f);
+    press();
+    EXPECT_TRUE(ps.createdObjects.empty());
+    EXPECT_EQ(notice(), "离你太近了，退后一点再放。");
+    run("frames 30\n");
+    EXPECT_NEAR(PlayerMovement::Singleton->transform()->position().y, standing, 0.02f);
+
+    // A step further out it fits, in its own colours.
+    run("aim 0 -38\nframes 30\n");
+    EXPECT_FALSE(look->materials.at(0)->transparent);
+    press();
+    ASSERT_EQ(ps.createdObjects.size(), 1u);
+
+    // A second one aimed at the same spot would stand in the first.
+    run("hold Cooker\naim 0 -38\nframes 30\n");
+    ASSERT_TRUE(ps.isPlacingItemOnMap());
+    press();
+    EXPECT_EQ(ps.createdObjects.size(), 1u);
+    EXPECT_EQ(notice(), "这里已经有东西了，换个地方放吧。");
+
+    // Out to sea, out of reach: the press says so.
+    run("aim 0 10\nframes 30\n");
+    press();
+    EXPECT_EQ(ps.createdObjects.size(), 1u);
+    EXPECT_EQ(notice(), "太远了，请对准近处的木筏地板。");
+
+    // Turned aside, it fits beside the first, and the two never share space.
+    run("aim 90 -40\nframes 30\n");
+    press();
+    ASSERT_EQ(ps.createdObjects.size(), 2u);
+    std::vector<std::pair<Vec3, Vec3>> boxes[2];
+    for (int i = 0; i < 2; ++i)
+        for (BoxCollider* c :
+             ps.createdObjects[static_cast<size_t>(i)]->getComponentsInChildren<BoxCollider>()) {
+            Vec3 mn, mx;
+            c->worldBounds(mn, mx);
+            boxes[i].push_back({mn, mx});
+        }
+    for (const auto& [amn, amx] : boxes[0])
+        for (const auto& [bmn, bmx] : boxes[1]) {
+            bool apart = false;
+            for (int k = 0; k < 3; ++k)
+                apart = apart || amx[k] <= bmn[k] + 0.05f || bmx[k] <= amn[k] + 0.05f;
+            EXPECT_TRUE(apart);
+        }
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/Render.h"
+#include "player/HookAndRod.h"
+#include "shark/SharkAnimation.h"
 #include "shark/SharkFixture.h"
 #include "sound/SoundSystem.h"
 
@@ -202,6 +206,34 @@ TEST_F(SharkTest, BuyingOffRaftAttacksEndsABite) {
     EXPECT_FALSE(shark().hasTaskOfType(SharkTaskType::AttackRaft));
 }
 
+TEST_F(SharkTest, ABittenTileDarkensWithItsDamage) {
+    auto shadeOf = [](Buildable* b) -> float {
+        for (Transform* c : b->transform()->children())
+            if (c->gameObject()->name == "DamageShade")
+                if (const MeshRenderer* r = c->gameObject()->getComponent<MeshRenderer>())
+                    return r->materials.at(0)->color.w;
+        return 0.f;
+    };
+    sharkBitingTheRaft();
+    Ref<Buildable> b(shark().attackTarget());
+    ASSERT_TRUE(b);
+    float last = shadeOf(b.get());
+    for (int round = 0; round < 3; ++round) {
+        const int before = b->health;
+        ASSERT_GE(runUntil([&] { return !b || b->health <= before - 8; }, 10.f), 0.f);
+        ASSERT_TRUE(b);
+        const float now = shadeOf(b.get());
+        EXPECT_GT(now, last + 0.03f) << "round " << round;
+        EXPECT_NEAR(now, 0.7f * (1.f - b->health / 100.f), 0.01f);
+        last = now;
+    }
+    // The untouched tiles keep their plain wood.
+    for (const auto& other : build().build())
+        if (other && other.get() != b.get()) {
+            EXPECT_EQ(shadeOf(other.get()), 0.f);
+        }
+}
+
 TEST_F(SharkTest, LastFloorOfTheRaftIsNeverDestroyed) {
     for (auto [x, z] : {std::pair{0, 1}, {1, 1}})
         build().deleteOnGrid(BuildableType::Floor, x, 0, z, 0);
@@ -250,6 +282,72 @@ TEST_F(SharkTest, HitDuringABiteStopsItAndTheSharkFleesFiveToNineSeconds) {
     const float left = runUntil([&] { return !shark().hasTaskOfType(SharkTaskType::RunAway); }, 12.f);
     ASSERT_GE(left, 0.f);
     EXPECT_NEAR(1.f + left, flight, 3.f * kDt);
+}
+
+TEST_F(SharkTest, AHookThatLandsOnTheBitingSharkDrivesItOffAndAMissDoesNot) {
+    auto throwFrom = [&](const Vec3& eye, const Vec3& dir) {
+        pose(eye, 0.f, math::Rad2Deg * std::atan2(dir.x, dir.z));
+        frames(1, kDt);
+        press();
+        ASSERT_GE(runUntil([&] { return ps().hookState == HookState::AtTarget; }, 5.f), 0.f);
+    };
+    auto reelIn = [&] {
+        press();
+        ASSERT_GE(runUntil([&] { return ps().hookState == HookState::InHand; }, 20.f), 0.f);
+    };
+    // How far a tap carries from a standing player's eyes, out over the open sea.
+    const float eyeY = kOnRaftY + 0.6f;
+    throwFrom({-30.f, eyeY, -30.f}, {1, 0, 0});
+    const float reach = HookAndRod::Singleton->getHookPosition().x + 30.f;
+    ASSERT_GT(reach, 2.f);
+    reelIn();
+
+    sharkBitingTheRaft();
+    shark().attackTarget()->health = 100000;  // it must still be biting when the throws come down
+    const Vec3 fwd = shark().transform()->forward();
+    const Vec3 across = glm::normalize(glm::cross(fwd, math::Up));
+    const Vec3 trunk = shark().transform()->position() - fwd * 1.2f;
+    const Vec3 flatTrunk(trunk.x, eyeY, trunk.z);
+
+    // Two units beside its body, thrown along it: the bite goes on.
+    throwFrom(flatTrunk + across * 2.f - fwd * reach, fwd);
+    frames(2, kDt);
+    EXPECT_TRUE(shark().bAttackMode);
+    EXPECT_FALSE(shark().hasTaskOfType(SharkTaskType::RunAway));
+    reelIn();
+
+    // Onto its back, thrown across it.
+    throwFrom(flatTrunk - across * reach, across);
+    frames(1, kDt);
+    EXPECT_FALSE(shark().bAttackMode);
+    EXPECT_TRUE(shark().hasTaskOfType(SharkTaskType::RunAway));
+    EXPECT_FALSE(shark().hasTaskOfType(SharkTaskType::AttackRaft));
+}
+
+TEST_F(SharkTest, AHitMakesTheSharkFlinchAndFlashForAMoment) {
+    SharkAnimation* anim = shark().gameObject()->getComponent<SharkAnimation>();
+    ASSERT_NE(anim, nullptr);
+    MeshRenderer* skin = anim->body->getComponent<MeshRenderer>();
+    ASSERT_NE(skin, nullptr);
+    const auto own = skin->materials;
+    frames(10, kDt);
+    EXPECT_FALSE(anim->isFlashing());
+    EXPECT_EQ(anim->flinch(), 0.f);
+
+    shark().onPlayerHitShark(ItemType::Hook);
+    EXPECT_TRUE(anim->isFlashing());
+    EXPECT_NE(skin->materials, own);
+    EXPECT_GT(skin->materials.at(0)->color.x, 0.9f);  // pale
+    float most = 0.f;
+    for (int i = 0; i < 12; ++i) {
+        frames(1, kDt);
+        most = std::max(most, std::abs(anim->flinch()));
+    }
+    EXPECT_GT(most, 8.f) << "the body jerks aside";
+    frames(20, kDt);
+    EXPECT_FALSE(anim->isFlashing());
+    EXPECT_EQ(skin->materials, own);
+    EXPECT_EQ(anim->flinch(), 0.f);
 }
 
 TEST_F(SharkTest, SpearThrustOnTheBitingSharkGoesThroughTheMeleeRay) {

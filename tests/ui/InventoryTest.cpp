@@ -1,13 +1,16 @@
 // The quick bar, the inventory pages, crafting and the build-requirements panel, in the whole game.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "building/BuildSystem.h"
+#include "content/ControlsContent.h"
 #include "core/CreateMonoGO.h"
 #include "items/CraftSystem.h"
 #include "items/InventorySystem.h"
+#include "player/KeyboardController.h"
 #include "player/PlayerSystem.h"
 #include "support/GameFixture.h"
 #include "ui/UIGamePlayMain.h"
@@ -389,6 +392,51 @@ TEST_F(InventoryScreensTest, TheBuildPanelNamesTheElementAndItsPlaceInTheList) {
     }
     run("tap-item quickbar 0\nframes 3\n");
     EXPECT_FALSE(ui().Window_Buildable.active);
+}
+
+TEST_F(InventoryScreensTest, TheBuildPanelFollowsEveryChangeOfSelection) {
+    newMap();
+    BuildSystem& bs = *BuildSystem::Singleton;
+    run("give Hammer 1\nhold Hammer\nframes 3\n");
+    KeyboardController& keys = *KeyboardController::Singleton;
+    auto pad = [&](controls::PadButton button) {
+        for (const controls::PadBinding& b : controls::padButtonMap())
+            if (b.button == button) {
+                keys.actionDown(b.action);
+                frames(1);
+                keys.actionUp(b.action);
+            }
+    };
+    struct Step {
+        const char* how;
+        std::function<void()> act;
+        int index;  // 0-based place in the list afterwards
+    } steps[] = {
+        {"E", [&] { run("key-down 8\nframes 1\nkey-up 8\n"); }, 1},
+        {"E", [&] { run("key-down 8\nframes 1\nkey-up 8\n"); }, 2},
+        {"Q", [&] { run("key-down 20\nframes 1\nkey-up 20\n"); }, 1},
+        {"arrow <", [&] { game().Clicked_SetBuildingElementPrev(); }, 0},
+        {"arrow <", [&] { game().Clicked_SetBuildingElementPrev(); }, 9},
+        {"arrow >", [&] { game().Clicked_SetBuildingElement(); }, 0},
+        {"right shoulder", [&] { pad(controls::PadButton::RightShoulder); }, 1},
+        {"left shoulder", [&] { pad(controls::PadButton::LeftShoulder); }, 0},
+        {"R (same element, turned)", [&] { run("rotate-down\nframes 1\nrotate-up\n"); }, 0},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        frames(1);
+        ASSERT_EQ(bs.getCurrentBuildableIndex(), s.index) << s.how;
+        const Buildable* b = bs.getActiveBuildable();
+        ASSERT_NE(b, nullptr) << s.how;
+        EXPECT_EQ(ui().Buidlable_Window_Building_Item_Name.text,
+                  CreateMonoGO::ToCH2(b->type) + " (" + std::to_string(s.index + 1) + "/10)")
+            << s.how;
+        ASSERT_EQ(ui().Window_Buildable_Reqs.size(), b->reqTypes.size()) << s.how;
+        for (size_t i = 0; i < b->reqTypes.size(); ++i) {
+            EXPECT_EQ(ui().Window_Buildable_Reqs[i]->HoldingItemType, b->reqTypes[i]) << s.how;
+            EXPECT_EQ(ui().Window_Buildable_Reqs[i]->NeededCountForCraft, b->reqCnts[i]) << s.how;
+        }
+    }
 }
 
 TEST_F(InventoryScreensTest, TheQuickBarIsSavedWithTheMapAndAResetEmptiesIt) {

@@ -1,0 +1,101 @@
+// The weather as the player sees it: the windowed game on the private display, pictures of clear,
+// light and heavy fog at the lowest quality level and at a shadowed one.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "GlTestContext.h"
+#include "support/EngineFixture.h"
+
+namespace {
+
+struct Patch {
+    double r = 0, g = 0, b = 0;
+    double spread = 0;  // standard deviation of r + g + b: how much detail shows
+    // How blue the patch is beyond grey: the sea's own colour.
+    double blueness() const { return b - (r + g) * 0.5; }
+};
+
+class Picture {
+public:
+    explicit Picture(const std::string& file) { px_ = stbi_load(file.c_str(), &w_, &h_, &n_, 4); }
+    ~Picture() {
+        if (px_) stbi_image_free(px_);
+    }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+    bool ok() const { return px_ != nullptr; }
+
+    Patch patch(int x0, int x1, int y0, int y1) const {
+        Patch p;
+        double n = 0, sum2 = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const unsigned char* c = px_ + (static_cast<size_t>(y) * static_cast<size_t>(w_) + x) * 4;
+                p.r += c[0];
+                p.g += c[1];
+                p.b += c[2];
+                const double s = c[0] + c[1] + c[2];
+                sum2 += s * s;
+                ++n;
+            }
+        p.r /= n;
+        p.g /= n;
+        p.b /= n;
+        const double mean = p.r + p.g + p.b;
+        p.spread = std::sqrt(std::max(0.0, sum2 / n - mean * mean));
+        return p;
+    }
+
+private:
+    unsigned char* px_ = nullptr;
+    int w_ = 0, h_ = 0, n_ = 0;
+};
+
+TEST(FogWindow, HeavyFogGreysTheNearSeaAndHidesTheFarOneAtEveryLevel) {
+    XvfbDisplay d;
+    if (d.name.empty()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+    TempDir dir;
+    const char* weathers[] = {"clear", "0.05", "0.77"};  // clear, light (the medium purchase), heavy
+    const int levels[] = {0, 3};
+    {
+        std::ofstream s(dir.file("script.txt"));
+        // Noon, looking out over the sea a little below the horizon, past the start raft.
+        s << "new-map Fog\nhour 12\naim 30 -5\nframes 5\n";
+        for (int level : levels) {
+            s << "render-quality " << level << "\n";
+            for (const char* w : weathers)
+                s << "weather " << w << "\nframes 10\nscreenshot " << dir.file("fog") << level << "_" << w
+                  << ".png\n";
+        }
+    }
+    std::string out;
+    const int rc = runCommand("DISPLAY=" + d.name + " LIBGL_ALWAYS_SOFTWARE=1 " + builtProgram("driftwood") +
+                                  " --data-dir " + dir.file("data") + " --seed 3 --script " +
+                                  dir.file("script.txt") + " 2>" + dir.file("err.txt"),
+                              &out);
+    ASSERT_EQ(rc, 0);
+
+    for (int level : levels) {
+        Patch near[3], far[3];
+        for (int i = 0; i < 3; ++i) {
+            Picture pic(dir.file("fog") + std::to_string(level) + "_" + weathers[i] + ".png");
+            ASSERT_TRUE(pic.ok()) << level << " " << weathers[i];
+            // The sea a few metres off, left of the quick bar and below the side panel; the far sea
+            // just under the horizon, right of the notices.
+            near[i] = pic.patch(20, 300, 430, 700);
+            far[i] = pic.patch(900, 1260, 322, 360);
+        }
+        // Light fog takes a little from the near sea, heavy fog much: it is visibly grey.
+        EXPECT_LE(near[1].blueness(), near[0].blueness() + 1.0) << level;
+        EXPECT_LT(near[2].blueness(), near[0].blueness() * 0.75) << level;
+        // Out there the sea is gone in heavy fog: hardly any blue, hardly any detail (debris, waves).
+        EXPECT_LT(far[2].blueness(), far[0].blueness() * 0.35) << level;
+        EXPECT_LT(far[2].spread, far[0].spread * 0.5 + 1.0) << level;
+    }
+}
+
+}  // namespace
