@@ -9,6 +9,7 @@
 #include "engine/Ref.h"
 #include "engine/Timers.h"
 #include "player/ADSS.h"
+#include "ui/ControlsWindow.h"
 #include "ui/DailyRewardsWindow.h"
 #include "ui/DeathWindow.h"
 #include "ui/DefaultButtonHandler.h"
@@ -129,6 +130,7 @@ public:
     GoldShopWindow goldShop{*this};
     DailyRewardsWindow dailyReward{*this};
     OptionsWindow options{*this};
+    ControlsWindow controls{*this};
     MainMenuScreen menus{*this};
     GameHud hud{*this};
 
