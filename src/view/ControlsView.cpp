@@ -10,25 +10,22 @@ namespace gameui {
 
 namespace {
 
-// One list of rows; true when a row's button was pressed (that row then waits for a press).
-void bindingRows(ControlsWindow& w, std::vector<ControlsWindow::Row>& rows, bool pad, bool holdOff) {
-    const auto waiting = w.WaitingAction();
-    const bool thisList =
+// One row's label and binding button; a press of the button makes the row wait for a key.
+void bindingRow(ControlsWindow& w, const ControlsWindow::Row& row, bool pad, bool holdOff) {
+    const bool isWaiting =
+        w.WaitingAction() == row.action &&
         w.WaitingDevice() == (pad ? ControlsWindow::Device::Pad : ControlsWindow::Device::Keys);
-    for (const ControlsWindow::Row& row : rows) {
-        ImGui::PushID(static_cast<int>(row.action));
-        ImGui::AlignTextToFramePadding();
-        ImGui::TextUnformatted(row.label.c_str());
-        ImGui::SameLine(theme::px(110.f));
-        const bool isWaiting = thisList && waiting == row.action;
-        ImGui::PushStyleColor(ImGuiCol_Button, isWaiting ? theme::Accent : theme::Button);
-        const bool clicked = ImGui::Button(row.binding.text.c_str(),
-                                           ImVec2(ImGui::GetContentRegionAvail().x, theme::px(30.f)));
-        ImGui::PopStyleColor();
-        // The press that just ended a wait must not start the next one on the row under it.
-        if (clicked && !holdOff) pad ? w.BeginPadRebind(row.action) : w.BeginRebind(row.action);
-        ImGui::PopID();
-    }
+    ImGui::PushID(static_cast<int>(row.action) + (pad ? 1000 : 0));
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(row.label.c_str());
+    ImGui::SameLine(theme::px(104.f));
+    ImGui::PushStyleColor(ImGuiCol_Button, isWaiting ? theme::Accent : theme::Button);
+    const bool clicked =
+        ImGui::Button(row.binding.text.c_str(), ImVec2(ImGui::GetContentRegionAvail().x, theme::px(30.f)));
+    ImGui::PopStyleColor();
+    // The press that just ended a wait must not start the next one on the row under it.
+    if (clicked && !holdOff) pad ? w.BeginPadRebind(row.action) : w.BeginRebind(row.action);
+    ImGui::PopID();
 }
 
 }  // namespace
@@ -47,16 +44,24 @@ void drawControlsWindow(UIGamePlayMain& ui) {
         theme::panelTitle("按键设置", true);
         const float listH = ImGui::GetContentRegionAvail().y - theme::px(150.f);
         ImGui::BeginChild("##bindings", ImVec2(0.f, std::max(theme::px(120.f), listH)), false);
-        const float colW = (ImGui::GetContentRegionAvail().x - theme::px(24.f)) * 0.5f;
-        ImGui::BeginChild("##keys", ImVec2(colW, 0.f), false, ImGuiWindowFlags_AlwaysAutoResize);
-        ImGui::TextColored(theme::colv(theme::Gold), "%s", "键盘和鼠标");
-        bindingRows(w, w.KeyRows, false, holdOff);
-        ImGui::EndChild();
-        ImGui::SameLine(0.f, theme::px(24.f));
-        ImGui::BeginChild("##pad", ImVec2(colW, 0.f), false, ImGuiWindowFlags_AlwaysAutoResize);
-        ImGui::TextColored(theme::colv(theme::Gold), "%s", "手柄");
-        bindingRows(w, w.PadRows, true, holdOff);
-        ImGui::EndChild();
+        // Keys on the left, controller buttons on the right, scrolled together.
+        if (ImGui::BeginTable("##columns", 2,
+                              ImGuiTableFlags_SizingStretchSame | ImGuiTableFlags_PadOuterX)) {
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            ImGui::TextColored(theme::colv(theme::Gold), "%s", "键盘和鼠标");
+            ImGui::TableNextColumn();
+            ImGui::TextColored(theme::colv(theme::Gold), "%s", "手柄");
+            const size_t n = std::max(w.KeyRows.size(), w.PadRows.size());
+            for (size_t i = 0; i < n; ++i) {
+                ImGui::TableNextRow();
+                ImGui::TableNextColumn();
+                if (i < w.KeyRows.size()) bindingRow(w, w.KeyRows[i], false, holdOff);
+                ImGui::TableNextColumn();
+                if (i < w.PadRows.size()) bindingRow(w, w.PadRows[i], true, holdOff);
+            }
+            ImGui::EndTable();
+        }
         ImGui::EndChild();
 
         // What to press, or what the last press did; the fixed keys when there is nothing to say.
