@@ -138,7 +138,8 @@ void AudioBackend::Impl::sweepBuffers() {
 }
 
 void AudioBackend::Impl::applySettings(ALuint al, const AudioSource& s, float volumeScale) {
-    alSourcef(al, AL_GAIN, s.mute ? 0.f : std::max(0.f, s.volume * volumeScale));
+    const float category = engine ? engine->audio.categoryGain(s.category) : 1.f;
+    alSourcef(al, AL_GAIN, s.mute ? 0.f : std::max(0.f, s.volume * volumeScale * category));
     alSourcef(al, AL_PITCH, std::max(0.01f, s.pitch));
     if (s.spatialBlend <= 0.f) {
         // Flat: heard at the listener, whatever the distance.
@@ -255,7 +256,7 @@ void AudioBackend::Impl::updateShots() {
 }
 
 void AudioBackend::Impl::updateListener() {
-    alListenerf(AL_GAIN, std::max(0.f, engine->audio.masterVolume));
+    alListenerf(AL_GAIN, engine->audio.masterGain());
     Component* l = engine->audio.listener.get();
     if (!l) l = engine->mainCamera.get();
     if (!l) return;

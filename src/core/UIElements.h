@@ -69,6 +69,12 @@ struct UIButton {
     bool interactable = true;
 };
 
+// A check box.
+struct UIToggle {
+    bool active = true;
+    bool isOn = false;
+};
+
 // The canvas scaler: the screens are laid out for the reference resolution and scaled to fit.
 struct UICanvasScaler {
     Vec2 referenceResolution{800.f, 600.f};

@@ -63,3 +63,13 @@ void AudioWorld::advance(float dt) {
     for (auto& s : sources)
         if (s->isActiveAndEnabled()) s->advance(dt);  // sound does not slow with the time scale
 }
+
+float AudioWorld::masterGain() const {
+    return masterMute ? 0.f : std::clamp(masterVolume, 0.f, 1.f);
+}
+
+float AudioWorld::categoryGain(AudioCategory c) const {
+    const int i = static_cast<int>(c);
+    if (i < 0 || i >= static_cast<int>(AudioCategory::Count)) return 1.f;
+    return categoryMute[i] ? 0.f : std::clamp(categoryVolume[i], 0.f, 1.f);
+}

@@ -14,6 +14,10 @@ struct AudioClip {
     float length() const { return sampleRate > 0 ? static_cast<float>(samples.size()) / sampleRate : 0.f; }
 };
 
+// What a source plays, for the player's volume settings: the sea and the wind are ambience,
+// every other sound an effect.
+enum class AudioCategory : int { Effects = 0, Ambience = 1, Count };
+
 // A sound emitter. Play state advances with the frame clock whether or not a back end listens,
 // so gameplay that asks isPlaying() behaves the same headless.
 class AudioSource : public ComponentT<AudioSource> {
@@ -25,6 +29,7 @@ public:
     bool playOnAwake = false;
     bool mute = false;
     float spatialBlend = 0.f;  // 0: flat (2D), 1: positioned in the world
+    AudioCategory category = AudioCategory::Effects;
     float minDistance = 1.f;
     float maxDistance = 50.f;
 
@@ -60,7 +65,14 @@ private:
 // Registry of the scene's audio sources, walked by the engine each frame and by the back end.
 struct AudioWorld {
     std::vector<Ref<AudioSource>> sources;
+    // The player's volume settings (0..1) and mutes; the back end multiplies them in.
     float masterVolume = 1.f;
+    bool masterMute = false;
+    float categoryVolume[static_cast<int>(AudioCategory::Count)] = {1.f, 1.f};
+    bool categoryMute[static_cast<int>(AudioCategory::Count)] = {false, false};
+    // What the whole output is multiplied by, and what a source of the category is on top of it.
+    float masterGain() const;
+    float categoryGain(AudioCategory c) const;
     // The listener follows this (normally the main camera).
     Ref<Component> listener;
     void advance(float dt);

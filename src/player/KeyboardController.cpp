@@ -6,6 +6,7 @@
 
 #include "core/ports/GameScreens.h"
 #include "engine/Engine.h"
+#include "player/KeyMap.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
 
@@ -43,6 +44,7 @@ KeyboardController::~KeyboardController() = default;
 void KeyboardController::Awake() {
     (void)kRegistered;
     Singleton = this;
+    invertY = engine().prefs.getInt(controls::kInvertYPref) != 0;
     if (!guiRegistered_) {
         guiRegistered_ = true;
         Ref<KeyboardController> self(this);
@@ -136,8 +138,9 @@ Vec2 KeyboardController::moveInput() const {
 Vec2 KeyboardController::takeLookInput(float dt) {
     Vec2 l = lookUnits_;
     // The window reports y downward; looking up is +y here.
-    l += Vec2(mousePixels_.x, -mousePixels_.y) * mouseLookPerPixel;
-    l += Vec2(deadZone(analogLook_.x, stickDeadZone), deadZone(analogLook_.y, stickDeadZone)) *
+    const float ySign = invertY ? -1.f : 1.f;
+    l += Vec2(mousePixels_.x, -mousePixels_.y * ySign) * mouseLookPerPixel;
+    l += Vec2(deadZone(analogLook_.x, stickDeadZone), deadZone(analogLook_.y, stickDeadZone) * ySign) *
          stickLookPerSecond * dt;
     lookUnits_ = Vec2(0);
     mousePixels_ = Vec2(0);

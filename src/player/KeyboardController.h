@@ -48,6 +48,9 @@ public:
     float stickLookPerSecond = 3.f;
     // Stick positions nearer the centre than this count as centred.
     float stickDeadZone = 0.15f;
+    // Mouse and look stick look down when pushed up (the player's preference, read on Awake and
+    // set by the controls screen).
+    bool invertY = false;
 
     // The quick bar's item in slot n (1-based), or nothing when the bar has fewer slots. Set by
     // the scene once the quick bar exists.

@@ -34,6 +34,13 @@ const std::vector<std::pair<const char*, int>>& gamePrefKeys() {
         {"last_reward_day", 0},
         {"last_reward_day_month", 0},
         {"multiplayer_name", 2},
+        {"volume_master", 1},
+        {"volume_effects", 1},
+        {"volume_ambience", 1},
+        {"mute_master", 0},
+        {"mute_effects", 0},
+        {"mute_ambience", 0},
+        {"invert_y", 0},
     };
     return keys;
 }

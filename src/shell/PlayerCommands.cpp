@@ -90,9 +90,27 @@ std::string keyEvent(ScriptContext& c, const std::string& codeText, bool down) {
     int code = 0;
     std::string e;
     if (!argInt(codeText, code, e) || code <= 0) return "a key needs a scancode (or 1000 + a mouse button)";
+    // The controls window waiting for a new key takes the press instead of the game.
+    UIGamePlayMain* ui = UIGamePlayMain::Singleton;
+    if (down && ui && ui->controls.OnKeyPressed(code)) return "";
     KeyboardController* k = KeyboardController::Singleton;
     if (!k) return "there are no keyboard controls";
     for (InputAction a : controls::actionsForCode(c.session.engine().prefs, code))
+        down ? k->actionDown(a) : k->actionUp(a);
+    return "";
+}
+
+// A game-controller button through the controller map, as the window would report it.
+std::string padEvent(ScriptContext& c, const std::string& buttonText, bool down) {
+    int button = 0;
+    std::string e;
+    if (!argInt(buttonText, button, e) || button < 0 || button > controls::kPadButtonMax)
+        return "a controller button needs a number from 0 to " + std::to_string(controls::kPadButtonMax);
+    UIGamePlayMain* ui = UIGamePlayMain::Singleton;
+    if (down && ui && ui->controls.OnPadButtonPressed(button)) return "";
+    KeyboardController* k = KeyboardController::Singleton;
+    if (!k) return "there are no controller controls";
+    for (InputAction a : controls::actionsForPadButton(c.session.engine().prefs, button))
         down ? k->actionDown(a) : k->actionUp(a);
     return "";
 }
@@ -158,6 +176,32 @@ void addMovementCommands(ScriptRegistry& r) {
            [](ScriptContext& c, const Args& a) { return keyEvent(c, a[0], true); }});
     r.add({"key-up", 1, 1, "SCANCODE",
            [](ScriptContext& c, const Args& a) { return keyEvent(c, a[0], false); }});
+    r.add({"pad-down", 1, 1, "BUTTON",
+           [](ScriptContext& c, const Args& a) { return padEvent(c, a[0], true); }});
+    r.add(
+        {"pad-up", 1, 1, "BUTTON", [](ScriptContext& c, const Args& a) { return padEvent(c, a[0], false); }});
+    r.add({"mouse-motion", 2, 2, "DX DY", [](ScriptContext&, const Args& a) -> std::string {
+               float v[2];
+               std::string e;
+               if (!argFloats(a, v, e) || std::fabs(v[0]) > 10000 || std::fabs(v[1]) > 10000)
+                   return "mouse-motion needs two pixel distances";
+               KeyboardController* k = KeyboardController::Singleton;
+               if (!k) return "mouse-motion: there are no controls";
+               // Pixels as the window reports them: y grows downward.
+               k->mouseMotion({v[0], v[1]});
+               return "";
+           }});
+    r.add({"pad-look", 2, 2, "X Y", [](ScriptContext&, const Args& a) -> std::string {
+               float v[2];
+               std::string e;
+               if (!argFloats(a, v, e) || v[0] < -1 || v[0] > 1 || v[1] < -1 || v[1] > 1)
+                   return "pad-look needs a stick position, each axis between -1 and 1";
+               KeyboardController* k = KeyboardController::Singleton;
+               if (!k) return "pad-look: there are no controls";
+               // The look stick (y up), kept until changed.
+               k->setAnalogLook({v[0], v[1]});
+               return "";
+           }});
     r.add({"bind-key", 2, 2, "ACTION SCANCODE", [](ScriptContext& c, const Args& a) -> std::string {
                auto act = inputActionFromName(a[0]);
                if (!act) return "unknown action " + a[0];

@@ -101,12 +101,36 @@ void registerScreenCommands(ScriptRegistry& r) {
                ui->menus.PlaySelectedMap();
                return "";
            }});
-    r.add({"option", 2, 2, "graphics|water|difficulty|controls|sensitivity|gui-scale|draw-distance VALUE",
+    r.add({"option", 2, 2,
+           "graphics|water|difficulty|controls|sensitivity|gui-scale|draw-distance|volume-CHANNEL VALUE, "
+           "invert-y|mute-CHANNEL on|off",
            [](ScriptContext&, const Args& a) -> std::string {
                UIGamePlayMain* ui = screen();
                if (!ui) return needScreen("option");
                std::string e;
                const std::string& k = a[0];
+               using Channel = OptionsWindow::SoundChannel;
+               const std::pair<const char*, Channel> channels[] = {{"master", Channel::Master},
+                                                                   {"effects", Channel::Effects},
+                                                                   {"ambience", Channel::Ambience}};
+               auto channelOf = [&](const std::string& prefix, Channel& out) {
+                   for (const auto& [name, ch] : channels)
+                       if (k == prefix + name) {
+                           out = ch;
+                           return true;
+                       }
+                   return false;
+               };
+               Channel ch{};
+               const bool isMute = channelOf("mute-", ch);
+               if (k == "invert-y" || isMute) {
+                   if (a[1] != "on" && a[1] != "off") return "option " + k + " needs on or off";
+                   if (isMute)
+                       ui->options.Options_OnMuteChanged(ch, a[1] == "on");
+                   else
+                       ui->controls.SetInvertY(a[1] == "on");
+                   return "";
+               }
                if (k == "graphics" || k == "water" || k == "difficulty" || k == "controls") {
                    int v = 0;
                    if (!argInt(a[1], v, e) || v < 0) return "option " + k + " needs a list index";
@@ -125,8 +149,11 @@ void registerScreenCommands(ScriptRegistry& r) {
                if (k == "sensitivity")
                    ui->options.Options_OnSensivityChanged(f);
                else if (k == "gui-scale")
-                   ui->options.Options_OnGUIScaleChanged(f);
-               else if (k == "draw-distance")
+                   ui->options.Options_OnGUIScaleSliderMoved(f);  // the slider: right is larger
+               else if (channelOf("volume-", ch)) {
+                   if (f < 0.f || f > 1.f) return "option " + k + " needs a volume from 0 to 1";
+                   ui->options.Options_OnVolumeChanged(ch, f);
+               } else if (k == "draw-distance")
                    ui->options.Options_OnDrawDistanceChanged(f);
                else
                    return "option: no setting " + k;
@@ -238,6 +265,34 @@ void registerScreenCommands(ScriptRegistry& r) {
                    life->onSharkDamage();
                return "";
            }});
+    // The controls window's buttons: a row's key or controller button, then the press that
+    // follows (key-down, pad-down) is the new binding.
+    auto rebindCommand = [](const char* name, bool pad) {
+        return ScriptCommand{name, 1, 1, "ACTION", [name, pad](ScriptContext&, const Args& a) -> std::string {
+                                 UIGamePlayMain* ui = screen();
+                                 if (!ui) return needScreen(name);
+                                 if (!ui->controls.IsShown())
+                                     return std::string(name) + ": the controls window is not open";
+                                 const std::vector<ControlsWindow::Row>& rows =
+                                     pad ? ui->controls.PadRows : ui->controls.KeyRows;
+                                 for (const ControlsWindow::Row& row : rows)
+                                     if (inputActionName(row.action) == a[0]) {
+                                         pad ? ui->controls.BeginPadRebind(row.action)
+                                             : ui->controls.BeginRebind(row.action);
+                                         return "";
+                                     }
+                                 return std::string(name) + ": the window has no row for " + a[0];
+                             }};
+    };
+    r.add(rebindCommand("controls-rebind", false));
+    r.add(rebindCommand("controls-rebind-pad", true));
+    r.add({"controls-reset", 0, 0, "", [](ScriptContext&, const Args&) -> std::string {
+               UIGamePlayMain* ui = screen();
+               if (!ui) return needScreen("controls-reset");
+               if (!ui->controls.IsShown()) return "controls-reset: the controls window is not open";
+               ui->controls.ResetToDefaults();
+               return "";
+           }});
     r.add({"window", 2, 2, "controls|credits|steering show|hide",
            [](ScriptContext&, const Args& a) -> std::string {
                UIGamePlayMain* ui = screen();
@@ -328,5 +383,19 @@ void registerScreenDump(DumpRegistry& r) {
         u.set("claimable", Json(ui->dailyReward.ClaimRwrd.interactable));
         u.set("sleep", Json(ui->sleep.SleepingTxtTime.text + " " + ui->sleep.SleepingTxtPriceGold.text));
         u.set("helpTopic", Json(ui->help.HelpTopicDesc.text));
+        // The controls window: the binding each row shows, the row waiting for a press, its line.
+        Json c = Json::object();
+        for (const auto& [name, rows] :
+             {std::pair{"keys", &ui->controls.KeyRows}, std::pair{"pad", &ui->controls.PadRows}}) {
+            Json m = Json::object();
+            for (const ControlsWindow::Row& row : *rows)
+                m.set(std::string(inputActionName(row.action)), Json(row.binding.text));
+            c.set(name, std::move(m));
+        }
+        const auto waiting = ui->controls.WaitingAction();
+        c.set("waiting", waiting ? Json(std::string(inputActionName(*waiting))) : Json(nullptr));
+        c.set("status", Json(ui->controls.StatusText.text));
+        c.set("invertY", Json(ui->controls.InvertYToggle.isOn));
+        u.set("controls", std::move(c));
     });
 }

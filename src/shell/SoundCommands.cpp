@@ -32,16 +32,24 @@ Json sourceJson(const AudioSource* s) {
     j.set("pitch", Json(s->pitch));
     j.set("plays", Json(s->playCount()));
     j.set("oneShots", Json(s->oneShotsRequested()));
+    j.set("category", Json(s->category == AudioCategory::Ambience ? "Ambience" : "Effects"));
     return j;
 }
 
 }  // namespace
 
 void registerSoundDump(DumpRegistry& r) {
-    r.add("sound", [](GameSession&, Json& root) {
+    r.add("sound", [](GameSession& session, Json& root) {
         const SoundSystem* s = SoundSystem::Singleton;
         if (!s) return;
         Json& j = root["sound"];
+        // What the output multiplies in from the player's volume settings.
+        const AudioWorld& a = session.engine().audio;
+        Json gain = Json::object();
+        gain.set("master", Json(a.masterGain()));
+        gain.set("effects", Json(a.categoryGain(AudioCategory::Effects)));
+        gain.set("ambience", Json(a.categoryGain(AudioCategory::Ambience)));
+        j.set("gain", std::move(gain));
         j.set("ground", Json(groundTypeName(s->CurrentWalkingGroundType)));
         j.set("windFactor", Json(s->nextWindRandomSoundScale));
         j.set("seaFactor", Json(s->nextWaterRandomSoundScale));

@@ -15,6 +15,9 @@ SoundSystem::~SoundSystem() = default;
 void SoundSystem::Init() {
     Singleton = this;
     IsLoaded = true;
+    // The player's ambience volume is for the sea and the wind; everything else is an effect.
+    for (Ref<AudioSource>* a : {&AudioSource_Water, &AudioSource_Wind})
+        if (AudioSource* s = a->get()) s->category = AudioCategory::Ambience;
     engine().timers.invokeRepeating(
         windVolumeScaleTime, windVolumeScaleTime,
         [this] {

@@ -236,8 +236,10 @@ void MainMenuScreen::Clicked_ExitGame() {
 
 void MainMenuScreen::ShowControlWindow() {
     ControlsWindow.active = true;
+    screen_->controls.FillControlsWindow();
 }
 void MainMenuScreen::HideControlWindow() {
+    screen_->controls.CancelRebind();
     ControlsWindow.active = false;
 }
 void MainMenuScreen::CREDITS_ShowCreditWindow() {

@@ -1,5 +1,8 @@
 #include "ui/OptionsWindow.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
 #include "engine/Engine.h"
@@ -21,10 +24,14 @@ void OptionsWindow::FillOptionsWindow() {
     WaterQualityDropdown.value = prefs.getInt(kWaterQualityKey);
     GraphicsQualityDropdown.value = prefs.getInt(kGraphicsQualityKey);
     SensivitySlider.value = DataSystem::GetPlayerSensivity();
-    SliderGUISCale.value = DataSystem::GetPlayerGUIScale();
+    SliderGUISCale.value = GUIScaleSliderPosition(DataSystem::GetPlayerGUIScale());
     DropdownDifficulity.value = Main::GetDifficulityRaw();
     DropdownControllingMode.value = prefs.getInt(kControllingModeKey);
     DrawDistSlider.value = CoreGameplay::Singleton ? 1.f - CoreGameplay::Singleton->GetDrawDistance() : 1.f;
+    for (int i = 0; i < static_cast<int>(SoundChannel::Count); ++i) {
+        VolumeSliders[i].value = GetVolume(static_cast<SoundChannel>(i));
+        MuteToggles[i].isOn = GetMute(static_cast<SoundChannel>(i));
+    }
     screen_->menus.CredtisBtn.active = false;
 }
 
@@ -89,8 +96,61 @@ void OptionsWindow::Options_OnSensivityChanged(float v) {
 
 void OptionsWindow::Options_OnGUIScaleChanged(float v) {
     DataSystem::SetPlayerGUISCale(v);
-    SliderGUISCale.value = v;
+    SliderGUISCale.value = GUIScaleSliderPosition(v);
     UpdateGUISCaleFromUserPrefs();
+}
+
+float OptionsWindow::GUIScaleSliderPosition(float storedScale) const {
+    return SliderGUISCale.minValue + SliderGUISCale.maxValue - storedScale;
+}
+
+void OptionsWindow::Options_OnGUIScaleSliderMoved(float position) {
+    // The mirror is its own inverse.
+    Options_OnGUIScaleChanged(GUIScaleSliderPosition(position));
+}
+
+const char* OptionsWindow::VolumePrefKey(SoundChannel ch) {
+    static const char* const keys[] = {"volume_master", "volume_effects", "volume_ambience"};
+    return keys[static_cast<int>(ch)];
+}
+
+const char* OptionsWindow::MutePrefKey(SoundChannel ch) {
+    static const char* const keys[] = {"mute_master", "mute_effects", "mute_ambience"};
+    return keys[static_cast<int>(ch)];
+}
+
+float OptionsWindow::GetVolume(SoundChannel ch) {
+    // Full volume until the player chooses otherwise.
+    return std::clamp(engine().prefs.getFloat(VolumePrefKey(ch), 1.f), 0.f, 1.f);
+}
+
+bool OptionsWindow::GetMute(SoundChannel ch) {
+    return engine().prefs.getInt(MutePrefKey(ch)) != 0;
+}
+
+void OptionsWindow::Options_OnVolumeChanged(SoundChannel ch, float v) {
+    v = std::clamp(v, 0.f, 1.f);
+    engine().prefs.setFloat(VolumePrefKey(ch), v);
+    VolumeSliders[static_cast<int>(ch)].value = v;
+    UpdateSoundFromUserPrefs();
+}
+
+void OptionsWindow::Options_OnMuteChanged(SoundChannel ch, bool on) {
+    engine().prefs.setInt(MutePrefKey(ch), on ? 1 : 0);
+    MuteToggles[static_cast<int>(ch)].isOn = on;
+    UpdateSoundFromUserPrefs();
+}
+
+void OptionsWindow::UpdateSoundFromUserPrefs() {
+    AudioWorld& a = engine().audio;
+    a.masterVolume = GetVolume(SoundChannel::Master);
+    a.masterMute = GetMute(SoundChannel::Master);
+    const std::pair<SoundChannel, AudioCategory> cats[] = {{SoundChannel::Effects, AudioCategory::Effects},
+                                                           {SoundChannel::Ambience, AudioCategory::Ambience}};
+    for (const auto& [ch, cat] : cats) {
+        a.categoryVolume[static_cast<int>(cat)] = GetVolume(ch);
+        a.categoryMute[static_cast<int>(cat)] = GetMute(ch);
+    }
 }
 
 void OptionsWindow::UpdateGUISCaleFromUserPrefs() {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/UIElements.h"
+#include "engine/Audio.h"
 #include "engine/Ref.h"
 
 class GameObject;
@@ -21,6 +22,10 @@ public:
     UISlider SensivitySlider;
     UISlider SliderGUISCale;
     UISlider DrawDistSlider;
+    // Sound: the whole output, the effects and the ambience (sea and wind), each with a mute.
+    enum class SoundChannel : int { Master = 0, Effects = 1, Ambience = 2, Count };
+    UISlider VolumeSliders[static_cast<int>(SoundChannel::Count)];
+    UIToggle MuteToggles[static_cast<int>(SoundChannel::Count)];
     // One water setup per quality step (scene objects); only the chosen one is active.
     std::vector<Ref<GameObject>> WaterQualitis;
     std::string deviceModel;  // scene data: the desktop reports none
@@ -35,6 +40,19 @@ public:
     static int GetControllingMode();
     void Options_OnSensivityChanged(float v);
     void Options_OnGUIScaleChanged(float v);
+    // The interface-size slider grows the interface to the right, while the stored scale keeps
+    // its meaning (a larger scale lays the screens out on a larger canvas, so they look smaller):
+    // the slider shows the stored range mirrored.
+    void Options_OnGUIScaleSliderMoved(float position);
+    float GUIScaleSliderPosition(float storedScale) const;
+    void Options_OnVolumeChanged(SoundChannel ch, float v);
+    void Options_OnMuteChanged(SoundChannel ch, bool on);
+    static float GetVolume(SoundChannel ch);
+    static bool GetMute(SoundChannel ch);
+    // Hands the stored volumes and mutes to the sound output.
+    void UpdateSoundFromUserPrefs();
+    static const char* VolumePrefKey(SoundChannel ch);
+    static const char* MutePrefKey(SoundChannel ch);
     void UpdateGUISCaleFromUserPrefs();
     void Options_OnDrawDistanceChanged(float sliderValue);
     // The first start of the screens picks a GUI scale for the device (tablets get a larger one)

@@ -88,6 +88,7 @@ void UIGamePlayMain::Init() {
     if (InventorySystem::Singleton) InventorySystem::Singleton->onInventoryModified();
     options.UpdateGraphicsQuality();
     options.UpdateWaterQuality();
+    options.UpdateSoundFromUserPrefs();
     dailyReward.ProcessDailyRewards();
     hud.actualGold = static_cast<float>(DataSystem::API_GetGold());
     options.ApplyFirstRunGUIScale();

@@ -12,6 +12,7 @@
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "engine/Timers.h"
+#include "ui/ControlsWindow.h"
 #include "ui/DailyRewardsWindow.h"
 #include "ui/DeathWindow.h"
 #include "ui/DefaultButtonHandler.h"
@@ -100,6 +101,7 @@ public:
     GoldShopWindow goldShop{*this};
     DailyRewardsWindow dailyReward{*this};
     OptionsWindow options{*this};
+    ControlsWindow controls{*this};
     MainMenuScreen menus{*this};
     GameHud hud{*this};
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "content/ControlsContent.h"
 #include "engine/Engine.h"
+#include "player/KeyMap.h"
 #include "player/KeyboardController.h"
 #include "player/TouchInput.h"
 #include "ui/UIGamePlayMain.h"
@@ -25,19 +25,30 @@ void press(Engine& e, int code, bool down) {
         down ? k->actionDown(a) : k->actionUp(a);
 }
 
-void padButton(int button, bool down) {
+UIGamePlayMain* screen() {
+    return UIGamePlayMain::Singleton ? UIGamePlayMain::Singleton : UIGamePlayMain::Instance;
+}
+
+// The controls window waiting for a new binding takes the next press. Esc and the start button
+// are left to the menus' own reading of them, which cancels the wait.
+bool rebindTakes(int code, bool pad) {
+    UIGamePlayMain* ui = screen();
+    if (!ui || !ui->controls.IsWaiting()) return false;
+    if (pad ? code == static_cast<int>(controls::PadButton::Start) : code == controls::kEscapeScancode)
+        return true;
+    return pad ? ui->controls.OnPadButtonPressed(code) : ui->controls.OnKeyPressed(code);
+}
+
+void padButton(Engine& e, int button, bool down) {
+    if (down && rebindTakes(button, true)) return;
     KeyboardController* k = keys();
     if (!k) return;
-    for (const controls::PadBinding& b : controls::padButtonMap())
-        if (static_cast<int>(b.button) == button) down ? k->actionDown(b.action) : k->actionUp(b.action);
+    for (InputAction a : controls::actionsForPadButton(e.prefs, button))
+        down ? k->actionDown(a) : k->actionUp(a);
 }
 
 float axisValue(int16_t raw) {
     return std::clamp(static_cast<float>(raw) / 32767.f, -1.f, 1.f);
-}
-
-UIGamePlayMain* screen() {
-    return UIGamePlayMain::Singleton ? UIGamePlayMain::Singleton : UIGamePlayMain::Instance;
 }
 
 }  // namespace
@@ -138,6 +149,7 @@ void DesktopInput::handle(const SDL_Event& ev, SDL_Window* window, Engine& e) {
         case SDL_KEYUP: {
             if (ev.key.repeat) break;
             const bool down = ev.type == SDL_KEYDOWN;
+            if (down && rebindTakes(static_cast<int>(ev.key.keysym.scancode), false)) break;
             // Typing a map name is not walking.
             if (down && (io.WantTextInput || io.WantCaptureKeyboard)) break;
             if (down && ev.key.keysym.scancode == SDL_SCANCODE_ESCAPE) lockPointer(window, false);
@@ -148,6 +160,7 @@ void DesktopInput::handle(const SDL_Event& ev, SDL_Window* window, Engine& e) {
         case SDL_MOUSEBUTTONUP: {
             if (ev.button.which == SDL_TOUCH_MOUSEID) break;  // touches come as touches
             const bool down = ev.type == SDL_MOUSEBUTTONDOWN;
+            if (down && rebindTakes(controls::kMouseButtonBase + ev.button.button, false)) break;
             if (down && !locked_) {
                 // A click on the interface is the interface's; one on the world takes the pointer.
                 if (io.WantCaptureMouse) break;
@@ -199,7 +212,7 @@ void DesktopInput::handle(const SDL_Event& ev, SDL_Window* window, Engine& e) {
             break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
-            padButton(ev.cbutton.button, ev.type == SDL_CONTROLLERBUTTONDOWN);
+            padButton(e, ev.cbutton.button, ev.type == SDL_CONTROLLERBUTTONDOWN);
             break;
         case SDL_CONTROLLERAXISMOTION: {
             const float v = axisValue(ev.caxis.value);
@@ -230,7 +243,7 @@ void DesktopInput::handle(const SDL_Event& ev, SDL_Window* window, Engine& e) {
         case SDL_JOYBUTTONUP:
             if (!joysticks_.count(ev.jbutton.which)) break;
             // Unknown pads: the first buttons as the controller layout's A, B, X, Y, shoulders.
-            padButton(ev.jbutton.button, ev.type == SDL_JOYBUTTONDOWN);
+            padButton(e, ev.jbutton.button, ev.type == SDL_JOYBUTTONDOWN);
             break;
         case SDL_JOYHATMOTION: {
             if (!joysticks_.count(ev.jhat.which)) break;
@@ -243,7 +256,7 @@ void DesktopInput::handle(const SDL_Event& ev, SDL_Window* window, Engine& e) {
                         {SDL_HAT_DOWN, controls::PadButton::DpadDown},
                         {SDL_HAT_LEFT, controls::PadButton::DpadLeft}};
             for (const auto& d : dirs)
-                if ((v & d.bit) != (hat_ & d.bit)) padButton(static_cast<int>(d.b), (v & d.bit) != 0);
+                if ((v & d.bit) != (hat_ & d.bit)) padButton(e, static_cast<int>(d.b), (v & d.bit) != 0);
             hat_ = v;
             break;
         }

@@ -34,6 +34,11 @@ std::map<const Image*, CachedTexture> gTextures;
 // game menu's pause or resume button; in the first menu, back to the main window.
 void onEscape(UIGamePlayMain& ui) {
     if (ui.death.RevokeDeathWindow.active) return;  // only its two answers close it
+    // Waiting for a new key, Esc cancels the wait and nothing else.
+    if (ui.controls.IsWaiting()) {
+        ui.controls.CancelRebind();
+        return;
+    }
     if (ui.sleep.SleepingWindow.active) {
         ui.sleep.HideSleepingWindow();
         return;

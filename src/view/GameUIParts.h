@@ -16,6 +16,8 @@ void drawHud(Engine& e, UIGamePlayMain& ui);
 // The floating labels of the devices (LabelsView.cpp); they take their own taps.
 void drawLabels(Engine& e);
 void drawMenus(Engine& e, UIGamePlayMain& ui);
+// The controls window over the options (ControlsView.cpp).
+void drawControlsWindow(UIGamePlayMain& ui);
 void drawGameWindows(Engine& e, UIGamePlayMain& ui);
 void drawLoadingScreen(Engine& e, UIGamePlayMain& ui);
 // The damage flash (behind every window) and the messages (in front of all of them).

@@ -194,10 +194,34 @@ bool slider(const char* label, UISlider& s, float& v, const char* fmt) {
     return changed;
 }
 
+// A volume row: the slider and, at the end of the line, its mute box.
+void volumeRow(const char* label, OptionsWindow& o, OptionsWindow::SoundChannel ch) {
+    const int i = static_cast<int>(ch);
+    ImGui::PushID(label);
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(label);
+    ImGui::SameLine(theme::px(110.f));
+    const char* const muteLabel = "静音";
+    const float boxW = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x +
+                       ImGui::CalcTextSize(muteLabel).x + ImGui::GetStyle().ItemSpacing.x;
+    ImGui::SetNextItemWidth(std::max(theme::px(60.f), ImGui::GetContentRegionAvail().x - boxW));
+    float v = o.VolumeSliders[i].value;
+    if (ImGui::SliderFloat("##volume", &v, o.VolumeSliders[i].minValue, o.VolumeSliders[i].maxValue, "%.2f"))
+        o.Options_OnVolumeChanged(ch, v);
+    ImGui::SameLine();
+    bool mute = o.MuteToggles[i].isOn;
+    if (ImGui::Checkbox(muteLabel, &mute)) o.Options_OnMuteChanged(ch, mute);
+    ImGui::PopID();
+}
+
 void optionsWindow(UIGamePlayMain& ui) {
     if (!ui.options.OptionsWin.active) return;
-    if (theme::beginCenteredPanel("##options", ImVec2(560.f, 470.f))) {
+    const ImVec2 c = theme::canvasSize();
+    const ImVec2 size(std::min(c.x - 40.f, 900.f), std::min(c.y - 110.f, 420.f));
+    if (theme::beginCenteredPanel("##options", size)) {
         theme::panelTitle("选项", true);
+        // Picture and play on the left, sound and the controls on the right.
+        ImGui::BeginChild("##general", ImVec2(ImGui::GetContentRegionAvail().x * 0.54f, 0.f), false);
         int i = 0;
         if (combo("画质", ui.options.GraphicsQualityDropdown, i)) ui.options.ChangeGraphicsQuality(i);
         if (combo("水面", ui.options.WaterQualityDropdown, i)) ui.options.ChangeWaterQuality(i);
@@ -206,18 +230,29 @@ void optionsWindow(UIGamePlayMain& ui) {
         float v = 0.f;
         if (slider("灵敏度", ui.options.SensivitySlider, v, "%.2f")) ui.options.Options_OnSensivityChanged(v);
         // The interface scale is applied when the slider is let go: the screens resize under it.
+        // The slider grows the interface to the right.
         static float pendingScale = -1.f;
         if (slider("界面大小", ui.options.SliderGUISCale, v, "%.2f")) {
             pendingScale = v;
             ui.options.SliderGUISCale.value = v;
         }
         if (pendingScale >= 0.f && ImGui::IsItemDeactivated()) {
-            ui.options.Options_OnGUIScaleChanged(pendingScale);
+            ui.options.Options_OnGUIScaleSliderMoved(pendingScale);
             pendingScale = -1.f;
         }
         if (slider("视距", ui.options.DrawDistSlider, v, "%.2f")) ui.options.Options_OnDrawDistanceChanged(v);
-        ImGui::Dummy(ImVec2(0.f, theme::px(2.f)));
-        if (theme::bigButton("操作说明", ImVec2(0.f, 44.f))) ui.menus.ShowControlWindow();
+        ImGui::EndChild();
+        ImGui::SameLine(0.f, theme::px(18.f));
+        ImGui::BeginChild("##sound", ImVec2(0.f, 0.f), false);
+        ImGui::TextColored(theme::colv(theme::Gold), "%s", "声音");
+        using Ch = OptionsWindow::SoundChannel;
+        volumeRow("总音量", ui.options, Ch::Master);
+        volumeRow("音效", ui.options, Ch::Effects);
+        volumeRow("环境音", ui.options, Ch::Ambience);
+        ImGui::SetCursorPosY(
+            std::max(ImGui::GetCursorPosY() + theme::px(8.f), ImGui::GetWindowHeight() - theme::px(50.f)));
+        if (theme::bigButton("按键设置", ImVec2(0.f, 44.f))) ui.menus.ShowControlWindow();
+        ImGui::EndChild();
     }
     theme::endPanel();
 }
@@ -243,24 +278,7 @@ void helpWindow(HelpWindow& help) {
 void smallWindows(UIGamePlayMain& ui) {
     // The small windows open over a menu window: a light shade sets them apart from it.
     if (ui.menus.ControlsWindow.active || ui.menus.CredtisWindow.active) dimScreen("##smalldim", 0.35f);
-    if (ui.menus.ControlsWindow.active) {
-        if (theme::beginCenteredPanel("##controls", ImVec2(520.f, 470.f))) {
-            theme::panelTitle("操作说明", true);
-            static const char* const rows[][2] = {
-                {"W A S D", "移动"}, {"鼠标", "看"},         {"鼠标左键", "使用"},
-                {"空格", "跳"},      {"R", "旋转"},          {"Q / E", "上一个 / 下一个建筑"},
-                {"1 - 6", "快捷栏"}, {"I", "库存"},          {"C", "制作"},
-                {"B", "物品商店"},   {"Esc", "暂停 / 继续"}, {"F11", "全屏"},
-            };
-            for (const auto& r : rows) {
-                ImGui::TextColored(theme::colv(theme::Gold), "%s", r[0]);
-                ImGui::SameLine(theme::px(170.f));
-                ImGui::TextUnformatted(r[1]);
-            }
-            if (theme::bigButton("关闭", ImVec2(0.f, 44.f))) ui.menus.HideControlWindow();
-        }
-        theme::endPanel();
-    }
+    if (ui.menus.ControlsWindow.active) drawControlsWindow(ui);
     if (ui.menus.CredtisWindow.active) {
         if (theme::beginCenteredPanel("##credits", ImVec2(420.f, 220.f))) {
             theme::panelTitle("制作人员");

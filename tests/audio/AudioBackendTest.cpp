@@ -126,6 +126,30 @@ TEST(AudioBackend, ClipsReachTheOutputAndSilenceStaysSilent) {
     }
 }
 
+TEST(AudioBackend, ThePlayersVolumesAndMutesScaleWhatIsHeard) {
+    TempDir dir;
+    const ProbeRun full = runProbe(dir, "tone");
+    ASSERT_TRUE(full.wave.ok) << full.out;
+    const float fullPeak = std::max(peak(full.wave.left), peak(full.wave.right));
+    ASSERT_GT(fullPeak, 0.05f);
+    struct Case {
+        const char* what;
+        float share;  // of the full tone's peak
+    };
+    for (const Case c : {Case{"effects-half", 0.5f}, Case{"master-half", 0.5f}, Case{"master-muted", 0.f},
+                         Case{"ambience-muted", 0.f}, Case{"effect-ambience-muted", 1.f}}) {
+        SCOPED_TRACE(c.what);
+        const ProbeRun r = runProbe(dir, c.what);
+        ASSERT_EQ(r.status, 0) << r.out;
+        ASSERT_TRUE(r.wave.ok);
+        const float p = std::max(peak(r.wave.left), peak(r.wave.right));
+        if (c.share == 0.f)
+            EXPECT_LT(p, 1e-4f);
+        else
+            EXPECT_NEAR(p / fullPeak, c.share, 0.08f);
+    }
+}
+
 TEST(AudioBackend, AStoppedOrDestroyedLoopFallsSilent) {
     TempDir dir;
     for (const char* what : {"stop", "destroy"}) {

@@ -205,4 +205,143 @@ TEST_F(ControlsTest, PictureKeysFreezeAndResumeAndSayWhenThereIsNoRenderer) {
     EXPECT_EQ(name.size(), std::string("screen_2550x3300_yyyy-MM-dd_HH-mm-ss.png").size());
 }
 
+// The controls window as a player uses it: open it from the options, press a row's button, then
+// the new key.
+class ControlsWindowTest : public ControlsTest {
+protected:
+    void openWindow() { run("menu-button Options\nwindow controls show\n"); }
+    Json controlsDump() { return dump().at("ui").at("controls"); }
+    int key(InputAction a) { return controls::boundCode(eng().prefs, a); }
+    int pad(InputAction a) { return controls::boundPadButton(eng().prefs, a); }
+};
+
+TEST_F(ControlsWindowTest, ANewKeyPressedInTheWindowWalksAndIsKeptAfterARestart) {
+    openWindow();
+    run("controls-rebind MoveForward\n");
+    EXPECT_EQ(controlsDump().at("waiting").asString(), "MoveForward");
+    EXPECT_EQ(controlsDump().at("keys").at("MoveForward").asString(), "…");
+    // The press is the window's: it binds the up arrow and does not walk.
+    const Vec3 p0 = pos();
+    run("key-down 82\nframes 5\nkey-up 82\n");
+    EXPECT_NEAR(pos().z, p0.z, 1e-3f);
+    const Json c = controlsDump();
+    EXPECT_TRUE(c.at("waiting").isNull());
+    EXPECT_EQ(c.at("keys").at("MoveForward").asString(), "Up");
+    EXPECT_EQ(eng().prefs.getInt("key_MoveForward"), 82);
+
+    // Back in play, the arrow walks and W does nothing.
+    run("window controls hide\nresume\nteleport 0.5 1.3 0.5\nframes 20\n");
+    const Vec3 p1 = pos();
+    run("key-down 26\nframes 20\nkey-up 26\n");
+    EXPECT_NEAR(pos().z, p1.z, 1e-3f);
+    run("key-down 82\nframes 20\nkey-up 82\nframes 2\n");
+    EXPECT_GT(pos().z - p1.z, 0.5f);
+
+    stopGame();
+    startGame();
+    run("menu-button Options\nwindow controls show\n");
+    EXPECT_EQ(key(InputAction::MoveForward), 82);
+    EXPECT_EQ(controlsDump().at("keys").at("MoveForward").asString(), "Up");
+}
+
+TEST_F(ControlsWindowTest, AKeyInUseIsSwappedAMenuKeyRefusedEscCancelsAndResetRestores) {
+    openWindow();
+    struct Case {
+        const char* script;
+        InputAction action;
+        int expected;       // the action's key afterwards
+        InputAction other;  // an action the press may have touched
+        int otherExpected;
+        const char* status;  // part of the window's line
+    };
+    const Case cases[] = {
+        // Jump takes W from walking forward, which takes Space in return.
+        {"controls-rebind Jump\nkey-down 26\nkey-up 26\n", InputAction::Jump, 26, InputAction::MoveForward,
+         44, "已与「前进」交换按键"},
+        // I opens the inventory: refused, nothing changes.
+        {"controls-rebind Use\nkey-down 12\nkey-up 12\n", InputAction::Use, 1001, InputAction::MoveForward,
+         44, "有固定用途"},
+        // Esc cancels: R still rotates and the line is empty.
+        {"controls-rebind Rotate\nkey-down 41\nkey-up 41\n", InputAction::Rotate, 21, InputAction::Jump, 26,
+         ""},
+        // A mouse button is a key like the others; the developer keys are not in the way.
+        {"controls-rebind MoveBack\nkey-down 1003\nkey-up 1003\n", InputAction::MoveBack, 1003,
+         InputAction::DevFreeze, 22, "鼠标右键"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        run(c.script);
+        EXPECT_EQ(key(c.action), c.expected);
+        EXPECT_EQ(key(c.other), c.otherExpected);
+        const Json d = controlsDump();
+        EXPECT_TRUE(d.at("waiting").isNull());
+        const std::string status = d.at("status").asString();
+        if (*c.status)
+            EXPECT_NE(status.find(c.status), std::string::npos) << status;
+        else
+            EXPECT_EQ(status, "");
+    }
+    // Escape cancelled the wait only: the window is still open.
+    EXPECT_TRUE(dump().at("ui").at("windows").at("ControlsWindow").asBool());
+
+    run("controls-reset\n");
+    for (const controls::KeyBinding& b : controls::defaultKeyMap())
+        EXPECT_EQ(key(b.action), b.code) << inputActionName(b.action);
+    EXPECT_FALSE(eng().prefs.hasKey("key_Jump"));
+    EXPECT_EQ(controlsDump().at("keys").at("Jump").asString(), "空格");
+}
+
+TEST_F(ControlsWindowTest, ControllerButtonsAreReboundTheSameWay) {
+    openWindow();
+    // Jump onto Y; A no longer jumps, Y does.
+    run("controls-rebind-pad Jump\npad-down 3\npad-up 3\n");
+    EXPECT_EQ(pad(InputAction::Jump), 3);
+    EXPECT_EQ(controlsDump().at("pad").at("Jump").asString(), "Y");
+    // Use onto Y as well: swapped, Jump takes X.
+    run("controls-rebind-pad Use\npad-down 3\npad-up 3\n");
+    EXPECT_EQ(pad(InputAction::Use), 3);
+    EXPECT_EQ(pad(InputAction::Jump), 2);
+    // Start cancels, the guide button is refused.
+    run("controls-rebind-pad Rotate\npad-down 6\npad-up 6\ncontrols-rebind-pad Rotate\npad-down 5\npad-up "
+        "5\n");
+    EXPECT_EQ(pad(InputAction::Rotate), 1);
+    EXPECT_TRUE(controlsDump().at("waiting").isNull());
+
+    run("window controls hide\nresume\nframes 30\n");
+    const float y0 = pos().y;
+    run("pad-down 0\nframes 8\npad-up 0\nframes 1\n");
+    EXPECT_NEAR(pos().y, y0, 0.05f);
+    run("frames 60\npad-down 2\nframes 8\npad-up 2\n");
+    EXPECT_GT(pos().y, y0 + 0.2f);
+}
+
+TEST_F(ControlsWindowTest, InvertYTurnsMouseAndStickLookTheOtherWayAndIsKept) {
+    run("resume\nframes 2\n");
+    auto pitchChange = [&](const std::string& look) {
+        run("aim 0 0\nframes 1\n");
+        const float before = pm().rotY;
+        run(look + "frames 1\npad-look 0 0\n");
+        return pm().rotY - before;
+    };
+    // Mouse up (the window's y grows downward) and the stick pushed up.
+    const char* const looks[] = {"mouse-motion 0 -40\n", "pad-look 0 1\n"};
+    for (const char* look : looks) {
+        SCOPED_TRACE(look);
+        run("option invert-y off\n");
+        const float normal = pitchChange(look);
+        EXPECT_GT(normal, 0.05f);
+        run("option invert-y on\n");
+        EXPECT_NEAR(pitchChange(look), -normal, 1e-3f);
+    }
+    // Script look deltas are not the player's mouse: they keep their direction.
+    const float scripted = pitchChange("look 0 1\n");
+    EXPECT_GT(scripted, 0.f);
+
+    stopGame();
+    startGame();
+    run("new-map Controls\nframes 30\n");
+    EXPECT_TRUE(kb().invertY);
+    EXPECT_EQ(eng().prefs.getInt("invert_y"), 1);
+}
+
 }  // namespace

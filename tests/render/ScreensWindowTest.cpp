@@ -75,7 +75,11 @@ TEST(ScreensWindow, EveryScreenDrawsItsOwnWindowOverTheSea) {
         {"newgame", "menu-button Show_CreateMap\ntype-map-name shot_raft\nframes 3"},
         // A new interface scale rebuilds the fonts: every later picture must still read.
         {"options", "menu-button Show_MainMenuAkaBack\noption gui-scale 0.5\nmenu-button Options\nframes 3"},
-        {"help", "menu-button Show_MainMenuAkaBack\nhelp-topic 1\nframes 3"},
+        // The controls window over the options, its jump row waiting for a key.
+        {"controls", "window controls show\ncontrols-rebind Jump\nframes 3"},
+        {"help",
+         "key-down 41\nkey-up 41\nwindow controls hide\nmenu-button Show_MainMenuAkaBack\nhelp-topic "
+         "1\nframes 3"},
         {"daily", "menu-button Show_MainMenuAkaBack\ndaily-reward show\nframes 3"},
         {"hud",
          "daily-reward hide\nnew-map shot_raft\nwindow steering hide\nframes 1\nshark-bite 2\n"
@@ -111,10 +115,12 @@ TEST(ScreensWindow, EveryScreenDrawsItsOwnWindowOverTheSea) {
     // The windows are dark translucent panels: the middle of the screen is much darker under
     // each of them than over the open sea of play.
     const double open = pic("hud").brightness(0.3, 0.55, 0.6, 0.75);
-    for (const char* name : {"newgame", "options", "help", "daily", "shop", "sleep", "maplist", "death"})
+    for (const char* name :
+         {"newgame", "options", "controls", "help", "daily", "shop", "sleep", "maplist", "death"})
         EXPECT_LT(pic(name).brightness(0.3, 0.55, 0.6, 0.75), open * 0.75) << name << " shows no window";
     // And each screen is its own: no two pictures of the menus and windows look alike.
-    const char* windows[] = {"main", "newgame", "options", "help", "daily", "shop", "sleep", "maplist"};
+    const char* windows[] = {"main",  "newgame", "options", "controls", "help",
+                             "daily", "shop",    "sleep",   "maplist"};
     for (size_t i = 0; i < std::size(windows); ++i)
         for (size_t j = i + 1; j < std::size(windows); ++j)
             EXPECT_GT(middleDifference(pic(windows[i]), pic(windows[j])), 6.0)

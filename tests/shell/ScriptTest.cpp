@@ -81,4 +81,35 @@ TEST(ScriptProgramTest, HeadlessProgramPrintsOnlyWhatCommandsPrintAndExitsTwoOnA
     EXPECT_NE(err.find(":2: unknown command 'bogus'"), std::string::npos) << err;
 }
 
+TEST(ScriptProgramTest, KeysAndSoundChosenInTheOptionsAreThereInTheNextRun) {
+    TempDir dir;
+    const std::string script = dir.file("s.txt");
+    auto runGame = [&](const std::string& text) {
+        std::ofstream(script) << text;
+        std::string out;
+        EXPECT_EQ(runCommand(builtProgram("driftwood") + " --headless --data-dir " + dir.file("data") +
+                                 " --script " + script + " 2>/dev/null",
+                             &out),
+                  0);
+        return out;
+    };
+    // As a player: the options, the controls window, the jump row, then the key.
+    runGame(
+        "menu-button Options\nwindow controls show\ncontrols-rebind Jump\nkey-down 25\nkey-up 25\n"
+        "option volume-effects 0.4\noption mute-ambience on\noption invert-y on\nframes 2\n");
+    const auto parsed = Json::parse(runGame("menu-button Options\nwindow controls show\nframes 2\ndump -\n"));
+    ASSERT_TRUE(parsed);
+    const Json& j = *parsed;
+    const Json& prefs = j.at("prefs");
+    EXPECT_EQ(prefs.at("key_Jump").asInt(), 25);
+    EXPECT_NEAR(prefs.at("volume_effects").asNumber(), 0.4, 1e-6);
+    EXPECT_EQ(prefs.at("mute_ambience").asInt(), 1);
+    EXPECT_EQ(prefs.at("invert_y").asInt(), 1);
+    EXPECT_EQ(j.at("ui").at("controls").at("keys").at("Jump").asString(), "V");
+    EXPECT_TRUE(j.at("ui").at("controls").at("invertY").asBool());
+    // Applied to the output as well as kept.
+    EXPECT_NEAR(j.at("sound").at("gain").at("effects").asNumber(), 0.4, 1e-6);
+    EXPECT_EQ(j.at("sound").at("gain").at("ambience").asNumber(), 0.0);
+}
+
 }  // namespace

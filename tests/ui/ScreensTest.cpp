@@ -190,6 +190,67 @@ TEST_F(ScreensTest, OpeningTheOptionsReadsEveryStoredSetting) {
     EXPECT_EQ(Main::GetDifficulityRaw(), 2);
 }
 
+TEST_F(ScreensTest, TheInterfaceSizeSliderGrowsTheInterfaceToTheRight) {
+    // The screens are drawn at screen height / reference height pixels per unit: a smaller
+    // reference height is a larger interface.
+    float lastHeight = 1e9f;
+    for (float position : {0.f, 0.25f, 0.75f, 1.f}) {
+        ui().options.Options_OnGUIScaleSliderMoved(position);
+        const float h = ui().CanvasScalerForCanvas1.referenceResolution.y;
+        EXPECT_LT(h, lastHeight) << position;
+        lastHeight = h;
+        // The stored scale keeps its meaning: 0 is the 800 x 600 canvas, 1 the 1000 x 800 one.
+        EXPECT_FLOAT_EQ(DataSystem::GetPlayerGUIScale(), 1.f - position);
+    }
+    EXPECT_EQ(ui().CanvasScalerForCanvas1.referenceResolution, Vec2(800.f, 600.f));
+    // Opened again, the slider stands where it was left.
+    ui().options.Options_OnGUIScaleSliderMoved(0.3f);
+    press(ButtonType::Options);
+    EXPECT_FLOAT_EQ(ui().options.SliderGUISCale.value, 0.3f);
+}
+
+TEST_F(ScreensTest, VolumesAndMutesAreKeptAndReachTheSoundOutputAtOnce) {
+    using Ch = OptionsWindow::SoundChannel;
+    AudioWorld& a = eng().audio;
+    // Full volume until chosen; the sea and the wind are ambience, the other sources effects.
+    EXPECT_FLOAT_EQ(a.masterGain(), 1.f);
+    SoundSystem* ss = SoundSystem::Singleton;
+    ASSERT_NE(ss, nullptr);
+    EXPECT_EQ(ss->AudioSource_Water->category, AudioCategory::Ambience);
+    EXPECT_EQ(ss->AudioSource_Wind->category, AudioCategory::Ambience);
+    EXPECT_EQ(ss->AudioSource_PlayerFX->category, AudioCategory::Effects);
+    EXPECT_EQ(ss->AudioSource_NotInGame->category, AudioCategory::Effects);
+
+    ui().options.Options_OnVolumeChanged(Ch::Master, 0.8f);
+    ui().options.Options_OnVolumeChanged(Ch::Effects, 0.5f);
+    ui().options.Options_OnVolumeChanged(Ch::Ambience, 0.25f);
+    EXPECT_FLOAT_EQ(a.masterGain(), 0.8f);
+    EXPECT_FLOAT_EQ(a.categoryGain(AudioCategory::Effects), 0.5f);
+    EXPECT_FLOAT_EQ(a.categoryGain(AudioCategory::Ambience), 0.25f);
+    ui().options.Options_OnMuteChanged(Ch::Ambience, true);
+    EXPECT_FLOAT_EQ(a.categoryGain(AudioCategory::Ambience), 0.f);
+    EXPECT_FLOAT_EQ(a.categoryGain(AudioCategory::Effects), 0.5f);
+    ui().options.Options_OnMuteChanged(Ch::Master, true);
+    EXPECT_FLOAT_EQ(a.masterGain(), 0.f);
+    EXPECT_FLOAT_EQ(eng().prefs.getFloat("volume_effects"), 0.5f);
+    EXPECT_EQ(eng().prefs.getInt("mute_ambience"), 1);
+
+    // A new start hands the kept values to the output before anything plays, and the window
+    // shows them.
+    stopGame();
+    startGame();
+    frames(2);
+    EXPECT_FLOAT_EQ(eng().audio.masterGain(), 0.f);
+    EXPECT_FLOAT_EQ(eng().audio.categoryGain(AudioCategory::Effects), 0.5f);
+    EXPECT_FLOAT_EQ(eng().audio.categoryGain(AudioCategory::Ambience), 0.f);
+    press(ButtonType::Options);
+    EXPECT_FLOAT_EQ(ui().options.VolumeSliders[static_cast<int>(Ch::Ambience)].value, 0.25f);
+    EXPECT_TRUE(ui().options.MuteToggles[static_cast<int>(Ch::Master)].isOn);
+    EXPECT_FALSE(ui().options.MuteToggles[static_cast<int>(Ch::Effects)].isOn);
+    ui().options.Options_OnMuteChanged(Ch::Master, false);
+    EXPECT_FLOAT_EQ(eng().audio.masterGain(), 0.8f);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Gold shop
 

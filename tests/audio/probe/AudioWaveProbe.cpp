@@ -1,7 +1,8 @@
 // Plays one case through the audio back end for half a second, then closes it. The test that
 // starts it points OpenAL Soft at its wave-file output and reads what was written.
 //   audio_wave_probe CASE
-//   (tone | muted | oneshot | right | right-turned | game | stop | destroy | voices | nodevice)
+//   (tone | muted | oneshot | right | right-turned | game | stop | destroy | voices | nodevice |
+//    effects-half | master-half | master-muted | ambience-muted | effect-ambience-muted)
 // Prints "open=0|1" and the number of "audio:" log lines; exit 0 unless the case could not run.
 #include <chrono>
 #include <cmath>
@@ -96,6 +97,18 @@ int main(int argc, char** argv) {
         src->play();
     } else if (what == "muted") {
         src->volume = 0.f;
+        src->play();
+    } else if (what == "effects-half" || what == "master-half" || what == "master-muted" ||
+               what == "ambience-muted" || what == "effect-ambience-muted") {
+        // The player's volume settings as the options hand them to the engine.
+        const auto effects = static_cast<int>(AudioCategory::Effects);
+        const auto ambience = static_cast<int>(AudioCategory::Ambience);
+        if (what == "effects-half") eng.audio.categoryVolume[effects] = 0.5f;
+        if (what == "master-half") eng.audio.masterVolume = 0.5f;
+        if (what == "master-muted") eng.audio.masterMute = true;
+        if (what == "ambience-muted" || what == "effect-ambience-muted")
+            eng.audio.categoryMute[ambience] = true;
+        if (what == "ambience-muted") src->category = AudioCategory::Ambience;
         src->play();
     } else if (what == "oneshot") {
         src->clip = nullptr;
