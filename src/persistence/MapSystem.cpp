@@ -139,7 +139,6 @@ void MapSystem::noMapToLoad() {
 void MapSystem::backToMapList() {
     ports::screens().showMapList();
 }
-}
 
 void MapSystem::onMapLoaded() {
     if (BuildSystem* bs = BuildSystem::Singleton) bs->recalcBounds();

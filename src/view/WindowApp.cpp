@@ -215,7 +215,7 @@ void WindowApp::quitByPlayer() {
 void WindowApp::openMenuWhileAway() {
     // Only over a map in play with the menu closed; the revival offer waits for its answer.
     const UIGamePlayMain* ui = UIGamePlayMain::Singleton;
-    if (!ui || !ui->gameStared || !ui->IsGameMenuMode || ui->RevokeDeathWindow.active) return;
+    if (!ui || !ui->menus.gameStared || !ui->menus.IsGameMenuMode || ui->RevokeDeathWindow.active) return;
     if (!MapSystem::bMapReady) return;
     // The button Esc presses.
     DefaultButtonHandler h;
