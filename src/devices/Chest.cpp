@@ -1,5 +1,6 @@
 #include "devices/Chest.h"
 
+#include "core/CreateMonoGO.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "items/InventorySystem.h"
@@ -8,6 +9,15 @@
 #include "score/ScoreSystem.h"
 #include "ui/UIGamePlayMain.h"
 #include "ui/UIInventory.h"
+
+namespace {
+// The player reads the item's Chinese name, as in every other message; the code name only where a
+// kind has none.
+std::string playerName(ItemType t) {
+    std::string n = CreateMonoGO::TOCH(t);
+    return n.empty() ? std::string(itemTypeName(t)) : n;
+}
+}  // namespace
 
 void Chest::Start() {
     recreateButton();
@@ -77,8 +87,8 @@ bool Chest::tryAddItem(ItemType t, int ccount) {
         remaining -= put;
     }
     inv->takeFunds(t, ccount);
-    UIGamePlayMain::API_ShowNotification("你移动了" + std::to_string(ccount) + " " +
-                                         std::string(itemTypeName(t)) + "到箱子");
+    UIGamePlayMain::API_ShowNotification("你移动了" + std::to_string(ccount) + " " + playerName(t) +
+                                         "到箱子");
     ScoreSystem::ReportFinishedAchievment(GameAchievment::HideAnyItemInChest);
     return true;
 }
@@ -113,8 +123,7 @@ bool Chest::takeItem(ItemType t, int ccount) {
         }
     }
     removeEmptySlots();
-    UIGamePlayMain::API_ShowNotification("你从箱子拿了 " + std::to_string(ccount) + "个" +
-                                         std::string(itemTypeName(t)));
+    UIGamePlayMain::API_ShowNotification("你从箱子拿了 " + std::to_string(ccount) + "个" + playerName(t));
     if (InventorySystem* inv = InventorySystem::Singleton) inv->addItem(t, ccount);
     return true;
 }

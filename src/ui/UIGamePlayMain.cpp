@@ -1,5 +1,8 @@
 #include "ui/UIGamePlayMain.h"
 
+#include <functional>
+#include <utility>
+
 #include "building/BuildSystem.h"
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
@@ -9,6 +12,7 @@
 #include "items/InventorySystem.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
+#include "shark/SharkAI.h"
 
 UIGamePlayMain* UIGamePlayMain::Singleton = nullptr;
 UIGamePlayMain* UIGamePlayMain::Instance = nullptr;
@@ -62,12 +66,20 @@ void UIGamePlayMain::Awake() {
             if (UIGamePlayMain* ui = self.get()) ui->OnGUI();
         });
     }
+    // A host without videos of its own makes the player wait in their place.
+    if (IHostBridge* host = engine().host.get()) {
+        Ref<UIGamePlayMain> self(this);
+        host->onRewardedVideo = [self](const std::string& method, std::function<void()> watched) {
+            if (UIGamePlayMain* ui = self.get()) ui->advertWait.Begin(method, std::move(watched));
+        };
+    }
 }
 
 void UIGamePlayMain::Start() {
     Singleton = this;
     FullScreenDamage.active = true;
     FullScreenDamage.fade.set(0.f);
+    sleep.SleepFade.fade.set(0.f);
 }
 
 void UIGamePlayMain::Init() {
@@ -122,6 +134,10 @@ void UIGamePlayMain::Update() {
     // The held buttons count every frame, also before the first map has loaded.
     stepHeldButtons();
     stepFades();
+    endRaftWarningWhenTheAttackIsOver();
+    advertWait.Step(gameTime().unscaledDeltaTime);
+    // Free gold cools down over play only: not in the menus, not while the game stands still.
+    if (menus.gameStared && menus.IsGameMenuMode) goldShop.StepFreeGoldCooldown(gameTime().deltaTime);
     hud.UpdateHud();
 }
 
@@ -149,6 +165,7 @@ void UIGamePlayMain::stepFades() {
     NotificationText.advance(dt, udt);
     SharkDestroyingNotif.advance(dt, udt);
     FullScreenDamage.advance(dt, udt);
+    sleep.Step(dt, udt);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -196,6 +213,7 @@ bool UIGamePlayMain::IsNotificationHidePending() const {
 }
 
 void UIGamePlayMain::ShowImportantNotification(const std::string& text) {
+    raftAttackWarning_ = false;
     SharkDestroyingNotif.text = ToUpperText(text);
     SharkDestroyingNotif.fade.set(1.f);
     SharkDestroyingNotif.fade.fadeTo(0.f, importantFadeSeconds, false);
@@ -203,6 +221,20 @@ void UIGamePlayMain::ShowImportantNotification(const std::string& text) {
 
 void UIGamePlayMain::OnSharkAttackingRaft() {
     ShowImportantNotification("鲨鱼开始攻击你的木筏！");
+    raftAttackWarning_ = true;
+}
+
+void UIGamePlayMain::EndImportantNotification() {
+    raftAttackWarning_ = false;
+    if (SharkDestroyingNotif.fade.alpha() > 0.f) SharkDestroyingNotif.fade.fadeTo(0.f, endFadeSeconds, true);
+}
+
+void UIGamePlayMain::endRaftWarningWhenTheAttackIsOver() {
+    if (!raftAttackWarning_) return;
+    // However the attack ends (the bitten tile breaks, the shark is hit, a swimmer is the better
+    // prey), the shark drops its raft task; the line must not outlast it.
+    const SharkAI* shark = SharkAI::Singleton;
+    if (!shark || !shark->hasTaskOfType(SharkTaskType::AttackRaft)) EndImportantNotification();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -241,6 +273,7 @@ void UIGamePlayMain::AddCoin() {
             break;
         case RewardAdType::FreeGold:
             Main::GiveGold(2);
+            goldShop.OnFreeGoldGranted();
             break;
         case RewardAdType::Sleep:
             sleep.StartSleeping();

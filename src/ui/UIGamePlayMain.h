@@ -9,6 +9,7 @@
 #include "engine/Ref.h"
 #include "engine/Timers.h"
 #include "player/ADSS.h"
+#include "ui/AdvertWaitWindow.h"
 #include "ui/DailyRewardsWindow.h"
 #include "ui/DeathWindow.h"
 #include "ui/DefaultButtonHandler.h"
@@ -66,6 +67,7 @@ public:
     float notificationSecondsPerChar = 0.2f;
     float notificationFadeSeconds = 1.f;
     float importantFadeSeconds = 5.f;
+    float endFadeSeconds = 0.5f;  // a warning whose danger is over goes quickly
     float damageFadeSeconds = 2.f;
 
     ~UIGamePlayMain() override;
@@ -88,6 +90,8 @@ public:
     static void API_HideNotification();
     void ShowImportantNotification(const std::string& text);
     void OnSharkAttackingRaft();
+    // Lets the warning line go at once: what it warned of is over.
+    void EndImportantNotification();
     // True from ShowNotification until the box starts to hide.
     bool IsNotificationShown() const { return notificationShown_; }
     bool IsNotificationHidePending() const;
@@ -131,6 +135,7 @@ public:
     OptionsWindow options{*this};
     MainMenuScreen menus{*this};
     GameHud hud{*this};
+    AdvertWaitWindow advertWait;  // the desktop's stand-in for a rewarded video
 
     RewardAdType CurrentRewardAdType = RewardAdType::None;
 
@@ -165,10 +170,12 @@ public:
 private:
     void stepHeldButtons();
     void stepFades();
+    void endRaftWarningWhenTheAttackIsOver();
     GameObject* copyLabelTemplate(GameObject* tmpl);
 
     TimerId hideTimer_ = 0;
     TimerId steeringTimer_ = 0;
     bool notificationShown_ = false;
+    bool raftAttackWarning_ = false;  // the warning line is the raft attack's
     bool guiPassRegistered_ = false;
 };
