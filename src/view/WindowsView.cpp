@@ -205,7 +205,8 @@ void advertWait(AdvertWaitWindow& window) {
     if (theme::beginCenteredPanel("##advertwait", ImVec2(420.f, 250.f))) {
         theme::panelTitle("请稍候");
         theme::textCentered(window.TxtTitle.text.c_str(), theme::TextDim);
-        theme::pushFont(FontSize::Title);
+        // The large font: the title font holds only the glyphs of the titles.
+        theme::pushFont(FontSize::Large);
         theme::textCentered(window.TxtCountdown.text.c_str(), theme::Gold);
         theme::popFont();
         // The bar empties as the wait runs out.

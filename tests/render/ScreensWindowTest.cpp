@@ -82,8 +82,10 @@ TEST(ScreensWindow, EveryScreenDrawsItsOwnWindowOverTheSea) {
          "frames 60 0.15"},
         {"shop", "gold-shop open\nframes 3"},
         {"sleep", "gold-shop close\nsleep-window\nsleep-slider 0.5\nframes 3"},
-        {"maplist", "sleep-pay advert\nframes 2 8\npause\nshow-map-list\npick-map 0\nframes 3"},
-        {"death", "menu-button Show_MainMenuAkaBack\nresume\nframes 2\nshark-bite 3\nframes 3"},
+        {"maplist", "sleep-pay advert\nframes 46 0.34\npause\nshow-map-list\npick-map 0\nframes 3"},
+        {"death", "menu-button Show_MainMenuAkaBack\nresume\nframes 2\nshark-bite 5\nframes 3"},
+        // The revival's stand-in for a video: the wait window over the offer.
+        {"wait", "revoke-death yes\nframes 3"},
     };
     {
         std::ofstream s(dir.file("script.txt"));
@@ -134,6 +136,7 @@ TEST(ScreensWindow, EveryScreenDrawsItsOwnWindowOverTheSea) {
     const Picture& hud = pic("hud");
     EXPECT_GT(hud.meanRedMinusBlue(0.03, 0.035, 0.09, 0.055), 40.0) << "no health bar";
     EXPECT_LT(hud.brightness(0.13, 0.035, 0.16, 0.055), hud.brightness(0.03, 0.035, 0.09, 0.055));
+    EXPECT_GT(middleDifference(pic("wait"), pic("death")), 6.0) << "no wait window over the revival offer";
     // Death washes the screen red behind the offer.
     EXPECT_GT(pic("death").meanRedMinusBlue(0.0, 0.3, 0.08, 1.0),
               pic("hud").meanRedMinusBlue(0.0, 0.3, 0.08, 1.0) + 20.0);
