@@ -21,7 +21,7 @@ bool AdvertWaitWindow::Begin(const std::string& advertMethod, std::function<void
     method = advertMethod;
     watched_ = std::move(watched);
     secondsLeft = waitSeconds;
-    TxtTitle.text = "请稍候，" + RewardName(advertMethod) + "马上就来";
+    TxtTitle.text = "等待结束后获得：" + RewardName(advertMethod);
     updateCountdown();
     WaitWindow.active = true;
     timeScaleBefore_ = engine().time.timeScale;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -148,7 +149,12 @@ void dailyReward(DailyRewardsWindow& window) {
     theme::endPanel();
 }
 
-void sleeping(SleepWindow& window) {
+// The button that pays with the desktop's wait says how long it is.
+std::string waitLabel(const UIGamePlayMain& ui, const char* what) {
+    return "等" + std::to_string(static_cast<int>(ui.advertWait.waitSeconds)) + "秒" + what;
+}
+
+void sleeping(UIGamePlayMain& ui, SleepWindow& window) {
     if (!window.SleepingWindow.active) return;
     dimScreen("##sleepdim", 0.5f);
     if (theme::beginCenteredPanel("##sleep", ImVec2(460.f, 320.f))) {
@@ -168,13 +174,14 @@ void sleeping(SleepWindow& window) {
             (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) / theme::scale() * 0.5f;
         if (theme::bigButton("用金币睡觉", ImVec2(w, 50.f), ButtonKind::Gold)) window.RequestSleep(0);
         ImGui::SameLine();
-        if (theme::bigButton("看视频睡觉", ImVec2(w, 50.f), ButtonKind::Primary)) window.RequestSleep(1);
+        if (theme::bigButton(waitLabel(ui, "睡觉").c_str(), ImVec2(w, 50.f), ButtonKind::Primary))
+            window.RequestSleep(1);
         if (theme::bigButton("不睡了", ImVec2(0.f, 44.f))) window.HideSleepingWindow();
     }
     theme::endPanel();
 }
 
-void revokeDeath(DeathWindow& window) {
+void revokeDeath(UIGamePlayMain& ui, DeathWindow& window) {
     if (!window.RevokeDeathWindow.active) return;
     dimScreen("##deathdim", 0.6f);
     // A red wash: the game stands still behind the offer.
@@ -190,7 +197,7 @@ void revokeDeath(DeathWindow& window) {
         ImGui::Dummy(ImVec2(0.f, theme::px(10.f)));
         const float w =
             (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) / theme::scale() * 0.5f;
-        if (theme::bigButton("看视频复活", ImVec2(w, 56.f), ButtonKind::Primary))
+        if (theme::bigButton(waitLabel(ui, "复活").c_str(), ImVec2(w, 56.f), ButtonKind::Primary))
             window.OnRevokeDeath_Response_Yes();
         ImGui::SameLine();
         if (theme::bigButton("放弃", ImVec2(w, 56.f), ButtonKind::Danger)) window.OnRevokeDeath_Response_No();
@@ -227,11 +234,11 @@ void advertWait(AdvertWaitWindow& window) {
 void drawGameWindows(Engine& /*e*/, UIGamePlayMain& ui) {
     // Death stops everything: its offer is the only window until it is answered.
     if (ui.death.RevokeDeathWindow.active) {
-        revokeDeath(ui.death);
+        revokeDeath(ui, ui.death);
     } else {
         goldShop(ui);
         dailyReward(ui.dailyReward);
-        sleeping(ui.sleep);
+        sleeping(ui, ui.sleep);
     }
     advertWait(ui.advertWait);
 }
