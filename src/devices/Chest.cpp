@@ -1,5 +1,6 @@
 #include "devices/Chest.h"
 
+#include "core/CreateMonoGO.h"
 #include "core/ports/GameScreens.h"
 #include "core/ports/Notices.h"
 #include "core/ports/SharedGame.h"
@@ -9,6 +10,15 @@
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
 #include "score/ScoreSystem.h"
+
+namespace {
+// The player reads the item's Chinese name, as in every other message; the code name only where a
+// kind has none.
+std::string playerName(ItemType t) {
+    std::string n = CreateMonoGO::TOCH(t);
+    return n.empty() ? std::string(itemTypeName(t)) : n;
+}
+}  // namespace
 
 void Chest::Start() {
     recreateButton();
@@ -78,8 +88,7 @@ bool Chest::tryAddItem(ItemType t, int ccount) {
         remaining -= put;
     }
     inv->takeFunds(t, ccount);
-    ports::notices().showNotification("你移动了" + std::to_string(ccount) + " " +
-                                      std::string(itemTypeName(t)) + "到箱子");
+    ports::notices().showNotification("你移动了" + std::to_string(ccount) + " " + playerName(t) + "到箱子");
     ScoreSystem::ReportFinishedAchievment(GameAchievment::HideAnyItemInChest);
     return true;
 }
@@ -115,8 +124,7 @@ bool Chest::takeItem(ItemType t, int ccount) {
         }
     }
     removeEmptySlots();
-    ports::notices().showNotification("你从箱子拿了 " + std::to_string(ccount) + "个" +
-                                      std::string(itemTypeName(t)));
+    ports::notices().showNotification("你从箱子拿了 " + std::to_string(ccount) + "个" + playerName(t));
     if (InventorySystem* inv = InventorySystem::Singleton) inv->addItem(t, ccount);
     return true;
 }

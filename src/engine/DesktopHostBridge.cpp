@@ -23,8 +23,21 @@ void DesktopHostBridge::call(const std::string& method, const std::string& argum
         if (log_) log_->debug("host: " + method + " (no adverts on the desktop)");
         return;
     }
-    if (log_) log_->debug("host: " + method + " granted, " + answer + " next frame");
-    pending_.emplace_back(answer, argument);
+    // The daily reward keeps its cost of one claim a day: it waits for no stand-in.
+    if (method == "ShowDailyRewardAD") {
+        if (log_) log_->debug("host: " + method + " granted, " + answer + " next frame");
+        pending_.emplace_back(answer, argument);
+        return;
+    }
+    if (!onRewardedVideo) {
+        if (log_) log_->debug("host: " + method + " refused, nothing stands in for its video");
+        return;
+    }
+    if (log_) log_->debug("host: " + method + " waits for the player");
+    onRewardedVideo(method, [this, answer, argument] {
+        if (log_) log_->debug("host: " + answer + " next frame");
+        pending_.emplace_back(answer, argument);
+    });
 }
 
 void DesktopHostBridge::poll() {

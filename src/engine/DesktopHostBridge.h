@@ -9,9 +9,11 @@
 
 class Log;
 
-// The host on the desktop. There is no advert network here: a rewarded request is granted on the
-// next frame, its answer arriving through poll() as the host's report would; the other adverts are
-// only logged. "GameExit" asks the program to quit.
+// The host on the desktop. There is no advert network here: a rewarded request goes to the game's
+// stand-in (onRewardedVideo, a wait the player sits out) and, once that reports it watched, its
+// answer arrives through poll() on the next frame as the host's report would. Without a stand-in
+// nothing is granted. The daily reward, already limited to a claim a day, is granted on the next
+// frame without a wait. The other adverts are only logged. "GameExit" asks the program to quit.
 class DesktopHostBridge : public IHostBridge {
 public:
     explicit DesktopHostBridge(Log* log = nullptr) : log_(log) {}

@@ -29,6 +29,10 @@ public:
     virtual ~IHostBridge() = default;
     virtual void call(const std::string& method, const std::string& argument) = 0;
     std::function<void(const std::string& method, const std::string& argument)> onMessage;
+    // A host with no videos of its own (the desktop) hands a rewarded request to the game, which
+    // makes the player wait instead and calls `watched` once they have sat it out; a request that
+    // is cancelled is simply never answered.
+    std::function<void(const std::string& method, std::function<void()> watched)> onRewardedVideo;
     // Delivers answers that are due, on the main thread.
     virtual void poll() {}
 };

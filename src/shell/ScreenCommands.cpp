@@ -201,6 +201,19 @@ void registerScreenCommands(ScriptRegistry& r) {
                ui->goldShop.TryRewardedAdForFreeGold();
                return "";
            }});
+    r.add({"advert-cancel", 0, 0, "", [](ScriptContext&, const Args&) -> std::string {
+               UIGamePlayMain* ui = screen();
+               if (!ui) return needScreen("advert-cancel");
+               if (!ui->advertWait.IsWaiting()) return "advert-cancel: no advert wait is open";
+               ui->advertWait.Cancel();
+               return "";
+           }});
+    r.add({"touch", 0, 0, "", [](ScriptContext&, const Args&) -> std::string {
+               UIGamePlayMain* ui = screen();
+               if (!ui) return needScreen("touch");
+               ui->hud.OnTouchInput();
+               return "";
+           }});
     r.add({"sleep-window", 0, 0, "", [](ScriptContext&, const Args&) -> std::string {
                UIGamePlayMain* ui = screen();
                if (!ui) return needScreen("sleep-window");
@@ -338,6 +351,7 @@ void registerScreenDump(DumpRegistry& r) {
             {"ControlsWindow", &ui->menus.ControlsWindow},
             {"CredtisWindow", &ui->menus.CredtisWindow},
             {"SteeringInfoScreen", &ui->menus.SteeringInfoScreen},
+            {"WaitWindow", &ui->advertWait.WaitWindow},
         };
         for (const auto& [name, p] : windows)
             w.set(name, Json(p->active));
@@ -359,6 +373,8 @@ void registerScreenDump(DumpRegistry& r) {
         h.set("joystick", Json(ui->hud.JoystickSystem.active));
         h.set("arrows", Json(ui->hud.ArrayControlSystem.active));
         h.set("fracCircle", Json(ui->FracCircle.fillAmount));
+        h.set("touchButtons", Json(ui->hud.TouchButtonsShown));
+        h.set("sleepFade", Json(ui->sleep.SleepFade.visibleAlpha()));
         u.set("hud", std::move(h));
 
         Json maps = Json::array();
@@ -397,5 +413,11 @@ void registerScreenDump(DumpRegistry& r) {
         c.set("status", Json(ui->controls.StatusText.text));
         c.set("invertY", Json(ui->controls.InvertYToggle.isOn));
         u.set("controls", std::move(c));
+        Json wait = Json::object();
+        wait.set("advert", Json(ui->advertWait.method));
+        wait.set("secondsLeft", Json(ui->advertWait.secondsLeft));
+        wait.set("countdown", Json(ui->advertWait.TxtCountdown.text));
+        u.set("advertWait", std::move(wait));
+        u.set("freeGoldCooldown", Json(ui->goldShop.freeGoldCooldownLeft));
     });
 }

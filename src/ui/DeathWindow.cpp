@@ -18,7 +18,12 @@ void DeathWindow::OnPreKilled() {
     const PlayerLifeFunctionsSystem* life = PlayerLifeFunctionsSystem::Singleton;
     RevokeWindowDeathReason.text =
         UIGamePlayMain::ToUpperText(life ? life->GetFormatedDeathReason() : std::string());
-    screen_->ShowNotification("你已经死了，\n你可以通过观看短视频撤销你的死亡，\n否则你将失去整个库存！");
+    screen_->ShowNotification(kDeathNotice);
+}
+
+void DeathWindow::endDeathNotice() {
+    // Its timer counts game time, which stood still: without this it would outlive the death.
+    if (screen_->NotificationText.text == kDeathNotice) screen_->HideNotification();
 }
 
 void DeathWindow::OnRevokeDeath_Response_Yes() {
@@ -30,6 +35,7 @@ void DeathWindow::Revoke() {
     engine().time.timeScale = 1.f;
     RevokeDeathWindow.active = false;
     screen_->hud.Hud.active = true;
+    endDeathNotice();
     if (MapSystem::Singleton) MapSystem::Singleton->restorePlayerNiceAfterDeath();
 }
 
@@ -37,5 +43,6 @@ void DeathWindow::OnRevokeDeath_Response_No() {
     engine().time.timeScale = 1.f;
     RevokeDeathWindow.active = false;
     screen_->hud.Hud.active = true;
+    endDeathNotice();
     if (PlayerLifeFunctionsSystem::Singleton) PlayerLifeFunctionsSystem::Singleton->Die();
 }

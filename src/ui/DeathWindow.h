@@ -9,6 +9,9 @@ class DeathWindow {
 public:
     explicit DeathWindow(UIGamePlayMain& screen) : screen_(&screen) {}
 
+    static constexpr const char* kDeathNotice =
+        "你已经死了，\n你可以通过观看短视频撤销你的死亡，\n否则你将失去整个库存！";
+
     UIPanel RevokeDeathWindow;
     UIText RevokeWindowDeathReason;
 
@@ -18,5 +21,7 @@ public:
     void OnRevokeDeath_Response_No();
 
 private:
+    void endDeathNotice();
+
     UIGamePlayMain* screen_;
 };

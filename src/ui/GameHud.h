@@ -20,6 +20,11 @@ public:
     // Which stats are low this frame (the view makes their bars pulse).
     bool lowFood = false, lowHealth = false, lowDrink = false;
     bool buildWindowShown = false;
+    // The on-screen use, jump, rotate and build buttons are a touch screen's: they appear with a
+    // touch and go again as soon as the keyboard or the mouse is used.
+    bool TouchButtonsShown = false;
+    void OnTouchInput() { TouchButtonsShown = true; }
+    void OnKeyboardOrMouseInput() { TouchButtonsShown = false; }
 
     void UpdateHud();
     void stepGoldCounter();

@@ -1,5 +1,8 @@
 #include "ui/GoldShopWindow.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/AdvertBridge.h"
 #include "core/CoreGameplay.h"
 #include "engine/Engine.h"
@@ -100,5 +103,19 @@ void GoldShopWindow::BackupSharkAttackTime_Raft() {
 }
 
 void GoldShopWindow::TryRewardedAdForFreeGold() {
+    if (!IsFreeGoldReady()) {
+        screen_->ShowNotification("免费金币每10分钟可领一次，\n还要等 " + FreeGoldWaitText());
+        return;
+    }
     ADSS::Get()->ShowAD_FreeGold();
+}
+
+void GoldShopWindow::StepFreeGoldCooldown(float dt) {
+    if (freeGoldCooldownLeft > 0.f) freeGoldCooldownLeft = std::max(0.f, freeGoldCooldownLeft - dt);
+}
+
+std::string GoldShopWindow::FreeGoldWaitText() const {
+    const int s = static_cast<int>(std::ceil(std::max(0.f, freeGoldCooldownLeft)));
+    const int sec = s % 60;
+    return std::to_string(s / 60) + (sec < 10 ? ":0" : ":") + std::to_string(sec);
 }

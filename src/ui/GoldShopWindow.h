@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "core/UIElements.h"
@@ -16,6 +17,9 @@ public:
     UIPanel Window_GoldPurchables;
     bool IsGoldPurchableWindow = false;
     float sharkBreakSeconds = 60.f;
+    // Free gold comes once per this many seconds of play (paused time does not count).
+    float freeGoldCooldownSeconds = 600.f;
+    float freeGoldCooldownLeft = 0.f;
 
     void OpenGoldPurchables();
     void CloseGoldPurchables();
@@ -23,6 +27,11 @@ public:
     void BackupSharkAttackTime_Player();
     void BackupSharkAttackTime_Raft();
     void TryRewardedAdForFreeGold();
+    void OnFreeGoldGranted() { freeGoldCooldownLeft = freeGoldCooldownSeconds; }
+    void StepFreeGoldCooldown(float dt);
+    bool IsFreeGoldReady() const { return freeGoldCooldownLeft <= 0.f; }
+    // The wait left, as "9:59".
+    std::string FreeGoldWaitText() const;
 
 private:
     UIGamePlayMain* screen_;

@@ -38,6 +38,9 @@ void SleepWindow::StartSleeping() {
     }
     screen_->ShowNotification("你睡了 " + std::to_string(sleepingTime) + "个小时");
     HideSleepingWindow();
+    SleepFade.color = Vec4{0.f, 0.f, 0.f, 1.f};
+    SleepFade.fade.set(1.f);
+    SleepFade.fade.fadeTo(0.f, wakeFadeSeconds, true);
     if (PlayerLifeFunctionsSystem::Singleton)
         PlayerLifeFunctionsSystem::Singleton->addHealth(static_cast<float>(sleepingTime));
 }

@@ -13,6 +13,9 @@ public:
     UIText SleepingTxtTime;
     UIText SleepingTxtPriceGold;
     int sleepingTime = 1;  // hours, 1..24
+    // The screen goes dark as the hours pass and lightens again as the player wakes.
+    UIImage SleepFade;
+    float wakeFadeSeconds = 2.5f;
 
     void ShowSleepingWindow();
     void OnSleepingTimeSliderChanged(float frac);
@@ -20,6 +23,7 @@ public:
     void RequestSleep(int paymentMethod);
     void StartSleeping();
     void HideSleepingWindow();
+    void Step(float scaledDt, float unscaledDt) { SleepFade.advance(scaledDt, unscaledDt); }
 
 private:
     UIGamePlayMain* screen_;

@@ -1,5 +1,8 @@
 #include "ui/UIGamePlayMain.h"
 
+#include <functional>
+#include <utility>
+
 #include "building/BuildSystem.h"
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
@@ -9,6 +12,7 @@
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
 #include "score/PurseAndDate.h"
+#include "shark/SharkAI.h"
 #include "ui/UIGameScreens.h"
 
 UIGamePlayMain* UIGamePlayMain::Instance = nullptr;
@@ -61,12 +65,20 @@ void UIGamePlayMain::Awake() {
             if (UIGamePlayMain* ui = self.get()) ui->OnGUI();
         });
     }
+    // A host without videos of its own makes the player wait in their place.
+    if (IHostBridge* host = engine().host.get()) {
+        Ref<UIGamePlayMain> self(this);
+        host->onRewardedVideo = [self](const std::string& method, std::function<void()> watched) {
+            if (UIGamePlayMain* ui = self.get()) ui->advertWait.Begin(method, std::move(watched));
+        };
+    }
 }
 
 void UIGamePlayMain::Start() {
     Singleton = this;
     FullScreenDamage.active = true;
     FullScreenDamage.fade.set(0.f);
+    sleep.SleepFade.fade.set(0.f);
 }
 
 void UIGamePlayMain::Init() {
@@ -121,6 +133,11 @@ void UIGamePlayMain::Update() {
     // The held buttons count every frame, also before the first map has loaded.
     stepHeldButtons();
     stepNoticeFades(gameTime().deltaTime, gameTime().unscaledDeltaTime);
+    sleep.Step(gameTime().deltaTime, gameTime().unscaledDeltaTime);
+    endRaftWarningWhenTheAttackIsOver();
+    advertWait.Step(gameTime().unscaledDeltaTime);
+    // Free gold cools down over play only: not in the menus, not while the game stands still.
+    if (menus.gameStared && menus.IsGameMenuMode) goldShop.StepFreeGoldCooldown(gameTime().deltaTime);
     hud.UpdateHud();
 }
 
@@ -167,6 +184,7 @@ void UIGamePlayMain::AddCoin() {
             break;
         case RewardAdType::FreeGold:
             Main::GiveGold(2);
+            goldShop.OnFreeGoldGranted();
             break;
         case RewardAdType::Sleep:
             sleep.StartSleeping();

@@ -12,6 +12,7 @@
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "engine/Timers.h"
+#include "ui/AdvertWaitWindow.h"
 #include "ui/ControlsWindow.h"
 #include "ui/DailyRewardsWindow.h"
 #include "ui/DeathWindow.h"
@@ -104,6 +105,7 @@ public:
     ControlsWindow controls{*this};
     MainMenuScreen menus{*this};
     GameHud hud{*this};
+    AdvertWaitWindow advertWait;  // the desktop's stand-in for a rewarded video
 
     RewardAdType CurrentRewardAdType = RewardAdType::None;
 

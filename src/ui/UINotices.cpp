@@ -1,6 +1,7 @@
 #include "ui/UINotices.h"
 
 #include "engine/Engine.h"
+#include "shark/SharkAI.h"
 
 void UINotices::ShowNotification(const std::string& text) {
     HideNotification();
@@ -33,6 +34,7 @@ bool UINotices::IsNotificationHidePending() const {
 }
 
 void UINotices::ShowImportantNotification(const std::string& text) {
+    raftAttackWarning_ = false;
     SharkDestroyingNotif.text = ToUpperText(text);
     SharkDestroyingNotif.fade.set(1.f);
     SharkDestroyingNotif.fade.fadeTo(0.f, importantFadeSeconds, false);
@@ -40,6 +42,20 @@ void UINotices::ShowImportantNotification(const std::string& text) {
 
 void UINotices::OnSharkAttackingRaft() {
     ShowImportantNotification("鲨鱼开始攻击你的木筏！");
+    raftAttackWarning_ = true;
+}
+
+void UINotices::EndImportantNotification() {
+    raftAttackWarning_ = false;
+    if (SharkDestroyingNotif.fade.alpha() > 0.f) SharkDestroyingNotif.fade.fadeTo(0.f, endFadeSeconds, true);
+}
+
+void UINotices::endRaftWarningWhenTheAttackIsOver() {
+    if (!raftAttackWarning_) return;
+    // However the attack ends (the bitten tile breaks, the shark is hit, a swimmer is the better
+    // prey), the shark drops its raft task; the line must not outlast it.
+    const SharkAI* shark = SharkAI::Singleton;
+    if (!shark || !shark->hasTaskOfType(SharkTaskType::AttackRaft)) EndImportantNotification();
 }
 
 void UINotices::OnTakeDamage() {

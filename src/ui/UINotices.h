@@ -30,12 +30,15 @@ public:
     float notificationSecondsPerChar = 0.2f;
     float notificationFadeSeconds = 1.f;
     float importantFadeSeconds = 5.f;
+    float endFadeSeconds = 0.5f;  // a warning whose danger is over goes quickly
     float damageFadeSeconds = 2.f;
 
     void ShowNotification(const std::string& text);
     void HideNotification();
     void ShowImportantNotification(const std::string& text);
     void OnSharkAttackingRaft();
+    // Lets the warning line go at once: what it warned of is over.
+    void EndImportantNotification();
     // True from ShowNotification until the box starts to hide.
     bool IsNotificationShown() const { return notificationShown_; }
     bool IsNotificationHidePending() const;
@@ -63,10 +66,13 @@ public:
 protected:
     // The fades step with the frame's times.
     void stepNoticeFades(float dt, float unscaledDt);
+    // The raft attack's warning line goes when the attack does.
+    void endRaftWarningWhenTheAttackIsOver();
     // The scene component whose timers hide the box (they go when it goes).
     virtual Component* noticesOwner() = 0;
 
 private:
     TimerId hideTimer_ = 0;
     bool notificationShown_ = false;
+    bool raftAttackWarning_ = false;  // the warning line is the raft attack's
 };

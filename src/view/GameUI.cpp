@@ -29,10 +29,15 @@ struct CachedTexture {
     int unusedFrames = 0;
 };
 std::map<const Image*, CachedTexture> gTextures;
+std::vector<ScreenRect> gPanelsThis, gPanelsLast;
 
 // Esc (and a controller's start button): a small window over the game closes first; otherwise the
 // game menu's pause or resume button; in the first menu, back to the main window.
 void onEscape(UIGamePlayMain& ui) {
+    if (ui.advertWait.IsWaiting()) {
+        ui.advertWait.Cancel();
+        return;
+    }
     if (ui.death.RevokeDeathWindow.active) return;  // only its two answers close it
     // Waiting for a new key, Esc cancels the wait and nothing else.
     if (ui.controls.IsWaiting()) {
@@ -133,6 +138,8 @@ void draw(Engine& e) {
     UIGamePlayMain* ui = UIGamePlayMain::Singleton;
     if (!ui) return;
     readKeys(*ui);
+    gPanelsLast.swap(gPanelsThis);
+    gPanelsThis.clear();
     // Back to front: each layer's windows are raised as they are drawn, so this order is also
     // the order in which they cover each other and take clicks.
     drawDamageFlash(e, *ui);                // under everything
@@ -231,3 +238,15 @@ void freeTextures() {
 }
 
 }  // namespace gameui
+
+void noteHudPanel(const ScreenRect& r) {
+    gameui::gPanelsThis.push_back(r);
+}
+
+const std::vector<ScreenRect>& hudPanelsThisFrame() {
+    return gameui::gPanelsThis;
+}
+
+const std::vector<ScreenRect>& hudPanelsLastFrame() {
+    return gameui::gPanelsLast;
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 class Engine;
 
@@ -33,3 +34,14 @@ void drawInventoryScreens(Engine& engine);
 // Where the build-requirements panel ends (reference units from the top) when the last
 // drawInventoryScreens showed it, else 0: the notification box keeps clear of it.
 float buildPanelBottom();
+
+// The HUD's panels (quick bar, build panel, gold, stats) in display pixels, noted as they are
+// drawn. The device labels, drawn under them, keep clear of where they were last frame; the
+// messages, drawn over everything, of where they are in this one.
+struct ScreenRect {
+    float x0, y0, x1, y1;
+    bool overlaps(const ScreenRect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+void noteHudPanel(const ScreenRect& r);
+const std::vector<ScreenRect>& hudPanelsThisFrame();
+const std::vector<ScreenRect>& hudPanelsLastFrame();

@@ -1,5 +1,6 @@
 // The heads-up display: the three stat bars (pulsing red when low), the gold counter, the hold
-// circle and the item line, and the on-screen controls for touch and mouse.
+// circle and the item line, and the on-screen controls of a touch screen.
+#include <SDL.h>
 #include <imgui.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "player/PlayerMovement.h"
 #include "player/RaftJoystick.h"
 #include "player/TouchInput.h"
+#include "view/GameUI.h"
 #include "view/GameUIParts.h"
 
 namespace gameui {
@@ -80,6 +82,34 @@ ImVec2 topLeft(const Vec2& p) {
 bool inside(const Vec2& p, ImVec2 min, ImVec2 max) {
     const ImVec2 q = topLeft(p);
     return q.x >= min.x && q.x <= max.x && q.y >= min.y && q.y <= max.y;
+}
+
+// Which kind of input the player is using: a finger on the screen shows the touch buttons, a key,
+// a click or a mouse movement without a finger hides them. Touches also move SDL's mouse, so the
+// mouse counts only a moment after the last finger has lifted.
+float gLastFingerTime = -100.f;
+
+void noteInputKind(GameHud& hud) {
+    const float now = static_cast<float>(ImGui::GetTime());
+    bool finger = false;
+    for (int i = 0; i < SDL_GetNumTouchDevices() && !finger; ++i)
+        finger = SDL_GetNumTouchFingers(SDL_GetTouchDevice(i)) > 0;
+    if (finger) {
+        gLastFingerTime = now;
+        hud.OnTouchInput();
+        return;
+    }
+    const ImGuiIO& io = ImGui::GetIO();
+    bool keys = false;
+    for (int k = 0; k < IM_ARRAYSIZE(io.KeysDown) && !keys; ++k)
+        keys = io.KeysDown[k] && io.KeysDownDuration[k] == 0.f;
+    int dx = 0, dy = 0;
+    SDL_GetRelativeMouseState(&dx, &dy);
+    const bool mouse =
+        now - gLastFingerTime > 0.5f &&
+        (dx != 0 || dy != 0 || io.MouseDelta.x != 0.f || io.MouseDelta.y != 0.f ||
+         ImGui::IsMouseClicked(ImGuiMouseButton_Left) || ImGui::IsMouseClicked(ImGuiMouseButton_Right));
+    if (keys || mouse) hud.OnKeyboardOrMouseInput();
 }
 
 // A window that takes the touches on a control, so they do not reach the world.
@@ -202,6 +232,8 @@ void drawHud(Engine& e, UIGamePlayMain& ui) {
 
     // Stats, top left.
     if (ui.menus.gameStared) {
+        const ImVec2 s0 = theme::px(ImVec2(16.f, 15.f)), s1 = theme::px(ImVec2(218.f, 125.f));
+        noteHudPanel({s0.x, s0.y, s1.x, s1.y});
         statBar(bg, ImVec2(22.f, 20.f), ui.hud.FillHeart.fillAmount, ui.hud.lowHealth, theme::Health, "生命",
                 t);
         statBar(bg, ImVec2(22.f, 58.f), ui.hud.FillFood.fillAmount, ui.hud.lowFood, theme::Food, "食物", t);
@@ -226,6 +258,8 @@ void drawHud(Engine& e, UIGamePlayMain& ui) {
     centred(ui.CurrentItemText.text, c.y - 150.f, theme::Gold);
 
     // Gold and the shop buttons, top right.
+    const ImVec2 g0 = theme::px(ImVec2(c.x - 262.f, 14.f)), g1 = theme::px(ImVec2(c.x - 14.f, 120.f));
+    noteHudPanel({g0.x, g0.y, g1.x, g1.y});
     if (theme::beginPanel("##gold", ImVec2(c.x - 262.f, 14.f), ImVec2(248.f, 106.f))) {
         ImDrawList* dl = ImGui::GetWindowDrawList();
         const ImVec2 p = ImGui::GetCursorScreenPos();
@@ -241,8 +275,10 @@ void drawHud(Engine& e, UIGamePlayMain& ui) {
     }
     theme::endPanel();
 
-    // On-screen controls, bottom right (touch and mouse): use and jump, and the build buttons.
-    if (ui.hud.UseBtn.active) {
+    noteInputKind(ui.hud);
+    const bool touchButtons = ui.hud.TouchButtonsShown;
+    // On-screen controls, bottom right, for touches only: use and jump, and the build buttons.
+    if (touchButtons && ui.hud.UseBtn.active) {
         const theme::HoldState use =
             theme::roundButton("##use", ImVec2(c.x - 82.f, c.y - 84.f), 52.f, "使用");
         if (use.pressed) ui.Clicked_UseItemDown();
@@ -250,26 +286,30 @@ void drawHud(Engine& e, UIGamePlayMain& ui) {
     }
     const ImVec2 jumpAt(c.x - 190.f, c.y - 58.f);
     const float jumpR = 34.f;
-    const theme::HoldState jump = theme::roundButton("##jump", jumpAt, jumpR, "跳");
-    if (jump.pressed) ui.OnJumpBtnDown();
-    if (jump.released) ui.OnJumpBtnUp();
-    if (PlayerMovement* pm = PlayerMovement::Singleton) {
+    if (touchButtons) {
+        const theme::HoldState jump = theme::roundButton("##jump", jumpAt, jumpR, "跳");
+        if (jump.pressed) ui.OnJumpBtnDown();
+        if (jump.released) ui.OnJumpBtnUp();
+    }
+    if (PlayerMovement* pm = PlayerMovement::Singleton; pm && !touchButtons) {
+        pm->jumpButtonMin = pm->jumpButtonMax = Vec2{0.f};
+    } else if (pm) {
         // The split-screen scheme tests its touches against the jump button where it is drawn.
         const ImVec2 j0 = theme::px(ImVec2(jumpAt.x - jumpR, jumpAt.y + jumpR));
         const ImVec2 j1 = theme::px(ImVec2(jumpAt.x + jumpR, jumpAt.y - jumpR));
         pm->jumpButtonMin = bottomLeft(j0);
         pm->jumpButtonMax = bottomLeft(j1);
     }
-    if (ui.hud.NextRotBtn.active || ui.hud.ItemEditingRotButton.active) {
+    if (touchButtons && (ui.hud.NextRotBtn.active || ui.hud.ItemEditingRotButton.active)) {
         const theme::HoldState rot =
             theme::roundButton("##rot", ImVec2(c.x - 170.f, c.y - 150.f), 30.f, "旋转");
         if (rot.pressed) ui.Clicked_RotateItemDown();
         if (rot.released) ui.Clicked_RotateItemUp();
     }
-    if (ui.hud.NextItemBtn.active &&
+    if (touchButtons && ui.hud.NextItemBtn.active &&
         theme::roundButton("##next", ImVec2(c.x - 60.f, c.y - 190.f), 26.f, ">").pressed)
         ui.Clicked_SetBuildingElement();
-    if (ui.hud.BtnBackBuildable.active &&
+    if (touchButtons && ui.hud.BtnBackBuildable.active &&
         theme::roundButton("##prev", ImVec2(c.x - 118.f, c.y - 200.f), 26.f, "<").pressed)
         ui.Clicked_SetBuildingElementPrev();
 

@@ -13,6 +13,7 @@
 #include "engine/Engine.h"
 #include "ui/UIGamePlayMain.h"
 #include "ui/UINewItemQueue.h"
+#include "view/GameUI.h"
 #include "view/InventoryViewParts.h"
 
 namespace invview {
@@ -116,6 +117,8 @@ void quickBar(UIInventory& ui) {
     float x = c.x * 0.5f - width * 0.5f;
     if (x < left && c.x * 0.5f + width * 0.5f < right) x = left;
     const float y = c.y - slot - 2.f * pad - 10.f;
+    const ImVec2 q0 = theme::px(ImVec2(x, y)), q1 = theme::px(ImVec2(x + width, y + slot + 2.f * pad));
+    noteHudPanel({q0.x, q0.y, q1.x, q1.y});
     if (theme::beginPanel("##quickbar", ImVec2(x, y), ImVec2(width, slot + 2.f * pad), 0.85f)) {
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(theme::px(gap), 0.f));
         ImGui::SetCursorScreenPos(theme::px(ImVec2(x + pad, y + pad)));
@@ -234,6 +237,9 @@ void buildPanel(UIInventory& ui) {
     // Below the notification box, above the crosshair.
     const float top = 100.f, height = cell + 62.f;
     gBuildPanelBottom = top + height;
+    const ImVec2 b0 = theme::px(ImVec2((c.x - width) * 0.5f, top)),
+                 b1 = theme::px(ImVec2((c.x + width) * 0.5f, top + height));
+    noteHudPanel({b0.x, b0.y, b1.x, b1.y});
     if (theme::beginPanel("##buildreqs", ImVec2((c.x - width) * 0.5f, top), ImVec2(width, height), 0.9f,
                           false)) {
         theme::textCentered(ui.Buidlable_Window_Building_Item_Name.text.c_str(), theme::Gold);

@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,33 @@ Placed placeLabel(MyButton3D* b, const Engine& e, const ImVec2& display) {
     return p;
 }
 
+// Moves a plaque off the HUD's panels by the shortest way that stays on screen; its pointer still
+// ends at the device. Without this the quick bar and the build panel hide the labels of devices
+// at an ordinary standing distance, and take their clicks.
+void keepClearOfPanels(Placed& p, const std::vector<ScreenRect>& panels, const ImVec2& display) {
+    const float gap = p.fontPx * 0.2f;
+    for (int pass = 0; pass < 3; ++pass) {
+        bool moved = false;
+        for (const ScreenRect& r : panels) {
+            if (!r.overlaps({p.min.x, p.min.y, p.max.x, p.max.y})) continue;
+            const float w = p.max.x - p.min.x, h = p.max.y - p.min.y;
+            const ImVec2 shifts[] = {ImVec2(0.f, r.y0 - gap - p.max.y), ImVec2(0.f, r.y1 + gap - p.min.y),
+                                     ImVec2(r.x0 - gap - p.max.x, 0.f), ImVec2(r.x1 + gap - p.min.x, 0.f)};
+            const ImVec2* best = nullptr;
+            for (const ImVec2& d : shifts) {
+                const float x = p.min.x + d.x, y = p.min.y + d.y;
+                if (x < 0.f || y < 0.f || x + w > display.x || y + h > display.y) continue;
+                if (!best || std::abs(d.x) + std::abs(d.y) < std::abs(best->x) + std::abs(best->y)) best = &d;
+            }
+            if (!best) continue;
+            p.min = ImVec2(p.min.x + best->x, p.min.y + best->y);
+            p.max = ImVec2(p.max.x + best->x, p.max.y + best->y);
+            moved = true;
+        }
+        if (!moved) break;
+    }
+}
+
 ImU32 fade(ImU32 c, float a) {
     ImVec4 v = ImGui::ColorConvertU32ToFloat4(c);
     v.w *= a;
@@ -66,7 +94,9 @@ void drawPlaque(ImDrawList* dl, const Placed& p, bool highlighted, bool pressed)
     const MyButton3D& b = *p.label;
     const float r = (p.max.y - p.min.y) * 0.35f;
     const float rim = std::max(1.f, p.fontPx * 0.07f);
-    const ImVec2 mid((p.min.x + p.max.x) * 0.5f, p.max.y);
+    // A plaque moved below its device points up from its top edge.
+    const bool below = p.tip.y < p.min.y;
+    const ImVec2 mid((p.min.x + p.max.x) * 0.5f, below ? p.min.y : p.max.y);
     const float half = p.fontPx * 0.28f;
     // A soft shadow under it keeps it readable over bright sky and sea.
     dl->AddRectFilled(ImVec2(p.min.x + rim, p.min.y + rim * 2.f), ImVec2(p.max.x + rim, p.max.y + rim * 2.f),
@@ -81,7 +111,8 @@ void drawPlaque(ImDrawList* dl, const Placed& p, bool highlighted, bool pressed)
         edge = theme::Gold;
         text = theme::Text;
     }
-    dl->AddTriangleFilled(ImVec2(mid.x - half, mid.y - 1.f), ImVec2(mid.x + half, mid.y - 1.f), p.tip,
+    const float inset = below ? 1.f : -1.f;
+    dl->AddTriangleFilled(ImVec2(mid.x - half, mid.y + inset), ImVec2(mid.x + half, mid.y + inset), p.tip,
                           fade(edge, p.alpha));
     dl->AddRectFilled(p.min, p.max, fade(fill, p.alpha), r);
     dl->AddRect(p.min, p.max, fade(edge, p.alpha), r, 0, b.bIsHintOnly ? rim * 0.7f : rim);
@@ -109,6 +140,7 @@ void drawLabels(Engine& e) {
         if (b->scale <= 0.f || !b->b.active || b->text().empty() || b->gameObject()->isPendingDestroy())
             continue;
         shown.push_back(placeLabel(b, e, io.DisplaySize));
+        keepClearOfPanels(shown.back(), hudPanelsLastFrame(), io.DisplaySize);
     }
     // Far ones first, so the nearest is drawn on top and takes the tap.
     std::sort(shown.begin(), shown.end(),

@@ -1,10 +1,13 @@
-// The game's own windows over play (gold shop, daily reward, sleeping, the revoke-death offer) and
+// The game's own windows over play (gold shop, daily reward, sleeping, the revoke-death offer, the
+// wait that stands in for a rewarded video) and
 // the messages: the notification box, the large warning line and the damage flash.
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "ui/UIInventory.h"
@@ -33,7 +36,11 @@ void goldShop(UIGamePlayMain& ui) {
         theme::panelTitle("金币商店", true);
         ImGui::TextColored(theme::colv(theme::Gold), "%s", ui.hud.GoldAmountLabel.text.c_str());
         ImGui::SameLine(ImGui::GetContentRegionAvail().x - theme::px(300.f));
-        if (theme::bigButton("看视频 +2 金币", ImVec2(170.f, 40.f), ButtonKind::Gold))
+        // Cooling down, the button says how long is left and does nothing.
+        const bool ready = ui.goldShop.IsFreeGoldReady();
+        const std::string freeLabel =
+            ready ? std::string("免费 +2 金币") : ui.goldShop.FreeGoldWaitText() + " 后再领##free";
+        if (theme::bigButton(freeLabel.c_str(), ImVec2(170.f, 40.f), ButtonKind::Gold, ready))
             ui.goldShop.TryRewardedAdForFreeGold();
         ImGui::SameLine();
         if (theme::bigButton("关闭", ImVec2(0.f, 40.f), ButtonKind::Danger))
@@ -142,7 +149,12 @@ void dailyReward(DailyRewardsWindow& window) {
     theme::endPanel();
 }
 
-void sleeping(SleepWindow& window) {
+// The button that pays with the desktop's wait says how long it is.
+std::string waitLabel(const UIGamePlayMain& ui, const char* what) {
+    return "等" + std::to_string(static_cast<int>(ui.advertWait.waitSeconds)) + "秒" + what;
+}
+
+void sleeping(UIGamePlayMain& ui, SleepWindow& window) {
     if (!window.SleepingWindow.active) return;
     dimScreen("##sleepdim", 0.5f);
     if (theme::beginCenteredPanel("##sleep", ImVec2(460.f, 320.f))) {
@@ -162,13 +174,14 @@ void sleeping(SleepWindow& window) {
             (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) / theme::scale() * 0.5f;
         if (theme::bigButton("用金币睡觉", ImVec2(w, 50.f), ButtonKind::Gold)) window.RequestSleep(0);
         ImGui::SameLine();
-        if (theme::bigButton("看视频睡觉", ImVec2(w, 50.f), ButtonKind::Primary)) window.RequestSleep(1);
+        if (theme::bigButton(waitLabel(ui, "睡觉").c_str(), ImVec2(w, 50.f), ButtonKind::Primary))
+            window.RequestSleep(1);
         if (theme::bigButton("不睡了", ImVec2(0.f, 44.f))) window.HideSleepingWindow();
     }
     theme::endPanel();
 }
 
-void revokeDeath(DeathWindow& window) {
+void revokeDeath(UIGamePlayMain& ui, DeathWindow& window) {
     if (!window.RevokeDeathWindow.active) return;
     dimScreen("##deathdim", 0.6f);
     // A red wash: the game stands still behind the offer.
@@ -184,10 +197,34 @@ void revokeDeath(DeathWindow& window) {
         ImGui::Dummy(ImVec2(0.f, theme::px(10.f)));
         const float w =
             (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) / theme::scale() * 0.5f;
-        if (theme::bigButton("看视频复活", ImVec2(w, 56.f), ButtonKind::Primary))
+        if (theme::bigButton(waitLabel(ui, "复活").c_str(), ImVec2(w, 56.f), ButtonKind::Primary))
             window.OnRevokeDeath_Response_Yes();
         ImGui::SameLine();
         if (theme::bigButton("放弃", ImVec2(w, 56.f), ButtonKind::Danger)) window.OnRevokeDeath_Response_No();
+    }
+    theme::endPanel();
+}
+
+// The wait over the window that asked for it; the only way out early is its cancel button.
+void advertWait(AdvertWaitWindow& window) {
+    if (!window.WaitWindow.active) return;
+    dimScreen("##waitdim", 0.55f);
+    if (theme::beginCenteredPanel("##advertwait", ImVec2(420.f, 250.f))) {
+        theme::panelTitle("请稍候");
+        theme::textCentered(window.TxtTitle.text.c_str(), theme::TextDim);
+        // The large font: the title font holds only the glyphs of the titles.
+        theme::pushFont(FontSize::Large);
+        theme::textCentered(window.TxtCountdown.text.c_str(), theme::Gold);
+        theme::popFont();
+        // The bar empties as the wait runs out.
+        const float frac = window.waitSeconds > 0.f ? window.secondsLeft / window.waitSeconds : 0.f;
+        const ImVec2 p = ImGui::GetCursorScreenPos();
+        const float w = ImGui::GetContentRegionAvail().x, h = theme::px(10.f);
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        dl->AddRectFilled(p, ImVec2(p.x + w, p.y + h), theme::PanelFillDim, h * 0.5f);
+        dl->AddRectFilled(p, ImVec2(p.x + w * std::clamp(frac, 0.f, 1.f), p.y + h), theme::Gold, h * 0.5f);
+        ImGui::Dummy(ImVec2(w, h + theme::px(8.f)));
+        if (theme::bigButton("取消", ImVec2(0.f, 46.f), ButtonKind::Danger)) window.Cancel();
     }
     theme::endPanel();
 }
@@ -197,17 +234,21 @@ void revokeDeath(DeathWindow& window) {
 void drawGameWindows(Engine& /*e*/, UIGamePlayMain& ui) {
     // Death stops everything: its offer is the only window until it is answered.
     if (ui.death.RevokeDeathWindow.active) {
-        revokeDeath(ui.death);
-        return;
+        revokeDeath(ui, ui.death);
+    } else {
+        goldShop(ui);
+        dailyReward(ui.dailyReward);
+        sleeping(ui, ui.sleep);
     }
-    goldShop(ui);
-    dailyReward(ui.dailyReward);
-    sleeping(ui.sleep);
-    revokeDeath(ui.death);
+    advertWait(ui.advertWait);
 }
 
 void drawDamageFlash(Engine& /*e*/, UIGamePlayMain& ui) {
     const ImVec2 d = ImGui::GetIO().DisplaySize;
+    // Waking up: the night's dark lifts off the world, under the HUD.
+    const float dark = ui.sleep.SleepFade.visibleAlpha();
+    if (dark > 0.001f)
+        ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), d, theme::col(0.f, 0.f, 0.02f, dark));
     // A red edge with a white wash that fades.
     const float flash = ui.FullScreenDamage.visibleAlpha();
     if (flash > 0.001f) {
@@ -225,25 +266,11 @@ void drawDamageFlash(Engine& /*e*/, UIGamePlayMain& ui) {
 void drawMessages(Engine& /*e*/, UIGamePlayMain& ui) {
     const ImVec2 d = ImGui::GetIO().DisplaySize;
 
-    ImDrawList* fg = ImGui::GetForegroundDrawList();
-    // The warning line, large and red, under the notification.
-    const float warn = ui.SharkDestroyingNotif.visibleAlpha();
-    if (warn > 0.001f && !ui.SharkDestroyingNotif.text.empty()) {
-        ImFont* f = theme::font(FontSize::Title);
-        ImFont* fl = theme::font(FontSize::Large);
-        // The title font holds few glyphs: the large font draws lines it cannot.
-        ImFont* use = fl;
-        (void)f;
-        const float size = theme::px(theme::fontUnits(FontSize::Large) * 1.3f);
-        const char* text = ui.SharkDestroyingNotif.text.c_str();
-        const ImVec2 ts = use ? use->CalcTextSizeA(size, 1e9f, 0.f, text) : ImVec2();
-        theme::shadowText(fg, ImVec2((d.x - ts.x) * 0.5f, d.y * 0.3f), alphaOf(theme::Danger, warn), text,
-                          use, size);
-    }
-
     // The notification box, top centre; tapping it lets it go at once.
     const float a = ui.NotificationBox.active ? ui.NotificationBox.image.visibleAlpha() : 0.f;
     const float ta = ui.NotificationText.visibleAlpha();
+    bool noticeShown = false;
+    ScreenRect noticeRect{};
     // At start-up the empty box fades out like any other; there is nothing in it to show.
     if ((a > 0.001f || ta > 0.001f) && !ui.NotificationText.text.empty()) {
         ImFont* f = theme::font(FontSize::Body);
@@ -265,8 +292,22 @@ void drawMessages(Engine& /*e*/, UIGamePlayMain& ui) {
         const float top = !ui.hud.Hud.active || windowOpen || boxUnits <= freeUnits
                               ? 14.f
                               : std::max(132.f, ::buildPanelBottom() + 8.f);
-        const ImVec2 p0((d.x - ts.x) * 0.5f - pad.x, theme::px(top));
-        const ImVec2 p1(p0.x + ts.x + pad.x * 2.f, p0.y + ts.y + pad.y * 2.f);
+        ImVec2 p0((d.x - ts.x) * 0.5f - pad.x, theme::px(top));
+        ImVec2 p1(p0.x + ts.x + pad.x * 2.f, p0.y + ts.y + pad.y * 2.f);
+        // A tall box (several lines) still reaching a panel goes below it.
+        for (int pass = 0; pass < 4; ++pass) {
+            bool moved = false;
+            for (const ScreenRect& o : hudPanelsThisFrame())
+                if (ScreenRect{p0.x, p0.y, p1.x, p1.y}.overlaps(o)) {
+                    const float dy = o.y1 + theme::px(8.f) - p0.y;
+                    p0.y += dy;
+                    p1.y += dy;
+                    moved = true;
+                }
+            if (!moved) break;
+        }
+        noticeShown = true;
+        noticeRect = {p0.x, p0.y, p1.x, p1.y};
         ImGui::SetNextWindowPos(p0);
         ImGui::SetNextWindowSize(ImVec2(p1.x - p0.x, p1.y - p0.y));
         ImGui::Begin("##notification", nullptr,
@@ -296,6 +337,34 @@ void drawMessages(Engine& /*e*/, UIGamePlayMain& ui) {
             if (ImGui::InvisibleButton("##dismiss", ImVec2(p1.x - p0.x, p1.y - p0.y))) ui.HideNotification();
         }
         ImGui::End();
+    }
+
+    // The warning line, large and red, under the notification and clear of the HUD's panels (the
+    // build panel sits where it would be): it moves down past whatever it would cover.
+    ImDrawList* fg = ImGui::GetForegroundDrawList();
+    const float warn = ui.SharkDestroyingNotif.visibleAlpha();
+    if (warn > 0.001f && !ui.SharkDestroyingNotif.text.empty()) {
+        // The title font holds few glyphs: the large font draws lines it cannot.
+        ImFont* use = theme::font(FontSize::Large);
+        const float size = theme::px(theme::fontUnits(FontSize::Large) * 1.3f);
+        const char* text = ui.SharkDestroyingNotif.text.c_str();
+        const ImVec2 ts = use ? use->CalcTextSizeA(size, 1e9f, 0.f, text) : ImVec2();
+        std::vector<ScreenRect> avoid = hudPanelsThisFrame();
+        if (noticeShown) avoid.push_back(noticeRect);
+        const float gap = theme::px(8.f);
+        ScreenRect r{(d.x - ts.x) * 0.5f - gap, d.y * 0.3f, (d.x + ts.x) * 0.5f + gap, d.y * 0.3f + ts.y};
+        for (int pass = 0; pass < 4; ++pass) {
+            bool moved = false;
+            for (const ScreenRect& o : avoid)
+                if (r.overlaps(o)) {
+                    r.y1 += o.y1 + gap - r.y0;
+                    r.y0 = o.y1 + gap;
+                    moved = true;
+                }
+            if (!moved) break;
+        }
+        theme::shadowText(fg, ImVec2((d.x - ts.x) * 0.5f, r.y0), alphaOf(theme::Danger, warn), text, use,
+                          size);
     }
 }
 

@@ -40,7 +40,7 @@ TEST_F(ChestTest, APlayerStores150PlanksAndTakes120BackThroughTheWindow) {
 
     run("tap-item left Plank\nmove-items amount 150\nmove-items to-chest\n");
     EXPECT_EQ(stacks(*chest), (Stacks{{ItemType::Plank, 100}, {ItemType::Plank, 50}}));
-    EXPECT_EQ(notification(), "你移动了150 Plank到箱子");
+    EXPECT_EQ(notification(), "你移动了150 木板到箱子");
     EXPECT_EQ(count(ItemType::Plank), planks - 150);
     EXPECT_EQ(chest->calculateAvailablePlaceFor(ItemType::Plank), 650);
     EXPECT_EQ(chest->calculateAvailablePlaceFor(ItemType::Rope), 600);
@@ -53,7 +53,7 @@ TEST_F(ChestTest, APlayerStores150PlanksAndTakes120BackThroughTheWindow) {
     EXPECT_EQ(count(ItemType::Plank), planks - 30);
     EXPECT_EQ(ui.MovingItemsRights.size(), 1u);
     EXPECT_EQ(ui.MovingItemsRights[0]->CustomItemCount, 30);
-    EXPECT_EQ(notification(), "你从箱子拿了 120个Plank");
+    EXPECT_EQ(notification(), "你从箱子拿了 120个木板");
 }
 
 TEST_F(ChestTest, EveryRefusalLeavesChestAndInventoryAsTheyWere) {

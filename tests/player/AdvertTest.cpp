@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "core/AdvertBridge.h"
 #include "engine/DesktopHostBridge.h"
 #include "player/PlayerFixture.h"
@@ -124,7 +128,7 @@ TEST_F(AdvertTest, FreeGoldIsTwoCoinsAndUnknownReportsAreIgnored) {
     EXPECT_TRUE(eng().log.contains("ADSS: no method NoSuchCallBack"));
 }
 
-TEST(DesktopHostBridge, GrantsRewardedRequestsOnTheNextPollAndOnlyLogsTheRest) {
+TEST(DesktopHostBridge, GrantsARewardedRequestOnlyAfterItsStandInIsSatOutAndOnlyLogsTheRest) {
     DesktopHostBridge host;
     std::vector<std::string> got;
     host.onMessage = [&](const std::string& m, const std::string&) {
@@ -132,12 +136,33 @@ TEST(DesktopHostBridge, GrantsRewardedRequestsOnTheNextPollAndOnlyLogsTheRest) {
         // An answer that asks again is granted one poll later, not in the same one.
         if (m == "FreeGold_CallBack") host.call("ShowRevokeDeathAD", "");
     };
+    // Nothing stands in for the video: nothing is granted, however often the game polls.
+    host.call("ShowFreeGoldAD", "");
+    host.poll();
+    host.poll();
+    EXPECT_TRUE(got.empty());
+
+    std::vector<std::pair<std::string, std::function<void()>>> waits;
+    host.onRewardedVideo = [&](const std::string& m, std::function<void()> watched) {
+        waits.emplace_back(m, std::move(watched));
+    };
     host.call("ShowAD_Tip", "");
     host.call("ShowFreeGoldAD", "");
     host.call("ShowDailyRewardAD", "");
-    EXPECT_TRUE(got.empty());
+    host.call("ShowAddCoinAD", "");
+    // The tip earns nothing; the daily reward, once a day anyway, waits for nothing.
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_EQ(waits[0].first, "ShowFreeGoldAD");
     host.poll();
-    EXPECT_EQ(got, (std::vector<std::string>{"FreeGold_CallBack", "DailyReward_CallBack"}));
+    EXPECT_EQ(got, (std::vector<std::string>{"DailyReward_CallBack"}));
+    waits[1].second();
+    waits[0].second();
+    EXPECT_EQ(got.size(), 1u);
+    host.poll();
+    EXPECT_EQ(got, (std::vector<std::string>{"DailyReward_CallBack", "Sleep_CallBack", "FreeGold_CallBack"}));
+    ASSERT_EQ(waits.size(), 3u);
+    EXPECT_EQ(waits[2].first, "ShowRevokeDeathAD");
+    waits[2].second();
     host.poll();
     EXPECT_EQ(got.back(), "RevokeDeath_CallBack");
     EXPECT_EQ(host.rewardCallbackFor("ShowAddCoinAD"), "Sleep_CallBack");

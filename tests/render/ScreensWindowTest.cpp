@@ -86,8 +86,10 @@ TEST(ScreensWindow, EveryScreenDrawsItsOwnWindowOverTheSea) {
          "frames 60 0.15"},
         {"shop", "gold-shop open\nframes 3"},
         {"sleep", "gold-shop close\nsleep-window\nsleep-slider 0.5\nframes 3"},
-        {"maplist", "sleep-pay advert\npause\nshow-map-list\npick-map 0\nframes 3"},
-        {"death", "menu-button Show_MainMenuAkaBack\nresume\nframes 2\nshark-bite 3\nframes 3"},
+        {"maplist", "sleep-pay advert\nframes 46 0.34\npause\nshow-map-list\npick-map 0\nframes 3"},
+        {"death", "menu-button Show_MainMenuAkaBack\nresume\nframes 2\nshark-bite 5\nframes 3"},
+        // The revival's stand-in for a video: the wait window over the offer.
+        {"wait", "revoke-death yes\nframes 3"},
     };
     {
         std::ofstream s(dir.file("script.txt"));
@@ -140,6 +142,7 @@ TEST(ScreensWindow, EveryScreenDrawsItsOwnWindowOverTheSea) {
     const Picture& hud = pic("hud");
     EXPECT_GT(hud.meanRedMinusBlue(0.03, 0.035, 0.09, 0.055), 40.0) << "no health bar";
     EXPECT_LT(hud.brightness(0.13, 0.035, 0.16, 0.055), hud.brightness(0.03, 0.035, 0.09, 0.055));
+    EXPECT_GT(middleDifference(pic("wait"), pic("death")), 6.0) << "no wait window over the revival offer";
     // Death washes the screen red behind the offer.
     EXPECT_GT(pic("death").meanRedMinusBlue(0.0, 0.3, 0.08, 1.0),
               pic("hud").meanRedMinusBlue(0.0, 0.3, 0.08, 1.0) + 20.0);
@@ -172,4 +175,57 @@ TEST(ScreensWindow, TheNewItemRowsStayUnderThePauseMenu) {
     };
     EXPECT_GT(rowAgainstSky(play), 25.0) << "no new-item row in play";
     EXPECT_LT(rowAgainstSky(paused), 12.0) << "a new-item row shows over the pause menu";
+}
+
+// A device's label at an ordinary standing distance lands where the quick bar is: it is lifted
+// above the bar, not hidden under it. The touch buttons wait for a touch, and the red warning
+// line keeps clear of the build panel.
+TEST(ScreensWindow, LabelsAndWarningsKeepClearOfTheHudAndTouchButtonsWaitForATouch) {
+    XvfbDisplay d;
+    if (d.name.empty()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+    TempDir dir;
+    {
+        std::ofstream s(dir.file("script.txt"));
+        s << "new-map labels\nwindow steering hide\nframes 5\n"
+          // A chest on the deck, seen from the other corner with the hammer (and its panel) in hand.
+          << "give Chest 1\nhold Chest\nteleport 0.2 1 0\naim 0 -50\nframes 60\nuse-down\nframes 1\n"
+          << "use-up\nframes 5\ngive Hammer 1\nhold Hammer\nteleport 0.3 1 1.3\naim 180 -8\nframes 30\n"
+          << "screenshot " << dir.file("clear.png") << "\ntouch\nframes 2\n"
+          << "screenshot " << dir.file("touch.png")
+          << "\n"
+          // In the water the shark warning comes up while the build panel is shown.
+          << "teleport 0.2 1 -1.6\naim 0 -8\nframes 30\nscreenshot " << dir.file("warn.png") << "\n";
+    }
+    std::string out;
+    const int rc = runCommand("DISPLAY=" + d.name + " LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 " +
+                                  builtProgram("driftwood") + " --data-dir " + dir.file("data") +
+                                  " --script " + dir.file("script.txt") + " 2>&1",
+                              &out);
+    ASSERT_EQ(rc, 0) << out;
+    Picture clear, touch, warn;
+    ASSERT_TRUE(clear.load(dir.file("clear.png")));
+    ASSERT_TRUE(touch.load(dir.file("touch.png")));
+    ASSERT_TRUE(warn.load(dir.file("warn.png")));
+
+    // The chest's wooden plaque just above the quick bar, where the sea would be blue.
+    EXPECT_GT(clear.meanRedMinusBlue(0.515, 0.75, 0.565, 0.79), 30.0)
+        << "the label is not above the quick bar";
+    // The use button, bottom right: open sea until a finger touches the screen.
+    EXPECT_GT(std::abs(touch.brightness(0.9, 0.82, 0.95, 0.89) - clear.brightness(0.9, 0.82, 0.95, 0.89)),
+              25.0)
+        << "the touch buttons do not follow the touch";
+    EXPECT_LT(clear.meanRedMinusBlue(0.9, 0.82, 0.95, 0.89), 0.0) << "a touch button shows without a touch";
+
+    auto redPixels = [](const Picture& p, double x0, double y0, double x1, double y1) {
+        int n = 0;
+        for (int y = static_cast<int>(y0 * p.h); y < static_cast<int>(y1 * p.h); ++y)
+            for (int x = static_cast<int>(x0 * p.w); x < static_cast<int>(x1 * p.w); ++x) {
+                const unsigned char* c = p.at(x, y);
+                if (c[0] > 150 && c[1] < 100 && c[2] < 100) ++n;
+            }
+        return n;
+    };
+    // The build panel spans the top middle down to about 37 % of the height.
+    EXPECT_LT(redPixels(warn, 0.39, 0.17, 0.61, 0.37), 20) << "the warning is drawn over the build panel";
+    EXPECT_GT(redPixels(warn, 0.3, 0.37, 0.7, 0.5), 200) << "no warning line under the build panel";
 }

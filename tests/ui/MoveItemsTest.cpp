@@ -179,7 +179,7 @@ TEST_F(MoveItemsTest, AChestHoldsEightStacksOfAHundredAndTheWindowShowsItsRefusa
     };
     move(ui().MovingItemsLefts, ItemType::Plank, "150", true);
     EXPECT_EQ(side(ui().MovingItemsRights), (std::vector<std::string>{"Plank 100", "Plank 50"}));
-    EXPECT_EQ(notification(), "你移动了150 Plank到箱子");
+    EXPECT_EQ(notification(), "你移动了150 木板到箱子");
     move(ui().MovingItemsRights, ItemType::Plank, "120", false);
     EXPECT_EQ(side(ui().MovingItemsRights), (std::vector<std::string>{"Plank 30"}));
     EXPECT_EQ(side(ui().MovingItemsLefts), (std::vector<std::string>{"Hook 1", "Plank 120"}));
