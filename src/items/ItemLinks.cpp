@@ -5,8 +5,8 @@
 #include "core/CreateMonoGO.h"
 #include "core/ports/GameScreens.h"
 #include "core/ports/Notices.h"
+#include "core/ports/PlayerHand.h"
 #include "items/InventorySystem.h"
-#include "player/PlayerSystem.h"
 #include "score/PurseAndDate.h"
 #include "score/ScoreSystem.h"
 #include "sound/SoundSystem.h"
@@ -77,7 +77,7 @@ RaftBounds raftBounds() {
 
 void checkActiveItem(const InventorySystem& /*inv*/) {
     // The hand lets go of a kind that ran out.
-    if (PlayerSystem::Singleton) PlayerSystem::Singleton->removeItemFromHandIfNotPresentInInventory();
+    ports::playerHand().dropItemIfGone();
 }
 
 void announceNewItem(ItemType t, int count) {

@@ -4,6 +4,7 @@
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
 #include "core/ports/GameScreens.h"
+#include "core/ports/MapState.h"
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
 #include "engine/Paths.h"
@@ -15,7 +16,7 @@
 #include "score/ScoreSystem.h"
 
 std::optional<std::string> MapSystem::curMapID;
-bool MapSystem::bMapReady = false;
+bool& MapSystem::bMapReady = ports::mapReady();
 Vec3 MapSystem::lastSavedPlayerPos{0.f};
 
 namespace {

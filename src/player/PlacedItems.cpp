@@ -11,7 +11,7 @@
 #include "engine/Engine.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
-#include "player/PlacedItem.h"
+#include "items/PlacedItem.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
 

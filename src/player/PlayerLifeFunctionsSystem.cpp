@@ -1,6 +1,7 @@
 #include "player/PlayerLifeFunctionsSystem.h"
 
 #include "core/ports/GameScreens.h"
+#include "core/ports/MapState.h"
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
 #include "persistence/MapSystem.h"
@@ -99,7 +100,7 @@ void PlayerLifeFunctionsSystem::onMapCreated() {
 }
 
 void PlayerLifeFunctionsSystem::Update() {
-    if (!MapSystem::bMapReady) return;
+    if (!ports::mapReady()) return;
     const float dt = gameTime().deltaTime;
     const float s = Main::FixedTimeScale;
 

@@ -4,6 +4,7 @@
 #include "building/Buildable.h"
 #include "core/CoreGameplay.h"
 #include "core/ports/InputState.h"
+#include "core/ports/MapState.h"
 #include "core/ports/Notices.h"
 #include "core/ports/SharedGame.h"
 #include "devices/Cooker.h"
@@ -14,8 +15,8 @@
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
 #include "items/Strs.h"
-#include "persistence/MapSystem.h"
 #include "player/HookAndRod.h"
+#include "player/PlayerHand.h"
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerMovement.h"
 #include "score/PurseAndDate.h"
@@ -54,6 +55,7 @@ void PlayerSystem::SetupViewMesh(GameObject* model) {
 
 void PlayerSystem::Init() {
     Singleton = this;
+    PlayerHand::install();
     IsLoaded = true;
     if (HookAndRod* h = hookAndRod()) show(h->fishingRodFloater, false);
     for (const Ref<GameObject>* m :
@@ -404,7 +406,7 @@ void PlayerSystem::enablePlayerMovement() {
 // Frame step
 
 void PlayerSystem::Update() {
-    const bool playing = MapSystem::bMapReady && Main::FixedTimeScale != 0.f;
+    const bool playing = ports::mapReady() && Main::FixedTimeScale != 0.f;
     updateHammerPreview();
     if (!playing) return;
     const bool press = checkDoubleTap();
@@ -455,7 +457,7 @@ void PlayerSystem::updateHammerPreview() {
     BuildSystem* bs = BuildSystem::Singleton;
     if (!bs) return;
     // The build grid follows the hammer, at the level the body stands on.
-    bs->bBuildingMode = MapSystem::bMapReady && isBuildingModeActive();
+    bs->bBuildingMode = ports::mapReady() && isBuildingModeActive();
     if (PlayerMovement* m = pm.get()) {
         bs->playerHeight = m->transform()->position().y;
         return;

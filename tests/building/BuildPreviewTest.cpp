@@ -3,7 +3,7 @@
 
 #include "building/BuildSystem.h"
 #include "items/InventorySystem.h"
-#include "player/PlacedItem.h"
+#include "items/PlacedItem.h"
 #include "player/PlayerSystem.h"
 #include "support/GameFixture.h"
 #include "ui/UIGamePlayMain.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/CreateMonoGO.h"
+#include "items/PlacedItem.h"
 #include "items/Strs.h"
-#include "player/PlacedItem.h"
 #include "player/PlayerFixture.h"
 #include "shark/SharkAI.h"
 

@@ -1,7 +1,9 @@
 #include "core/StaticReset.h"
 #include "core/ports/GameScreens.h"
 #include "core/ports/InputState.h"
+#include "core/ports/MapState.h"
 #include "core/ports/Notices.h"
+#include "core/ports/PlayerHand.h"
 #include "core/ports/SharedGame.h"
 #include "engine/Engine.h"
 
@@ -15,11 +17,13 @@ INotices gLogNotices;
 InputState gIdleInput;
 IGameScreens gNoScreens;
 ISharedGame gSinglePlayer;
+IPlayerHand gNoPlayer;
 
 INotices* gNotices = nullptr;
 InputState* gInput = nullptr;
 IGameScreens* gScreens = nullptr;
 ISharedGame* gSharedGame = nullptr;
+IPlayerHand* gPlayerHand = nullptr;
 
 const StaticReset kRegistered([] {
     gNotices = nullptr;
@@ -76,6 +80,18 @@ void installSharedGame(ISharedGame* g) {
 }
 void uninstallSharedGame(ISharedGame* g) {
     uninstall(gSharedGame, g);
+}
+
+bool& mapReady() {
+    static bool ready = false;
+    return ready;
+}
+
+IPlayerHand& playerHand() {
+    return gPlayerHand ? *gPlayerHand : gNoPlayer;
+}
+void installPlayerHand(IPlayerHand* h) {
+    gPlayerHand = h;
 }
 
 }  // namespace ports
