@@ -1,11 +1,11 @@
 #include "items/ItemLinks.h"
 
-#include "building/BuildSystem.h"
 #include "core/CoreGameplay.h"
 #include "core/CreateMonoGO.h"
 #include "core/ports/GameScreens.h"
 #include "core/ports/Notices.h"
 #include "core/ports/PlayerHand.h"
+#include "core/ports/Raft.h"
 #include "items/InventorySystem.h"
 #include "score/PurseAndDate.h"
 #include "score/ScoreSystem.h"
@@ -60,19 +60,11 @@ float difficultyFactor() {
 }
 
 void recolourBuildPreview() {
-    if (BuildSystem::Singleton) BuildSystem::Singleton->updatePlacingObjectColor();
+    ports::raft().recolourBuildPreview();
 }
 
 RaftBounds raftBounds() {
-    RaftBounds b;
-    if (const BuildSystem* bs = BuildSystem::Singleton) {
-        b.minX = bs->minX;
-        b.maxX = bs->maxX;
-        b.minZ = bs->minZ;
-        b.maxZ = bs->maxZ;
-        b.elements = static_cast<int>(bs->build().size());
-    }
-    return b;
+    return ports::raft().bounds();
 }
 
 void checkActiveItem(const InventorySystem& /*inv*/) {

@@ -33,11 +33,21 @@ constexpr float kRevivedDrink = 25.f;
 constexpr float kRestoredFood = 30.f;
 }  // namespace
 
+namespace {
+// The map system's side of the map-keeper port, for whichever map system is in the scene.
+struct Keeper : IMapKeeper {
+    void restorePlayerAfterDeath() override {
+        if (MapSystem::Singleton) MapSystem::Singleton->restorePlayerAfterDeath();
+    }
+} gKeeper;
+}  // namespace
+
 MapSystem::~MapSystem() = default;
 
 void MapSystem::Init() {
     (void)kRegistered;
     Singleton = this;
+    ports::installMapKeeper(&gKeeper);
     IsLoaded = true;
     autoSaveTimer = engine().timers.invokeRepeating(
         autoSaveInterval, autoSaveInterval, [this] { autoSaveGame(); }, this);

@@ -4,7 +4,6 @@
 #include "core/ports/MapState.h"
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
-#include "persistence/MapSystem.h"
 #include "player/PlayerSystem.h"
 #include "score/PurseAndDate.h"
 #include "score/ScoreSystem.h"
@@ -151,6 +150,6 @@ void PlayerLifeFunctionsSystem::Die() {
         ps->hideAllStuff();
         ps->setActiveItem(ItemType::None, false);
     }
-    if (MapSystem::Singleton) MapSystem::Singleton->restorePlayerAfterDeath();
+    ports::mapKeeper().restorePlayerAfterDeath();
     deathReason = DeathReason::Bad;
 }

@@ -5,6 +5,7 @@
 #include "core/CoreGameplay.h"
 #include "core/ports/InputState.h"
 #include "core/ports/MapState.h"
+#include "core/ports/MeleeTarget.h"
 #include "core/ports/Notices.h"
 #include "core/ports/SharedGame.h"
 #include "devices/Cooker.h"
@@ -20,7 +21,6 @@
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerMovement.h"
 #include "score/PurseAndDate.h"
-#include "shark/SharkAI.h"
 #include "sound/SoundSystem.h"
 
 namespace {
@@ -311,11 +311,11 @@ void PlayerSystem::doMeleeAttack() {
     if (obj->layer() == kSharkLayer) {
         // The body colliders sit on the shark itself, its children or its grandchildren; one deeper
         // down belongs to something else.
-        SharkAI* shark = nullptr;
+        IMeleeTarget* shark = nullptr;
         const Transform* t = &obj->transform();
         for (int up = 0; up < 3 && t && !shark; ++up, t = t->parent())
-            shark = t->gameObject()->getComponent<SharkAI>();
-        if (shark) shark->onPlayerHitShark(activeItem);
+            shark = t->gameObject()->getComponent<IMeleeTarget>();
+        if (shark) shark->onPlayerHit(activeItem);
         return;
     }
     if (activeItem != ItemType::Axe) return;

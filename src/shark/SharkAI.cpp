@@ -23,6 +23,7 @@ constexpr float kSpeedFollow = 0.07f;
 SharkAI::SharkAI(const SharkAI& o)
     : ComponentT<SharkAI>(o),
       SceneSingleton<SharkAI>(o),
+      IMeleeTarget(o),
       animator(o.animator),
       biteSource(o.biteSource),
       raftBiteClip(o.raftBiteClip),

@@ -4,6 +4,7 @@
 #include "core/ports/MapState.h"
 #include "core/ports/Notices.h"
 #include "core/ports/PlayerHand.h"
+#include "core/ports/Raft.h"
 #include "core/ports/SharedGame.h"
 #include "engine/Engine.h"
 
@@ -18,18 +19,25 @@ InputState gIdleInput;
 IGameScreens gNoScreens;
 ISharedGame gSinglePlayer;
 IPlayerHand gNoPlayer;
+IMapKeeper gNoMaps;
+IRaft gNoRaft;
 
 INotices* gNotices = nullptr;
 InputState* gInput = nullptr;
 IGameScreens* gScreens = nullptr;
 ISharedGame* gSharedGame = nullptr;
 IPlayerHand* gPlayerHand = nullptr;
+IMapKeeper* gMapKeeper = nullptr;
+IRaft* gRaft = nullptr;
 
 const StaticReset kRegistered([] {
     gNotices = nullptr;
     gInput = nullptr;
     gScreens = nullptr;
     gSharedGame = nullptr;
+    gPlayerHand = nullptr;
+    gMapKeeper = nullptr;
+    gRaft = nullptr;
     gIdleInput = InputState{};
 });
 
@@ -80,6 +88,20 @@ void installSharedGame(ISharedGame* g) {
 }
 void uninstallSharedGame(ISharedGame* g) {
     uninstall(gSharedGame, g);
+}
+
+IMapKeeper& mapKeeper() {
+    return gMapKeeper ? *gMapKeeper : gNoMaps;
+}
+void installMapKeeper(IMapKeeper* k) {
+    gMapKeeper = k;
+}
+
+IRaft& raft() {
+    return gRaft ? *gRaft : gNoRaft;
+}
+void installRaft(IRaft* r) {
+    gRaft = r;
 }
 
 bool& mapReady() {
