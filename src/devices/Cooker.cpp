@@ -6,7 +6,7 @@
 #include "core/ports/PlayerHand.h"
 #include "core/ports/SharedGame.h"
 #include "devices/DeviceButtons.h"
-#include "devices/DeviceParts.h"
+#include "devices/DeviceChildren.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "formats/map/MapData.h"

@@ -15,7 +15,7 @@
 #include "engine/Engine.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
-#include "items/Strs.h"
+#include "items/PlayerTexts.h"
 #include "player/HookAndRod.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerLifeFunctionsSystem.h"
@@ -184,7 +184,7 @@ void PlayerSystem::showHintForActiveItem() {
             hint = "用这个来扩展你的木筏。\n环顾四周，找一个适合建筑的地方。";
             break;
         case ItemType::Hook:
-            hint = Strs::hint_hook;
+            hint = PlayerTexts::hint_hook;
             break;
         case ItemType::EmptyMug:
             hint = "走近大海，\n按USE将杯子装满盐水。";

@@ -1,10 +1,10 @@
 // Script commands and dump key of the raft: building as a peer would, asking the build preview.
 #include "building/BuildSystem.h"
 #include "kinds/BuildableType.h"
+#include "shell/AreaCommands.h"
 #include "shell/Dump.h"
 #include "shell/GameSession.h"
 #include "shell/Script.h"
-#include "shell/ShellParts.h"
 
 namespace {
 

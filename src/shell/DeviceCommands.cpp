@@ -1,7 +1,7 @@
 // Script commands and the dump key of the raft devices: tapping a label, and every placed object.
 #include "devices/Chest.h"
 #include "devices/Cooker.h"
-#include "devices/MyButton3D.h"
+#include "devices/DeviceLabel.h"
 #include "devices/PalmBox.h"
 #include "devices/SeedBox.h"
 #include "devices/StandingTorchScript.h"
@@ -10,10 +10,10 @@
 #include "items/ItemSystem.h"
 #include "kinds/ItemType.h"
 #include "player/PlayerSystem.h"
+#include "shell/AreaCommands.h"
 #include "shell/Dump.h"
 #include "shell/GameSession.h"
 #include "shell/Script.h"
-#include "shell/ShellParts.h"
 #include "ui/UIGamePlayMain.h"
 
 namespace {
@@ -96,7 +96,7 @@ const DeviceFields kDeviceFields[] = {
 
 // The label of the object, if any: its caption and whether it is a hint.
 void labelFields(const GameObject& o, Json& j) {
-    for (MyButton3D* b : scene().findObjectsOfType<MyButton3D>(false)) {
+    for (DeviceLabel* b : scene().findObjectsOfType<DeviceLabel>(false)) {
         if (b->owner.get() != &o || b->gameObject()->isPendingDestroy()) continue;
         Json l = Json::object();
         l.set("text", Json(b->text()));
@@ -132,7 +132,7 @@ void registerDeviceCommands(ScriptRegistry& r) {
                // Labels are drawn with the HUD only; nothing in reach is a tap on the world, as for
                // a player: noted, not an error.
                const UIGamePlayMain* ui = UIGamePlayMain::Singleton;
-               MyButton3D* b = ui && ui->Hud.active ? findNearestTappableLabel(centre) : nullptr;
+               DeviceLabel* b = ui && ui->Hud.active ? findNearestTappableLabel(centre) : nullptr;
                if (b)
                    b->MyOnClick();
                else

@@ -2,10 +2,10 @@
 #include <cmath>
 #include <fstream>
 
+#include "shell/AreaCommands.h"
 #include "shell/Dump.h"
 #include "shell/GameSession.h"
 #include "shell/Script.h"
-#include "shell/ShellParts.h"
 
 namespace {
 

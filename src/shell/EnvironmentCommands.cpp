@@ -5,10 +5,10 @@
 #include "environment/AutoQualityChooser.h"
 #include "environment/Daytime.h"
 #include "environment/WeatherSystem.h"
+#include "shell/AreaCommands.h"
 #include "shell/Dump.h"
 #include "shell/GameSession.h"
 #include "shell/Script.h"
-#include "shell/ShellParts.h"
 
 namespace {
 

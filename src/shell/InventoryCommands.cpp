@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "shell/AreaCommands.h"
 #include "shell/Dump.h"
 #include "shell/GameSession.h"
 #include "shell/Script.h"
-#include "shell/ShellParts.h"
 #include "ui/UIInventory.h"
 #include "ui/UINewItemQueue.h"
 

@@ -5,10 +5,10 @@
 #include "items/Item.h"
 #include "items/ItemSystem.h"
 #include "kinds/ItemType.h"
+#include "shell/AreaCommands.h"
 #include "shell/Dump.h"
 #include "shell/GameSession.h"
 #include "shell/Script.h"
-#include "shell/ShellParts.h"
 
 namespace {
 

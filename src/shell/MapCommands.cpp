@@ -8,10 +8,10 @@
 #include "persistence/BuiltInMapsWindow.h"
 #include "persistence/InGameScreenshoot.h"
 #include "persistence/MapSystem.h"
+#include "shell/AreaCommands.h"
 #include "shell/Dump.h"
 #include "shell/GameSession.h"
 #include "shell/Script.h"
-#include "shell/ShellParts.h"
 #include "ui/DefaultButtonHandler.h"
 #include "ui/UIGamePlayMain.h"
 

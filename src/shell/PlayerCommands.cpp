@@ -14,10 +14,10 @@
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
+#include "shell/AreaCommands.h"
 #include "shell/Dump.h"
 #include "shell/GameSession.h"
 #include "shell/Script.h"
-#include "shell/ShellParts.h"
 #include "ui/UIGamePlayMain.h"
 
 namespace {

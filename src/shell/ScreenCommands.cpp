@@ -6,10 +6,10 @@
 #include "core/CoreGameplay.h"
 #include "engine/Engine.h"
 #include "player/PlayerLifeFunctionsSystem.h"
+#include "shell/AreaCommands.h"
 #include "shell/Dump.h"
 #include "shell/GameSession.h"
 #include "shell/Script.h"
-#include "shell/ShellParts.h"
 #include "ui/UIGamePlayMain.h"
 
 namespace {

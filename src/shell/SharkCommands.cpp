@@ -4,10 +4,10 @@
 #include "engine/Engine.h"
 #include "player/PlayerSystem.h"
 #include "shark/SharkAI.h"
+#include "shell/AreaCommands.h"
 #include "shell/Dump.h"
 #include "shell/GameSession.h"
 #include "shell/Script.h"
-#include "shell/ShellParts.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Dump key of the sound: what each source of the sound system is doing, so whole-game scripts can
 // check footsteps, ambience and effects without a speaker.
+#include "shell/AreaCommands.h"
 #include "shell/Dump.h"
 #include "shell/GameSession.h"
-#include "shell/ShellParts.h"
 #include "sound/SoundSystem.h"
 
 namespace {

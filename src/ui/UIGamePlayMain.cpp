@@ -3,7 +3,7 @@
 #include "building/BuildSystem.h"
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
-#include "devices/MyButton3D.h"
+#include "devices/DeviceLabel.h"
 #include "engine/Engine.h"
 #include "items/InventorySystem.h"
 #include "player/PlayerMovement.h"
@@ -179,20 +179,20 @@ GameObject* UIGamePlayMain::copyLabelTemplate(GameObject* tmpl) {
 }
 
 namespace {
-MyButton3D* labelOf(GameObject* copy, bool hintOnly) {
+DeviceLabel* labelOf(GameObject* copy, bool hintOnly) {
     if (!copy) return nullptr;
-    MyButton3D* b = copy->getComponent<MyButton3D>();
-    if (!b) b = copy->addComponent<MyButton3D>();
+    DeviceLabel* b = copy->getComponent<DeviceLabel>();
+    if (!b) b = copy->addComponent<DeviceLabel>();
     b->bIsHintOnly = hintOnly;
     return b;
 }
 }  // namespace
 
-MyButton3D* UIGamePlayMain::createButton3D() {
+DeviceLabel* UIGamePlayMain::createButton3D() {
     return labelOf(copyLabelTemplate(PrefabButton3D.get()), false);
 }
 
-MyButton3D* UIGamePlayMain::createHint3D() {
+DeviceLabel* UIGamePlayMain::createHint3D() {
     return labelOf(copyLabelTemplate(PrefabHint3D.get()), true);
 }
 

@@ -17,7 +17,7 @@
 #include "ui/UINotices.h"
 
 class GameObject;
-class MyButton3D;
+class DeviceLabel;
 
 // The game screen's controller. This file holds the pieces every other area relies on: the use,
 // rotate, jump and build buttons that feed input to the systems, the input state they fill, the
@@ -70,8 +70,8 @@ public:
     void ApplyFirstRunGUIScale();
     std::string deviceModel;  // scene data: the desktop reports none
 
-    MyButton3D* createButton3D();
-    MyButton3D* createHint3D();
+    DeviceLabel* createButton3D();
+    DeviceLabel* createHint3D();
     float GetCanvasScalerScreenScale() const;
 
     // ---- On-screen buttons ----

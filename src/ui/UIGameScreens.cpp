@@ -89,7 +89,7 @@ void UIGameScreens::showMapList() {
     }
 }
 
-MyButton3D* UIGameScreens::createDeviceLabel(bool hintOnly) {
+DeviceLabel* UIGameScreens::createDeviceLabel(bool hintOnly) {
     UIGamePlayMain* ui = UIGamePlayMain::Singleton;
     if (!ui) return nullptr;
     return hintOnly ? ui->createHint3D() : ui->createButton3D();

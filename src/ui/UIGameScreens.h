@@ -21,7 +21,7 @@ public:
     void showDeathWindow() override;
     void showSleepingWindow() override;
     void showMapList() override;
-    MyButton3D* createDeviceLabel(bool hintOnly) override;
+    DeviceLabel* createDeviceLabel(bool hintOnly) override;
     float labelScreenScale() const override;
     bool pressButton(ScreenButton b, bool down) override;
 };

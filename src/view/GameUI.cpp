@@ -12,7 +12,7 @@
 #include "ui/UIGamePlayMain.h"
 #include "ui/UIInventory.h"
 #include "view/GameFonts.h"
-#include "view/GameUIParts.h"
+#include "view/GameScreenDrawing.h"
 #include "view/Theme.h"
 
 namespace gameui {

@@ -9,7 +9,7 @@
 #include "player/PlayerMovement.h"
 #include "player/RaftJoystick.h"
 #include "player/TouchInput.h"
-#include "view/GameUIParts.h"
+#include "view/GameScreenDrawing.h"
 
 namespace gameui {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "devices/MyButton3D.h"
+#include "devices/DeviceLabel.h"
 #include "engine/Engine.h"
+#include "view/GameScreenDrawing.h"
 #include "view/GameUI.h"
-#include "view/GameUIParts.h"
 #include "view/Theme.h"
 
 namespace gameui {
@@ -24,14 +24,14 @@ constexpr float kButtonFontUnits = 56.f;
 constexpr float kHintFontUnits = 46.f;
 
 struct Placed {
-    MyButton3D* label;
+    DeviceLabel* label;
     ImVec2 min, max;  // the plaque, in display pixels
     ImVec2 tip;       // where the pointer ends (the anchor point)
     float fontPx;
     float alpha;
 };
 
-Placed placeLabel(MyButton3D* b, const Engine& e, const ImVec2& display) {
+Placed placeLabel(DeviceLabel* b, const Engine& e, const ImVec2& display) {
     Placed p{};
     p.label = b;
     // The game counts pixels from the bottom-left of its own screen size; ImGui from the top-left of
@@ -63,7 +63,7 @@ ImU32 fade(ImU32 c, float a) {
 }
 
 void drawPlaque(ImDrawList* dl, const Placed& p, bool highlighted, bool pressed) {
-    const MyButton3D& b = *p.label;
+    const DeviceLabel& b = *p.label;
     const float r = (p.max.y - p.min.y) * 0.35f;
     const float rim = std::max(1.f, p.fontPx * 0.07f);
     const ImVec2 mid((p.min.x + p.max.x) * 0.5f, p.max.y);
@@ -105,7 +105,7 @@ bool labelUnderCrosshair() {
 void drawLabels(Engine& e) {
     const ImGuiIO& io = ImGui::GetIO();
     std::vector<Placed> shown;
-    for (MyButton3D* b : e.scene.findObjectsOfType<MyButton3D>(false)) {
+    for (DeviceLabel* b : e.scene.findObjectsOfType<DeviceLabel>(false)) {
         if (b->scale <= 0.f || !b->b.active || b->text().empty() || b->gameObject()->isPendingDestroy())
             continue;
         shown.push_back(placeLabel(b, e, io.DisplaySize));
@@ -125,7 +125,7 @@ void drawLabels(Engine& e) {
                 centre.x <= p.max.x && centre.y >= p.min.y && centre.y <= p.max.y)
                 aimed = &p;
 
-    std::vector<MyButton3D*> clicked;
+    std::vector<DeviceLabel*> clicked;
     for (const Placed& p : shown) {
         const bool tappable = !p.label->bIsHintOnly && p.label->isTappable() && !captured;
         ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
@@ -158,7 +158,7 @@ void drawLabels(Engine& e) {
     gLabelAimed = aimed != nullptr;
     if (aimed && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) clicked.push_back(aimed->label);
     // Taps go out after drawing: a device's answer may remove its label.
-    for (MyButton3D* b : clicked)
+    for (DeviceLabel* b : clicked)
         b->MyOnClick();
 }
 

@@ -8,7 +8,7 @@
 
 #include "core/DataSystem.h"
 #include "engine/Engine.h"
-#include "view/GameUIParts.h"
+#include "view/GameScreenDrawing.h"
 
 namespace gameui {
 

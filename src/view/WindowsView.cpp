@@ -8,8 +8,8 @@
 
 #include "engine/Engine.h"
 #include "ui/UIInventory.h"
+#include "view/GameScreenDrawing.h"
 #include "view/GameUI.h"
-#include "view/GameUIParts.h"
 
 namespace gameui {
 

@@ -1,18 +1,18 @@
-#include "devices/MyButton3D.h"
+#include "devices/DeviceLabel.h"
 
 #include "core/ports/GameScreens.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 
-void MyButton3D::SetOwner(GameObject* go) {
+void DeviceLabel::SetOwner(GameObject* go) {
     owner.reset(go);
 }
 
-void MyButton3D::SetButton3DText(const std::string& s) {
+void DeviceLabel::SetButton3DText(const std::string& s) {
     caption.text = s;
 }
 
-void MyButton3D::MyOnClick() {
+void DeviceLabel::MyOnClick() {
     GameObject* o = owner.get();
     if (!o) return;
     // The owner may change its label while it answers; collect first, then call.
@@ -24,17 +24,17 @@ void MyButton3D::MyOnClick() {
         l->OnClicked3DText();
 }
 
-bool MyButton3D::isTappable() const {
+bool DeviceLabel::isTappable() const {
     const GameObject* go = gameObject();
     return go && go->activeInHierarchy() && !go->isPendingDestroy() && b.active && b.interactable &&
            scale > 0.f;
 }
 
-void MyButton3D::LateUpdate() {
+void DeviceLabel::LateUpdate() {
     updatePlacement();
 }
 
-void MyButton3D::updatePlacement() {
+void DeviceLabel::updatePlacement() {
     Engine* e = Engine::current();
     Camera* cam = e ? e->mainCamera.get() : nullptr;
     if (!cam) {
@@ -59,14 +59,14 @@ void MyButton3D::updatePlacement() {
     if (Transform* t = transform()) t->setLocalScale(Vec3(scale));
 }
 
-MyButton3D* findNearestTappableLabel(const Vec2& screenPoint) {
+DeviceLabel* findNearestTappableLabel(const Vec2& screenPoint) {
     Engine* e = Engine::current();
     if (!e) return nullptr;
     const float w = static_cast<float>(e->render.screenWidth);
     const float h = static_cast<float>(e->render.screenHeight);
-    MyButton3D* best = nullptr;
+    DeviceLabel* best = nullptr;
     float bestD2 = 0.f;
-    for (MyButton3D* b : e->scene.findObjectsOfType<MyButton3D>(false)) {
+    for (DeviceLabel* b : e->scene.findObjectsOfType<DeviceLabel>(false)) {
         // Hints only advise: taps pass through them to the world.
         if (!b->isTappable() || b->bIsHintOnly) continue;
         const Vec2 sp = b->screenPos;

@@ -1,7 +1,7 @@
 // The one list of everything the script and the state dump know. Add a line per area.
+#include "shell/AreaCommands.h"
 #include "shell/Dump.h"
 #include "shell/Script.h"
-#include "shell/ShellParts.h"
 
 void registerAllScriptCommands(ScriptRegistry& r) {
     registerEngineCommands(r);

@@ -1,4 +1,4 @@
-#include "items/Strs.h"
+#include "items/PlayerTexts.h"
 
 #include <pugixml.hpp>
 
@@ -10,16 +10,16 @@ const char* const kHintHook =
     "扔出钩子从水中抓取物品。\n长按“使用”按钮可将其扔得更远。\n用钩子或其他工具保护木筏\n或自己免受鲨鱼的伤害"
     "。";
 
-const StaticReset kResetRegistered([] { Strs::restoreDefaults(); });
+const StaticReset kResetRegistered([] { PlayerTexts::restoreDefaults(); });
 }  // namespace
 
-std::string Strs::hint_hook = kHintHook;
+std::string PlayerTexts::hint_hook = kHintHook;
 
-void Strs::restoreDefaults() {
+void PlayerTexts::restoreDefaults() {
     hint_hook = kHintHook;
 }
 
-void StrsLoader::SetupLanguage(const std::string& name) {
+void PlayerTextsLoader::SetupLanguage(const std::string& name) {
     // Resources may be named with or without their extension.
     auto text = files::readAll(engine().paths.asset(name));
     if (!text) text = files::readAll(engine().paths.asset(name + ".xml"));
@@ -30,7 +30,7 @@ void StrsLoader::SetupLanguage(const std::string& name) {
         const char* name;
         std::string* value;
     };
-    const Field fields[] = {{"hint_hook", &Strs::hint_hook}};
+    const Field fields[] = {{"hint_hook", &PlayerTexts::hint_hook}};
     for (const Field& f : fields) {
         pugi::xml_node n = lang.child(f.name);
         if (!n) {

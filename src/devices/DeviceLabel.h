@@ -19,7 +19,7 @@ public:
 // The floating label of a device: pinned to a world point, drawn on the interface layer, shrinking
 // to nothing as the camera backs away. The view draws it from `screenPos`, `scale` and `caption`
 // and calls MyOnClick when it is pressed.
-class MyButton3D : public ComponentT<MyButton3D> {
+class DeviceLabel : public ComponentT<DeviceLabel> {
 public:
     // The clickable button; taps reach it only while it is interactable.
     UIButton b;
@@ -52,4 +52,4 @@ public:
 
 // The label a tap at `screenPoint` (pixels from the bottom-left) presses: among the button labels
 // that can be tapped and lie on the screen, the one nearest to the point; none when there is none.
-MyButton3D* findNearestTappableLabel(const Vec2& screenPoint);
+DeviceLabel* findNearestTappableLabel(const Vec2& screenPoint);
