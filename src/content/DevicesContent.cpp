@@ -11,7 +11,7 @@
 #include "engine/MeshBuilder.h"
 #include "kinds/Palette.h"
 #include "player/PlayerSystem.h"
-#include "ui/UIGamePlayMain.h"
+#include "screens/UIGamePlayMain.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "core/CoreGameplay.h"
 #include "engine/Engine.h"
 #include "engine/LaunchOptions.h"
-#include "ui/UIGamePlayMain.h"
-#include "ui/UIInventory.h"
+#include "screens/UIGamePlayMain.h"
+#include "screens/UIInventory.h"
 
 // The scene, as an editor would lay it out. Each area adds its lines in the marked places; the
 // order of the lines is the order the game relies on.

@@ -5,8 +5,8 @@
 #include "items/InventorySystem.h"
 #include "items/PlacedItem.h"
 #include "player/PlayerSystem.h"
+#include "screens/UIGamePlayMain.h"
 #include "support/GameFixture.h"
-#include "ui/UIGamePlayMain.h"
 
 namespace {
 

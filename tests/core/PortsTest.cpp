@@ -13,9 +13,9 @@
 #include "core/ports/SharedGame.h"
 #include "items/InventorySystem.h"
 #include "player/PlayerSystem.h"
+#include "screens/UIGamePlayMain.h"
 #include "support/EngineFixture.h"
 #include "support/GameFixture.h"
-#include "ui/UIGamePlayMain.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "player/HookLogic.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
+#include "screens/UIGamePlayMain.h"
 #include "support/GameFixture.h"
-#include "ui/UIGamePlayMain.h"
 
 namespace {
 

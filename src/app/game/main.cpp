@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "desktop/WindowApp.h"
 #include "engine/LaunchOptions.h"
 #include "engine/Paths.h"
-#include "shell/GameSession.h"
-#include "shell/Script.h"
-#include "view/WindowApp.h"
+#include "session/GameSession.h"
+#include "session/Script.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
