@@ -17,8 +17,8 @@
 #include "engine/LaunchOptions.h"
 #include "items/ItemSystem.h"
 #include "persistence/MapSystem.h"
+#include "session/GameSession.h"
 #include "shark/SharkAI.h"
-#include "shell/GameSession.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/LaunchOptions.h"
 #include "formats/map/MapCodec.h"
 #include "persistence/MapSystem.h"
-#include "shell/GameSession.h"
+#include "session/GameSession.h"
 
 namespace {
 

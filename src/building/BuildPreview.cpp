@@ -4,6 +4,7 @@
 #include "building/BuildSystem.h"
 #include "core/ports/InputState.h"
 #include "core/ports/Notices.h"
+#include "core/ports/PlayerHand.h"
 #include "core/ports/SharedGame.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -11,8 +12,7 @@
 #include "engine/Transform.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
-#include "player/PlacedItem.h"
-#include "player/PlayerSystem.h"
+#include "items/PlacedItem.h"
 #include "score/ScoreSystem.h"
 
 namespace {
@@ -312,8 +312,8 @@ GameObject* BuildSystem::findPrefabFor(GameObject* obj) const {
     ItemType kind = ItemSystem::findItemTypeForObject(obj);
     if (kind == ItemType::None)
         if (const PlacedItem* p = obj->getComponent<PlacedItem>()) kind = p->type;
-    if (kind == ItemType::None || !PlayerSystem::Singleton) return nullptr;
-    return PlayerSystem::Singleton->placeTemplateFor(kind);
+    if (kind == ItemType::None) return nullptr;
+    return ports::playerHand().placeTemplateFor(kind);
 }
 
 MeshRenderer* BuildSystem::getPrefabMeshRendererForObject(GameObject* obj) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ports/Raft.h"
 #include "core/ports/SharedGame.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -24,8 +25,29 @@ void BuildSystem::OnDestroy() {
     index_.clear();
 }
 
+namespace {
+// The building's side of the raft port, for whichever build system is in the scene.
+struct Raft : IRaft {
+    RaftBounds bounds() const override {
+        RaftBounds b;
+        if (const BuildSystem* bs = BuildSystem::Singleton) {
+            b.minX = bs->minX;
+            b.maxX = bs->maxX;
+            b.minZ = bs->minZ;
+            b.maxZ = bs->maxZ;
+            b.elements = static_cast<int>(bs->build().size());
+        }
+        return b;
+    }
+    void recolourBuildPreview() override {
+        if (BuildSystem::Singleton) BuildSystem::Singleton->updatePlacingObjectColor();
+    }
+} gRaft;
+}  // namespace
+
 void BuildSystem::Init() {
     Singleton = this;
+    ports::installRaft(&gRaft);
     IsLoaded = true;
     // The menu list first: spawning by kind looks the templates up in it.
     buildables = {

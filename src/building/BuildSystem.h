@@ -75,6 +75,11 @@ public:
                      bool bSpawnedByLocalPlayer);
     bool spawnOnGrid(BuildableType typeCode, int32_t x, int32_t y, int32_t z, int32_t rotIndex,
                      bool bSpawnedByLocalPlayer);
+    // The same, said the other way round: true when an element was added.
+    bool placeOnGrid(BuildableType typeCode, int32_t x, int32_t y, int32_t z, int32_t rotIndex,
+                     bool bSpawnedByLocalPlayer) {
+        return !spawnOnGrid(typeCode, x, y, z, rotIndex, bSpawnedByLocalPlayer);
+    }
     void deleteOnGrid(BuildableType typeCode, int32_t gridX, int32_t gridY, int32_t gridZ, int32_t rotIndex);
     void deleteAllBuildings();
     void createStartRaft();

@@ -7,7 +7,7 @@
 #include "engine/DesktopGameServices.h"
 #include "engine/Engine.h"
 #include "score/ScoreSystem.h"
-#include "ui/UIGamePlayMain.h"
+#include "screens/UIGamePlayMain.h"
 
 namespace {
 // Twenty minutes of play for a whole day: long enough for a night to matter, short enough that a

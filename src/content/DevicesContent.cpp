@@ -4,14 +4,14 @@
 #include <string>
 
 #include "devices/Cooker.h"
-#include "devices/MyButton3D.h"
+#include "devices/DeviceLabel.h"
 #include "devices/SeedBox.h"
 #include "devices/WaterPurifier.h"
 #include "engine/Engine.h"
 #include "engine/MeshBuilder.h"
 #include "kinds/Palette.h"
 #include "player/PlayerSystem.h"
-#include "ui/UIGamePlayMain.h"
+#include "screens/UIGamePlayMain.h"
 
 namespace {
 
@@ -241,6 +241,7 @@ void buildDeviceTemplates(Engine& engine) {
 void setupDeviceLabelTemplates(UIGamePlayMain* gamePlayScreen) {
     if (!gamePlayScreen) return;
     for (GameObject* tmpl : {gamePlayScreen->PrefabButton3D.get(), gamePlayScreen->PrefabHint3D.get()})
-        if (tmpl && !tmpl->getComponent<MyButton3D>()) tmpl->addComponent<MyButton3D>();
-    if (GameObject* h = gamePlayScreen->PrefabHint3D.get()) h->getComponent<MyButton3D>()->bIsHintOnly = true;
+        if (tmpl && !tmpl->getComponent<DeviceLabel>()) tmpl->addComponent<DeviceLabel>();
+    if (GameObject* h = gamePlayScreen->PrefabHint3D.get())
+        h->getComponent<DeviceLabel>()->bIsHintOnly = true;
 }

@@ -12,8 +12,8 @@
 #include "devices/TableScript.h"
 #include "engine/Engine.h"
 #include "engine/MeshBuilder.h"
+#include "items/PlacedItem.h"
 #include "kinds/Palette.h"
-#include "player/PlacedItem.h"
 #include "player/PlayerSystem.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "core/CoreGameplay.h"
 #include "engine/Engine.h"
 #include "engine/LaunchOptions.h"
-#include "ui/UIGamePlayMain.h"
-#include "ui/UIInventory.h"
+#include "screens/UIGamePlayMain.h"
+#include "screens/UIInventory.h"
 
 // The scene, as an editor would lay it out. Each area adds its lines in the marked places; the
 // order of the lines is the order the game relies on.
@@ -44,7 +44,7 @@ void buildGameScene(Engine& engine, const LaunchOptions& options) {
     // 4. Screen controllers. The director initialises and notifies them in the order of the
     //    UIControllers list below, before any system.
     UIGamePlayMain* gamePlayScreen = buildGamePlayScreen(engine);
-    // The device labels (MyButton3D) on its two 3D label templates.
+    // The device labels (DeviceLabel) on its two 3D label templates.
     setupDeviceLabelTemplates(gamePlayScreen);
     UIInventory* inventoryScreen = buildInventoryScreens(engine);  // and the new-item column
 

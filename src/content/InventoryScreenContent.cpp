@@ -3,8 +3,8 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "player/KeyboardController.h"
-#include "ui/UIInventory.h"
-#include "ui/UINewItemQueue.h"
+#include "screens/UIInventory.h"
+#include "screens/UINewItemQueue.h"
 
 namespace {
 // Six quick-bar slots fit under a thumb on a phone and match the number keys 1-6.

@@ -8,7 +8,7 @@
 #include "player/KeyboardController.h"
 #include "player/PlayerMovement.h"
 #include "player/RaftJoystick.h"
-#include "ui/DeveloperScreenshotKeys.h"
+#include "screens/DeveloperScreenshotKeys.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "content/ScreensContent.h"
 
 #include "engine/Engine.h"
-#include "ui/UIGamePlayMain.h"
+#include "screens/UIGamePlayMain.h"
 
 namespace {
 

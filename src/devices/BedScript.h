@@ -1,6 +1,6 @@
 #pragma once
 #include "devices/DeviceButtons.h"
-#include "devices/MyButton3D.h"
+#include "devices/DeviceLabel.h"
 #include "engine/Component.h"
 
 // A bed on the raft. Its label opens the sleeping window.

@@ -6,7 +6,7 @@
 
 #include "core/ports/ChestStore.h"
 #include "devices/DeviceButtons.h"
-#include "devices/MyButton3D.h"
+#include "devices/DeviceLabel.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "kinds/InventorySlot.h"

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ports/PlayerHand.h"
 #include "core/ports/SharedGame.h"
 #include "devices/DeviceButtons.h"
-#include "devices/DeviceParts.h"
+#include "devices/DeviceChildren.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "formats/map/MapData.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
-#include "player/PlayerSystem.h"
 #include "score/PurseAndDate.h"
 
 const char* cookerStateName(CookerState s) {
@@ -34,33 +34,11 @@ bool isRawFood(ItemType t) {
 
 // The player's own hand models double as the food on the grill.
 GameObject* rawModel(ItemType t) {
-    PlayerSystem* ps = PlayerSystem::Singleton;
-    if (!ps) return nullptr;
-    switch (t) {
-        case ItemType::CodFish:
-            return ps->cam_fish.get();
-        case ItemType::Potato:
-            return ps->cam_potato.get();
-        case ItemType::TenchFish:
-            return ps->cam_fish2.get();
-        default:
-            return nullptr;
-    }
+    return ports::playerHand().foodModel(t, false);
 }
 
 GameObject* cookedModel(ItemType t) {
-    PlayerSystem* ps = PlayerSystem::Singleton;
-    if (!ps) return nullptr;
-    switch (t) {
-        case ItemType::CodFish:
-            return ps->cam_fish_cooked.get();
-        case ItemType::Potato:
-            return ps->cam_potato_cooked.get();
-        case ItemType::TenchFish:
-            return ps->cam_fish2_cooked.get();
-        default:
-            return nullptr;
-    }
+    return ports::playerHand().foodModel(t, true);
 }
 
 }  // namespace
@@ -162,8 +140,8 @@ void Cooker::OnClicked3DText() {
     destroyButton();
     const ItemType product = productOf(cookingType);
     if (InventorySystem::Singleton) InventorySystem::Singleton->addItem(product, 1, false);
-    if (PlayerSystem* ps = PlayerSystem::Singleton; ps && !ps->hasActiveItem())
-        ps->setActiveItem(product, false);
+    IPlayerHand& hand = ports::playerHand();
+    if (hand.activeItem() == ItemType::None) hand.setActiveItem(product, false);
     ports::sharedGame().onFoodTakenFromCooker(*this);
     onFoodTakenFromCooker();
 }

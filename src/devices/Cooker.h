@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "devices/MyButton3D.h"
+#include "devices/DeviceLabel.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "kinds/ItemType.h"
@@ -26,7 +26,7 @@ public:
     ItemType cookingType = ItemType::None;
     Ref<GameObject> cookingObj;
     float timeLeft = 0.f;
-    Ref<MyButton3D> but;
+    Ref<DeviceLabel> but;
     Ref<GameObject> fire;
 
     Cooker() = default;

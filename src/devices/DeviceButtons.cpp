@@ -1,20 +1,20 @@
 #include "devices/DeviceButtons.h"
 
 #include "core/ports/GameScreens.h"
-#include "devices/MyButton3D.h"
+#include "devices/DeviceLabel.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 
 namespace devicebuttons {
 
-void setupButton(Ref<MyButton3D>& but, GameObject* device, float upOffset, const std::string& s,
+void setupButton(Ref<DeviceLabel>& but, GameObject* device, float upOffset, const std::string& s,
                  bool isHintOnly, OtherMode other) {
     if (other == OtherMode::Replace && but && but->bIsHintOnly != isHintOnly) destroyButton(but);
     if (!but) {
         but.reset(ports::screens().createDeviceLabel(isHintOnly));
         if (!but) return;
     }
-    MyButton3D* b = but.get();
+    DeviceLabel* b = but.get();
     if (device) b->SetButton3DPos(device->transform().position() + math::Up * upOffset);
     b->SetOwner(device);
     b->SetButton3DText(s);
@@ -23,13 +23,13 @@ void setupButton(Ref<MyButton3D>& but, GameObject* device, float upOffset, const
     b->updatePlacement();
 }
 
-void destroyButton(Ref<MyButton3D>& but) {
-    if (MyButton3D* b = but.get()) Destroy(b->gameObject());
+void destroyButton(Ref<DeviceLabel>& but) {
+    if (DeviceLabel* b = but.get()) Destroy(b->gameObject());
     but.reset();
 }
 
-void repinButton(Ref<MyButton3D>& but, GameObject* device, float upOffset) {
-    if (MyButton3D* b = but.get(); b && device)
+void repinButton(Ref<DeviceLabel>& but, GameObject* device, float upOffset) {
+    if (DeviceLabel* b = but.get(); b && device)
         b->SetButton3DPos(device->transform().position() + math::Up * upOffset);
 }
 

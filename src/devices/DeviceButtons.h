@@ -4,7 +4,7 @@
 #include "engine/Ref.h"
 
 class GameObject;
-class MyButton3D;
+class DeviceLabel;
 
 // The small pattern by which a device makes, places, retexts and removes its one label.
 namespace devicebuttons {
@@ -17,12 +17,12 @@ enum class OtherMode {
 
 // Makes the label if there is none (a hint or a button), pins it `upOffset` above the device,
 // makes the device its owner, sets the caption and shows it.
-void setupButton(Ref<MyButton3D>& but, GameObject* device, float upOffset, const std::string& s,
+void setupButton(Ref<DeviceLabel>& but, GameObject* device, float upOffset, const std::string& s,
                  bool isHintOnly, OtherMode other);
 // Destroys the label, if any.
-void destroyButton(Ref<MyButton3D>& but);
+void destroyButton(Ref<DeviceLabel>& but);
 // Moves an existing label to `upOffset` above the device.
-void repinButton(Ref<MyButton3D>& but, GameObject* device, float upOffset);
+void repinButton(Ref<DeviceLabel>& but, GameObject* device, float upOffset);
 
 }  // namespace devicebuttons
 
@@ -33,7 +33,7 @@ public:
     static constexpr float kMadeOffset = 1.0f;
     static constexpr float kShownOffset = 0.4f;
 
-    Ref<MyButton3D> but;
+    Ref<DeviceLabel> but;
     bool bNoButton = false;
 
     explicit FixedCaptionButton(std::string fixedCaption) : fixedCaption_(std::move(fixedCaption)) {}

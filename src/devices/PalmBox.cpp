@@ -1,6 +1,7 @@
 #include "devices/PalmBox.h"
 
 #include "core/ports/Notices.h"
+#include "core/ports/PlayerHand.h"
 #include "core/ports/SharedGame.h"
 #include "devices/DeviceButtons.h"
 #include "engine/Engine.h"
@@ -8,7 +9,6 @@
 #include "formats/map/MapData.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
-#include "player/PlayerSystem.h"
 #include "score/PurseAndDate.h"
 
 std::string_view palmBoxStateName(PalmBoxState s) {
@@ -102,7 +102,7 @@ void PalmBox::onAxeHit(bool bDamagedByLocalPlayer) {
 bool PalmBox::applyDamage(int d) {
     health -= d;
     if (health > 0) return false;
-    if (PlayerSystem::Singleton) PlayerSystem::Singleton->onObjectDestroyed(gameObject());
+    ports::playerHand().onObjectDestroyed(gameObject());
     Destroy(gameObject());
     return true;
 }

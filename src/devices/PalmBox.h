@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "devices/MyButton3D.h"
+#include "devices/DeviceLabel.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "kinds/ItemType.h"
@@ -22,7 +22,7 @@ public:
 
     PalmBoxState state = PalmBoxState::Empty;
     // Hint label only: the box is worked with seeds and the axe, never through a tap.
-    Ref<MyButton3D> but;
+    Ref<DeviceLabel> but;
     // The tree; when the template leaves it unset, the box's first child.
     Ref<GameObject> palmModel;
     int axeHitsLeftToDestroyTree = 0;

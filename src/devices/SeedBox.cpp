@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ports/PlayerHand.h"
 #include "core/ports/SharedGame.h"
 #include "devices/DeviceButtons.h"
 #include "engine/Engine.h"
@@ -10,7 +11,6 @@
 #include "formats/map/MapData.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
-#include "player/PlayerSystem.h"
 #include "score/PurseAndDate.h"
 
 void SeedBox::setupButton(const std::string& s, bool isHintOnly) {
@@ -95,8 +95,7 @@ void SeedBox::Update() {
 void SeedBox::showOrUpdateButton() {
     const int ripe = getReadySlotCount();
     if (ripe == 0) {
-        const PlayerSystem* ps = PlayerSystem::Singleton;
-        if (ps && ps->getActiveItem() == ItemType::Potato && getFreeSlots() > 0)
+        if (ports::playerHand().activeItem() == ItemType::Potato && getFreeSlots() > 0)
             setupButton("提示：将土豆种在地里。", true);
         else
             destroyButton();

@@ -2,7 +2,7 @@
 #include <array>
 #include <string>
 
-#include "devices/MyButton3D.h"
+#include "devices/DeviceLabel.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
@@ -33,7 +33,7 @@ public:
     static constexpr int kYieldPerSlot = 2;
 
     Ref<GameObject> pfb_plant;
-    Ref<MyButton3D> but;
+    Ref<DeviceLabel> but;
     std::array<SeedBoxSlot, kSlotCount> slots{};
 
     SeedBox() = default;

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ports/PlayerHand.h"
 #include "core/ports/SharedGame.h"
 #include "devices/DeviceButtons.h"
-#include "devices/DeviceParts.h"
+#include "devices/DeviceChildren.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "formats/map/MapData.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
-#include "player/PlayerSystem.h"
 
 const char* waterPurifierStateName(WaterPurifierState s) {
     switch (s) {
@@ -109,8 +109,8 @@ void WaterPurifier::OnClicked3DText() {
     if (state != WaterPurifierState::Ready) return;
     if (InventorySystem::Singleton)
         InventorySystem::Singleton->addItem(ItemType::DrinkableWaterMug, 1, false);
-    if (PlayerSystem* ps = PlayerSystem::Singleton; ps && !ps->hasActiveItem())
-        ps->setActiveItem(ItemType::DrinkableWaterMug, false);
+    IPlayerHand& hand = ports::playerHand();
+    if (hand.activeItem() == ItemType::None) hand.setActiveItem(ItemType::DrinkableWaterMug, false);
     ports::sharedGame().onWaterTakenFromPuri(*this);
     destroyButton();
     setState(WaterPurifierState::Empty);

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "devices/MyButton3D.h"
+#include "devices/DeviceLabel.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "kinds/ItemType.h"
@@ -20,7 +20,7 @@ public:
 
     WaterPurifierState state = WaterPurifierState::Empty;
     float timeLeft = 0.f;
-    Ref<MyButton3D> but;
+    Ref<DeviceLabel> but;
     // The fire under the pot; the child "Fire" when the template leaves it unset.
     Ref<GameObject> fire;
 

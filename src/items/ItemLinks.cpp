@@ -1,12 +1,12 @@
 #include "items/ItemLinks.h"
 
-#include "building/BuildSystem.h"
 #include "core/CoreGameplay.h"
 #include "core/CreateMonoGO.h"
 #include "core/ports/GameScreens.h"
 #include "core/ports/Notices.h"
+#include "core/ports/PlayerHand.h"
+#include "core/ports/Raft.h"
 #include "items/InventorySystem.h"
-#include "player/PlayerSystem.h"
 #include "score/PurseAndDate.h"
 #include "score/ScoreSystem.h"
 #include "sound/SoundSystem.h"
@@ -60,24 +60,16 @@ float difficultyFactor() {
 }
 
 void recolourBuildPreview() {
-    if (BuildSystem::Singleton) BuildSystem::Singleton->updatePlacingObjectColor();
+    ports::raft().recolourBuildPreview();
 }
 
 RaftBounds raftBounds() {
-    RaftBounds b;
-    if (const BuildSystem* bs = BuildSystem::Singleton) {
-        b.minX = bs->minX;
-        b.maxX = bs->maxX;
-        b.minZ = bs->minZ;
-        b.maxZ = bs->maxZ;
-        b.elements = static_cast<int>(bs->build().size());
-    }
-    return b;
+    return ports::raft().bounds();
 }
 
 void checkActiveItem(const InventorySystem& /*inv*/) {
     // The hand lets go of a kind that ran out.
-    if (PlayerSystem::Singleton) PlayerSystem::Singleton->removeItemFromHandIfNotPresentInInventory();
+    ports::playerHand().dropItemIfGone();
 }
 
 void announceNewItem(ItemType t, int count) {

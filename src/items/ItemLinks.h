@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "core/ports/Raft.h"
 #include "kinds/ItemType.h"
 
 class InventorySystem;
@@ -24,10 +25,7 @@ void reportAchievement(Achievement a);
 float fixedTimeScale();
 float difficultyFactor();
 void recolourBuildPreview();
-struct RaftBounds {
-    int minX = 0, maxX = 0, minZ = 0, maxZ = 0;
-    int elements = 0;
-};
+using ::RaftBounds;
 // The raft's bounds and number of elements; all 0 without a build system.
 RaftBounds raftBounds();
 // The hand lets go of an item kind that ran out.

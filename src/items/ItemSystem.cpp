@@ -2,14 +2,14 @@
 
 #include <glm/geometric.hpp>
 
+#include "core/ports/PlayerHand.h"
 #include "core/ports/SharedGame.h"
 #include "engine/Engine.h"
 #include "items/CraftSystem.h"
 #include "items/InventorySystem.h"
 #include "items/Item.h"
 #include "items/ItemLinks.h"
-#include "player/PlacedItem.h"
-#include "player/PlayerSystem.h"
+#include "items/PlacedItem.h"
 
 std::map<ItemType, ItemInfo> ItemSystem::ItemInfos;
 
@@ -319,7 +319,7 @@ GameObject* ItemSystem::createItemOfType(ItemType it) {
     go->setActive(false);
     // Loaded and remote placements join the player's registry of placed objects.
     if (!go->getComponent<PlacedItem>()) go->addComponent<PlacedItem>()->type = it;
-    if (PlayerSystem::Singleton) PlayerSystem::Singleton->createdObjects.emplace_back(go);
+    ports::playerHand().registerPlacedObject(go);
     return go;
 }
 

@@ -4,6 +4,7 @@
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
 #include "core/ports/GameScreens.h"
+#include "core/ports/MapState.h"
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
 #include "engine/Paths.h"
@@ -15,7 +16,7 @@
 #include "score/ScoreSystem.h"
 
 std::optional<std::string> MapSystem::curMapID;
-bool MapSystem::bMapReady = false;
+bool& MapSystem::bMapReady = ports::mapReady();
 Vec3 MapSystem::lastSavedPlayerPos{0.f};
 
 namespace {
@@ -32,11 +33,21 @@ constexpr float kRevivedDrink = 25.f;
 constexpr float kRestoredFood = 30.f;
 }  // namespace
 
+namespace {
+// The map system's side of the map-keeper port, for whichever map system is in the scene.
+struct Keeper : IMapKeeper {
+    void restorePlayerAfterDeath() override {
+        if (MapSystem::Singleton) MapSystem::Singleton->restorePlayerAfterDeath();
+    }
+} gKeeper;
+}  // namespace
+
 MapSystem::~MapSystem() = default;
 
 void MapSystem::Init() {
     (void)kRegistered;
     Singleton = this;
+    ports::installMapKeeper(&gKeeper);
     IsLoaded = true;
     DataSystem::removeStaleTemporaries();
     autoSaveTimer = engine().timers.invokeRepeating(

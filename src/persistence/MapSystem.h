@@ -18,7 +18,7 @@ public:
     // received from a room, whose saves then go to the file named just ".sav".
     static std::optional<std::string> curMapID;
     // True while a map is loaded and playable; time-driven play waits for it.
-    static bool bMapReady;
+    static bool& bMapReady;
     static Vec3 lastSavedPlayerPos;
 
     // Scene data.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/ports/InputState.h"
+#include "core/ports/MeleeTarget.h"
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
 #include "items/InventorySystem.h"
@@ -12,7 +13,6 @@
 #include "player/HookLogic.h"
 #include "player/PlayerSystem.h"
 #include "player/Splash.h"
-#include "shark/SharkAI.h"
 #include "sound/SoundSystem.h"
 
 namespace {
@@ -240,12 +240,13 @@ void HookAndRod::aimFlight(GameObject& hook, const Transform& hand) {
 }
 
 bool HookAndRod::hitSharkAt(const Vec3& where) {
-    for (Collider* c : engine().physics.overlapSphere(where, kHookSharkReach, 1 << SharkAI::kBodyLayer)) {
+    for (Collider* c :
+         engine().physics.overlapSphere(where, kHookSharkReach, 1 << PlayerSystem::kSharkLayer)) {
         // The body colliders sit on the shark itself, its children or its grandchildren.
         const Transform* t = &c->gameObject()->transform();
         for (int up = 0; up < 3 && t; ++up, t = t->parent())
-            if (SharkAI* shark = t->gameObject()->getComponent<SharkAI>()) {
-                shark->onPlayerHitShark(ItemType::Hook);
+            if (IMeleeTarget* shark = t->gameObject()->getComponent<IMeleeTarget>()) {
+                shark->onPlayerHit(ItemType::Hook);
                 return true;
             }
     }

@@ -12,7 +12,7 @@
 #include "engine/Render.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
-#include "player/PlacedItem.h"
+#include "items/PlacedItem.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
 

@@ -1,9 +1,9 @@
 #include "player/PlayerLifeFunctionsSystem.h"
 
 #include "core/ports/GameScreens.h"
+#include "core/ports/MapState.h"
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
-#include "persistence/MapSystem.h"
 #include "player/PlayerSystem.h"
 #include "score/PurseAndDate.h"
 #include "score/ScoreSystem.h"
@@ -99,7 +99,7 @@ void PlayerLifeFunctionsSystem::onMapCreated() {
 }
 
 void PlayerLifeFunctionsSystem::Update() {
-    if (!MapSystem::bMapReady) return;
+    if (!ports::mapReady()) return;
     const float dt = gameTime().deltaTime;
     const float s = Main::FixedTimeScale;
 
@@ -150,6 +150,6 @@ void PlayerLifeFunctionsSystem::Die() {
         ps->hideAllStuff();
         ps->setActiveItem(ItemType::None, false);
     }
-    if (MapSystem::Singleton) MapSystem::Singleton->restorePlayerAfterDeath();
+    ports::mapKeeper().restorePlayerAfterDeath();
     deathReason = DeathReason::Bad;
 }

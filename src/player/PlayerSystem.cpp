@@ -4,6 +4,8 @@
 #include "building/Buildable.h"
 #include "core/CoreGameplay.h"
 #include "core/ports/InputState.h"
+#include "core/ports/MapState.h"
+#include "core/ports/MeleeTarget.h"
 #include "core/ports/Notices.h"
 #include "core/ports/SharedGame.h"
 #include "devices/Cooker.h"
@@ -13,13 +15,12 @@
 #include "engine/Engine.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
-#include "items/Strs.h"
-#include "persistence/MapSystem.h"
+#include "items/PlayerTexts.h"
 #include "player/HookAndRod.h"
+#include "player/PlayerHand.h"
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerMovement.h"
 #include "score/PurseAndDate.h"
-#include "shark/SharkAI.h"
 #include "sound/SoundSystem.h"
 
 namespace {
@@ -54,6 +55,7 @@ void PlayerSystem::SetupViewMesh(GameObject* model) {
 
 void PlayerSystem::Init() {
     Singleton = this;
+    PlayerHand::install();
     IsLoaded = true;
     if (HookAndRod* h = hookAndRod()) show(h->fishingRodFloater, false);
     for (const Ref<GameObject>* m :
@@ -182,7 +184,7 @@ void PlayerSystem::showHintForActiveItem() {
             hint = "用这个来扩展你的木筏。\n环顾四周，找一个适合建筑的地方。";
             break;
         case ItemType::Hook:
-            hint = Strs::hint_hook;
+            hint = PlayerTexts::hint_hook;
             break;
         case ItemType::EmptyMug:
             hint = "走近大海，\n按USE将杯子装满盐水。";
@@ -309,11 +311,11 @@ void PlayerSystem::doMeleeAttack() {
     if (obj->layer() == kSharkLayer) {
         // The body colliders sit on the shark itself, its children or its grandchildren; one deeper
         // down belongs to something else.
-        SharkAI* shark = nullptr;
+        IMeleeTarget* shark = nullptr;
         const Transform* t = &obj->transform();
         for (int up = 0; up < 3 && t && !shark; ++up, t = t->parent())
-            shark = t->gameObject()->getComponent<SharkAI>();
-        if (shark) shark->onPlayerHitShark(activeItem);
+            shark = t->gameObject()->getComponent<IMeleeTarget>();
+        if (shark) shark->onPlayerHit(activeItem);
         return;
     }
     if (activeItem != ItemType::Axe) return;
@@ -404,7 +406,7 @@ void PlayerSystem::enablePlayerMovement() {
 // Frame step
 
 void PlayerSystem::Update() {
-    const bool playing = MapSystem::bMapReady && Main::FixedTimeScale != 0.f;
+    const bool playing = ports::mapReady() && Main::FixedTimeScale != 0.f;
     updateHammerPreview();
     if (!playing) return;
     const bool press = checkDoubleTap();
@@ -455,7 +457,7 @@ void PlayerSystem::updateHammerPreview() {
     BuildSystem* bs = BuildSystem::Singleton;
     if (!bs) return;
     // The build grid follows the hammer, at the level the body stands on.
-    bs->bBuildingMode = MapSystem::bMapReady && isBuildingModeActive();
+    bs->bBuildingMode = ports::mapReady() && isBuildingModeActive();
     if (PlayerMovement* m = pm.get()) {
         bs->playerHeight = m->transform()->position().y;
         return;

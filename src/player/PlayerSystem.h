@@ -90,7 +90,9 @@ public:
     Ray GetCenterRay() const;
     bool isLookingAtWater() const;
     GameObject* checkLookAtUseable() const;
+    // Despite its name: true when the use button went down this frame (a single press).
     bool checkDoubleTap() const;
+    bool usePressedThisFrame() const { return checkDoubleTap(); }
     GameObject* doMeleeRay() const;
     void doMeleeAttack();
     void setAxeHighLight(GameObject* obj);

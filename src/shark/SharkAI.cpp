@@ -4,9 +4,9 @@
 
 #include "building/BuildSystem.h"
 #include "core/CoreGameplay.h"
+#include "core/ports/MapState.h"
 #include "engine/Engine.h"
 #include "items/ItemSystem.h"
-#include "persistence/MapSystem.h"
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
@@ -24,6 +24,7 @@ constexpr float kSpeedFollow = 0.07f;
 SharkAI::SharkAI(const SharkAI& o)
     : ComponentT<SharkAI>(o),
       SceneSingleton<SharkAI>(o),
+      IMeleeTarget(o),
       animator(o.animator),
       biteSource(o.biteSource),
       raftBiteClip(o.raftBiteClip),
@@ -182,7 +183,7 @@ void SharkAI::Update() {
     CoreGameplay* core = CoreGameplay::Singleton;
     PlayerMovement* pl = player();
     if (core && !core->IsSharkAttackRaftDisabled && bAllowAttack && pl && !pl->isInWater() &&
-        MapSystem::bMapReady) {
+        ports::mapReady()) {
         timeUntilNextAttackPossibiltiy -= dt;
         if (timeUntilNextAttackPossibiltiy <= 0.f) startAttackingRaft();
     }

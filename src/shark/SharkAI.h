@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/SceneSingleton.h"
+#include "core/ports/MeleeTarget.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
@@ -19,7 +20,7 @@ class PlayerMovement;
 // The one shark. A handful of weighted steering tasks each propose a direction and a speed every
 // frame and the shark blends them; now and then it picks a floor tile at the raft's edge near the
 // player and bites it until it breaks; it goes for a swimmer, shies from fire and flees when hit.
-class SharkAI : public ComponentT<SharkAI>, public SceneSingleton<SharkAI> {
+class SharkAI : public ComponentT<SharkAI>, public SceneSingleton<SharkAI>, public IMeleeTarget {
 public:
     // ---- scene data ----
     Ref<Animator> animator;
@@ -62,6 +63,7 @@ public:
 
     // The player hit the shark; the weapon makes no difference.
     void onPlayerHitShark(ItemType weapon);
+    void onPlayerHit(ItemType weapon) override { onPlayerHitShark(weapon); }
     // Sends the shark 50 units along +x and draws a new raft-attack countdown (new map, death,
     // revival).
     static void moveSharkSomewhereElse();

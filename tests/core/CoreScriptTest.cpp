@@ -1,8 +1,8 @@
 // The core's script commands and dump keys, as a headless run sees them.
 #include <gtest/gtest.h>
 
+#include "screens/UIGamePlayMain.h"
 #include "support/GameFixture.h"
-#include "ui/UIGamePlayMain.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "core/DataSystem.h"
 #include "engine/DesktopGameServices.h"
 #include "score/PurseAndDate.h"
+#include "screens/UIGamePlayMain.h"
 #include "support/GameFixture.h"
-#include "ui/UIGamePlayMain.h"
 
 namespace {
 

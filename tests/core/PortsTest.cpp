@@ -13,9 +13,9 @@
 #include "core/ports/SharedGame.h"
 #include "items/InventorySystem.h"
 #include "player/PlayerSystem.h"
+#include "screens/UIGamePlayMain.h"
 #include "support/EngineFixture.h"
 #include "support/GameFixture.h"
-#include "ui/UIGamePlayMain.h"
 
 namespace {
 
@@ -73,9 +73,10 @@ TEST_F(GamePortsTest, OnlyTheLocalPlayersBuildsAndItemChangesReachTheSharedGame)
     BuildSystem* b = BuildSystem::Singleton;
     ASSERT_NE(b, nullptr);
     b->deleteAllBuildings();
-    ASSERT_FALSE(b->spawnOnGrid(BuildableType::Floor, 3, 0, 1, 0, false));
+    ASSERT_TRUE(b->placeOnGrid(BuildableType::Floor, 3, 0, 1, 0, false));
     EXPECT_TRUE(shared.heard.empty()) << "a build from a map or another player is not reported";
-    ASSERT_FALSE(b->spawnOnGrid(BuildableType::Floor, 4, 0, 1, 2, true));
+    ASSERT_TRUE(b->placeOnGrid(BuildableType::Floor, 4, 0, 1, 2, true));
+    EXPECT_FALSE(b->placeOnGrid(BuildableType::Floor, 4, 0, 1, 2, true)) << "the slot is taken";
     ASSERT_EQ(shared.heard.size(), 1u);
     EXPECT_EQ(shared.heard[0],
               "build " + std::to_string(static_cast<int>(BuildableType::Floor)) + " 4 0 1 2");

@@ -10,8 +10,8 @@
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
 #include "score/ScoreSystem.h"
+#include "screens/UIGamePlayMain.h"
 #include "support/GameFixture.h"
-#include "ui/UIGamePlayMain.h"
 
 namespace {
 

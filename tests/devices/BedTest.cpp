@@ -62,7 +62,7 @@ TEST_F(BedTest, AChestOrBedCarriedAsAPreviewHasNoLabelAndShowsOneOncePlaced) {
         // Made 1.0 above the device, then kept 0.4 above it.
         run("frames 2\n");
         EXPECT_NEAR(device->but->p.y, preview->transform().position().y + 0.4f, 1e-4f) << c.kind;
-        const Ref<MyButton3D> label = device->but;
+        const Ref<DeviceLabel> label = device->but;
         PlayerSystem::Singleton->deleteCreatedObjects();
         run("frames 1\n");
         EXPECT_FALSE(label) << c.kind;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/DeviceButtons.h"
-#include "devices/MyButton3D.h"
+#include "devices/DeviceLabel.h"
 #include "player/PlayerFixture.h"
 
 namespace {
@@ -33,7 +33,7 @@ protected:
     // Live labels in the interface layer.
     int labelCount() {
         int n = 0;
-        for (MyButton3D* b : eng().scene.findObjectsOfType<MyButton3D>(false))
+        for (DeviceLabel* b : eng().scene.findObjectsOfType<DeviceLabel>(false))
             if (!b->gameObject()->isPendingDestroy()) ++n;
         return n;
     }
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(ButtonsTest, ALabelFadesWithDistanceAndCannotBeTappedWhileHidden) {
     GameObject* dev = device(anchor_ - math::Up);
-    Ref<MyButton3D> but;
+    Ref<DeviceLabel> but;
     devicebuttons::setupButton(but, dev, 1.f, "取饮用水。", false, devicebuttons::OtherMode::Reuse);
     ASSERT_TRUE(but);
     EXPECT_EQ(but->p, anchor_);
@@ -77,13 +77,13 @@ TEST_F(ButtonsTest, ALabelFadesWithDistanceAndCannotBeTappedWhileHidden) {
 TEST_F(ButtonsTest, ADeviceKeepsOneLabelAndATapReachesItsListeners) {
     GameObject* dev = device(anchor_);
     TapCounter* counter = dev->addComponent<TapCounter>();
-    Ref<MyButton3D> but;
+    Ref<DeviceLabel> but;
     devicebuttons::destroyButton(but);  // none yet: nothing happens
     EXPECT_EQ(labelCount(), 0);
 
     devicebuttons::setupButton(but, dev, 0.5f, "提示：将土豆种在地里。", true,
                                devicebuttons::OtherMode::Replace);
-    MyButton3D* first = but.get();
+    DeviceLabel* first = but.get();
     EXPECT_TRUE(first->bIsHintOnly);
     devicebuttons::setupButton(but, dev, 0.5f, "提示：第二", true, devicebuttons::OtherMode::Replace);
     EXPECT_EQ(but.get(), first);
@@ -95,7 +95,7 @@ TEST_F(ButtonsTest, ADeviceKeepsOneLabelAndATapReachesItsListeners) {
     devicebuttons::setupButton(but, dev, 0.5f, "收集6土豆。", false, devicebuttons::OtherMode::Replace);
     EXPECT_NE(but.get(), first);
     EXPECT_FALSE(but->bIsHintOnly);
-    MyButton3D* second = but.get();
+    DeviceLabel* second = but.get();
     devicebuttons::setupButton(but, dev, 1.f, "提示", true, devicebuttons::OtherMode::Reuse);
     EXPECT_EQ(but.get(), second);
     EXPECT_FALSE(but->bIsHintOnly);
@@ -109,9 +109,9 @@ TEST_F(ButtonsTest, ADeviceKeepsOneLabelAndATapReachesItsListeners) {
     pose(dev->transform().position() + Vec3(0, 0.5f, -1.5f), 0.f);
     GameObject* other = device(dev->transform().position() + Vec3(0.6f, 0, 0));
     TapCounter* otherCounter = other->addComponent<TapCounter>();
-    Ref<MyButton3D> hint;
+    Ref<DeviceLabel> hint;
     devicebuttons::setupButton(hint, dev, 0.5f, "提示", true, devicebuttons::OtherMode::Replace);
-    Ref<MyButton3D> button;
+    Ref<DeviceLabel> button;
     devicebuttons::setupButton(button, other, 0.5f, "收集2土豆。", false, devicebuttons::OtherMode::Replace);
     devicebuttons::destroyButton(but);
     EXPECT_FALSE(but);

@@ -3,7 +3,7 @@
 #include "devices/Chest.h"
 #include "devices/DeviceTestSupport.h"
 #include "formats/map/MapData.h"
-#include "ui/UIInventory.h"
+#include "screens/UIInventory.h"
 
 namespace {
 

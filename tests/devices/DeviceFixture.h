@@ -7,8 +7,8 @@
 #include "items/InventorySystem.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
+#include "screens/UIGamePlayMain.h"
 #include "support/GameFixture.h"
-#include "ui/UIGamePlayMain.h"
 
 // The whole game on a fresh map, driven as a player would: placing devices on the start raft,
 // looking at them, using items on them and tapping their labels.

@@ -4,8 +4,8 @@
 #include "core/CreateMonoGO.h"
 #include "items/IconData.h"
 #include "items/ItemSystem.h"
+#include "items/PlayerTexts.h"
 #include "items/ReadableName.h"
-#include "items/Strs.h"
 #include "support/GameFixture.h"
 
 namespace {
@@ -106,15 +106,15 @@ TEST(ReadableNameTest, EnumerationNamesReadAsWords) {
 }
 
 TEST_F(ItemCatalogueTest, LanguageResourceReplacesTextsAndMissingOnesStay) {
-    const std::string builtIn = Strs::hint_hook;
+    const std::string builtIn = PlayerTexts::hint_hook;
     ASSERT_FALSE(builtIn.empty());
     eng().paths.assetsDir = data_->path;
-    StrsLoader::SetupLanguage("nothing.xml");
-    EXPECT_EQ(Strs::hint_hook, builtIn);
+    PlayerTextsLoader::SetupLanguage("nothing.xml");
+    EXPECT_EQ(PlayerTexts::hint_hook, builtIn);
     EXPECT_TRUE(eng().log.contains("File nothing.xml is missing hint_hook"));
 
     ASSERT_TRUE(
         files::writeAtomic(data_->file("lang.xml"), "<language><hint_hook>Throw it!</hint_hook></language>"));
-    StrsLoader::SetupLanguage("lang");
-    EXPECT_EQ(Strs::hint_hook, "Throw it!");
+    PlayerTextsLoader::SetupLanguage("lang");
+    EXPECT_EQ(PlayerTexts::hint_hook, "Throw it!");
 }

@@ -5,7 +5,7 @@
 #include "core/IUIController.h"
 #include "engine/Engine.h"
 #include "items/Item.h"
-#include "ui/UIGamePlayMain.h"
+#include "screens/UIGamePlayMain.h"
 
 // Player texts, as the game shows them.
 inline const char* const kNeedPlanksAndRopes = "你需要 3 木板, 2 绳索。";

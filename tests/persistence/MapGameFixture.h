@@ -9,8 +9,8 @@
 #include "engine/Paths.h"
 #include "formats/map/MapCodec.h"
 #include "persistence/MapSystem.h"
+#include "screens/UIGamePlayMain.h"
 #include "support/GameFixture.h"
-#include "ui/UIGamePlayMain.h"
 
 class MapGameFixture : public GameFixture {
 protected:

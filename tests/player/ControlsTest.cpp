@@ -14,9 +14,9 @@
 #include "player/RaftJoystick.h"
 #include "player/TouchInput.h"
 #include "score/PurseAndDate.h"
+#include "screens/DeveloperScreenshotKeys.h"
+#include "screens/UIGamePlayMain.h"
 #include "support/GameFixture.h"
-#include "ui/DeveloperScreenshotKeys.h"
-#include "ui/UIGamePlayMain.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
 #include "player/Splash.h"
+#include "screens/UIGamePlayMain.h"
 #include "support/GameFixture.h"
-#include "ui/UIGamePlayMain.h"
 
 namespace {
 

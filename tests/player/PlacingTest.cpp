@@ -7,7 +7,7 @@
 #include "core/CreateMonoGO.h"
 #include "engine/Render.h"
 #include "items/ItemSystem.h"
-#include "player/PlacedItem.h"
+#include "items/PlacedItem.h"
 #include "player/PlayerFixture.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
-#include "shell/Script.h"
+#include "screens/UIGamePlayMain.h"
+#include "session/Script.h"
 #include "support/GameFixture.h"
-#include "ui/UIGamePlayMain.h"
 
 // The whole game with a map in play, the camera posed by the test itself (the body's own look
 // control is switched off so it does not turn the camera back).

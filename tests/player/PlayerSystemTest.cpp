@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/CreateMonoGO.h"
-#include "items/Strs.h"
-#include "player/PlacedItem.h"
+#include "items/PlacedItem.h"
+#include "items/PlayerTexts.h"
 #include "player/PlayerFixture.h"
 #include "shark/SharkAI.h"
 
@@ -294,7 +294,7 @@ TEST_F(PlayerSystemTest, TheTorchTogglesAboveTheSeaAndDrownsBelowIt) {
 
 TEST_F(PlayerSystemTest, HintsFollowTheItemAndWhatStandsOnTheRaft) {
     const std::pair<ItemType, std::string> cases[] = {
-        {ItemType::Hook, Strs::hint_hook},
+        {ItemType::Hook, PlayerTexts::hint_hook},
         {ItemType::Axe, "用它摧毁木筏碎片或收割棕榈树。"},
         {ItemType::SaltWaterMug, "制作净水器，\n并使用它使这种水可以饮用。"},
         {ItemType::CodFish, "生吃或者用手工烹饪。\n熟食给你更多的生命。"},

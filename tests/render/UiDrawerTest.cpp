@@ -12,9 +12,9 @@
 
 #include "GlTestContext.h"
 #include "backends/imgui_impl_opengl3.h"
+#include "desktop/UiDrawer.h"
 #include "render/GlUtil.h"
 #include "render/Renderer.h"
-#include "view/UiDrawer.h"
 
 namespace {
 

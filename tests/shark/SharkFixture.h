@@ -3,7 +3,7 @@
 
 #include "building/BuildSystem.h"
 #include "core/CoreGameplay.h"
-#include "player/PlacedItem.h"
+#include "items/PlacedItem.h"
 #include "player/PlayerFixture.h"
 #include "shark/SharkAI.h"
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "shell/Dump.h"
-#include "shell/Script.h"
+#include "session/Dump.h"
+#include "session/Script.h"
 
 void GameFixture::SetUp() {
     data_ = std::make_unique<TempDir>();

@@ -7,7 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/Json.h"
 #include "engine/LaunchOptions.h"
-#include "shell/GameSession.h"
+#include "session/GameSession.h"
 #include "support/EngineFixture.h"
 
 // The whole game scene in a fresh data directory, every static singleton reset; drive it with

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "app/game/CrashReport.h"
+#include "desktop/WindowApp.h"
 #include "engine/LaunchOptions.h"
 #include "engine/Paths.h"
-#include "shell/GameSession.h"
-#include "shell/Script.h"
-#include "view/WindowApp.h"
+#include "session/GameSession.h"
+#include "session/Script.h"
 
 namespace {
 // A second copy of the game on a data folder already in use.

@@ -5,7 +5,7 @@
 #include "kinds/ItemType.h"
 
 class IChestStore;
-class MyButton3D;
+class DeviceLabel;
 
 // Kinds of reward an advert can earn.
 enum class RewardAdType : int32_t { None = 0, DailyReward = 1, FreeGold = 2, Sleep = 3, RevokeDeath = 4 };
@@ -42,7 +42,7 @@ public:
     virtual void showMapList() {}
 
     // A copy of the 3D label (or hint) template, nullptr without screens.
-    virtual MyButton3D* createDeviceLabel(bool /*hintOnly*/) { return nullptr; }
+    virtual DeviceLabel* createDeviceLabel(bool /*hintOnly*/) { return nullptr; }
     // How much larger than the reference resolution the labels draw.
     virtual float labelScreenScale() const { return 1.f; }
 

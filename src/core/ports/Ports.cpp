@@ -1,7 +1,10 @@
 #include "core/StaticReset.h"
 #include "core/ports/GameScreens.h"
 #include "core/ports/InputState.h"
+#include "core/ports/MapState.h"
 #include "core/ports/Notices.h"
+#include "core/ports/PlayerHand.h"
+#include "core/ports/Raft.h"
 #include "core/ports/SharedGame.h"
 #include "engine/Engine.h"
 
@@ -15,17 +18,26 @@ INotices gLogNotices;
 InputState gIdleInput;
 IGameScreens gNoScreens;
 ISharedGame gSinglePlayer;
+IPlayerHand gNoPlayer;
+IMapKeeper gNoMaps;
+IRaft gNoRaft;
 
 INotices* gNotices = nullptr;
 InputState* gInput = nullptr;
 IGameScreens* gScreens = nullptr;
 ISharedGame* gSharedGame = nullptr;
+IPlayerHand* gPlayerHand = nullptr;
+IMapKeeper* gMapKeeper = nullptr;
+IRaft* gRaft = nullptr;
 
 const StaticReset kRegistered([] {
     gNotices = nullptr;
     gInput = nullptr;
     gScreens = nullptr;
     gSharedGame = nullptr;
+    gPlayerHand = nullptr;
+    gMapKeeper = nullptr;
+    gRaft = nullptr;
     gIdleInput = InputState{};
 });
 
@@ -76,6 +88,32 @@ void installSharedGame(ISharedGame* g) {
 }
 void uninstallSharedGame(ISharedGame* g) {
     uninstall(gSharedGame, g);
+}
+
+IMapKeeper& mapKeeper() {
+    return gMapKeeper ? *gMapKeeper : gNoMaps;
+}
+void installMapKeeper(IMapKeeper* k) {
+    gMapKeeper = k;
+}
+
+IRaft& raft() {
+    return gRaft ? *gRaft : gNoRaft;
+}
+void installRaft(IRaft* r) {
+    gRaft = r;
+}
+
+bool& mapReady() {
+    static bool ready = false;
+    return ready;
+}
+
+IPlayerHand& playerHand() {
+    return gPlayerHand ? *gPlayerHand : gNoPlayer;
+}
+void installPlayerHand(IPlayerHand* h) {
+    gPlayerHand = h;
 }
 
 }  // namespace ports

@@ -1,0 +1,252 @@
+#include "desktop/GameUI.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cmath>
+#include <map>
+
+#include "desktop/GameFonts.h"
+#include "desktop/GameScreenDrawing.h"
+#include "desktop/Theme.h"
+#include "engine/Engine.h"
+#include "screens/UIGamePlayMain.h"
+#include "screens/UIInventory.h"
+
+namespace gameui {
+
+namespace {
+
+float gStyleScale = -1.f;
+SDL_GameController* gPad = nullptr;
+bool gPadStart = false;
+
+struct CachedTexture {
+    std::shared_ptr<const Image> image;
+    GLuint id = 0;
+    int unusedFrames = 0;
+};
+std::map<const Image*, CachedTexture> gTextures;
+std::vector<ScreenRect> gPanelsThis, gPanelsLast;
+
+// Esc (and a controller's start button): a small window over the game closes first; otherwise the
+// game menu's pause or resume button; in the first menu, back to the main window.
+void onEscape(UIGamePlayMain& ui) {
+    if (ui.advertWait.IsWaiting()) {
+        ui.advertWait.Cancel();
+        return;
+    }
+    if (ui.death.RevokeDeathWindow.active) return;  // only its two answers close it
+    // Waiting for a new key, Esc cancels the wait and nothing else.
+    if (ui.controls.IsWaiting()) {
+        ui.controls.CancelRebind();
+        return;
+    }
+    if (ui.sleep.SleepingWindow.active) {
+        ui.sleep.HideSleepingWindow();
+        return;
+    }
+    if (ui.dailyReward.DailyRewardWindow.active) {
+        ui.dailyReward.HideDailyRewardsWindow();
+        return;
+    }
+    if (ui.goldShop.IsGoldPurchableWindow) {
+        ui.goldShop.CloseGoldPurchables();
+        return;
+    }
+    // The item windows (inventory, crafting, the item shop, a chest) close before the game pauses.
+    if (UIInventory* inv = UIInventory::Singleton;
+        inv && (inv->IsAnyImportantWindowOpen() || inv->IsMovingItemsWindowOpened)) {
+        inv->Clicked_CloseInvWindows();
+        return;
+    }
+    if (ui.menus.ControlsWindow.active) {
+        ui.menus.HideControlWindow();
+        return;
+    }
+    if (ui.menus.ImagePreviewWin.active) {
+        ui.menus.ClsoeImagePreviewWindow();
+        return;
+    }
+    if (ui.menus.CredtisWindow.active) {
+        ui.menus.CREDITS_HideCreditsWindow();
+        return;
+    }
+    if (ui.menus.Btn_Back.active) {
+        pressMenu(ButtonType::Show_MainMenuAkaBack);
+        return;
+    }
+    if (!ui.menus.gameStared) return;
+    pressMenu(ui.menus.IsGameMenuMode ? ButtonType::Pause : ButtonType::Resume);
+}
+
+void readKeys(UIGamePlayMain& ui) {
+    const ImGuiIO& io = ImGui::GetIO();
+    bool escape = false;
+    if (!io.WantTextInput) {
+        escape = ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE, false);
+        // Inventory, crafting and the item shop open only in play, as their buttons do.
+        if (UIInventory* inv = UIInventory::Singleton;
+            inv && ui.menus.IsGameMenuMode && !ui.death.RevokeDeathWindow.active) {
+            if (ImGui::IsKeyPressed(SDL_SCANCODE_I, false)) inv->ToggleInventoryShow();
+            if (ImGui::IsKeyPressed(SDL_SCANCODE_C, false)) inv->ToggleCraftShow();
+            if (ImGui::IsKeyPressed(SDL_SCANCODE_B, false)) inv->ToggleItemShop();
+        }
+    }
+    if (gPad && !SDL_GameControllerGetAttached(gPad)) {
+        SDL_GameControllerClose(gPad);
+        gPad = nullptr;
+    }
+    if (!gPad)
+        for (int i = 0; i < SDL_NumJoysticks() && !gPad; ++i)
+            if (SDL_IsGameController(i)) gPad = SDL_GameControllerOpen(i);
+    if (gPad) {
+        const bool start = SDL_GameControllerGetButton(gPad, SDL_CONTROLLER_BUTTON_START) != 0;
+        if (start && !gPadStart) escape = true;
+        gPadStart = start;
+    }
+    if (escape) onEscape(ui);
+}
+
+}  // namespace
+
+bool init(std::string* error) {
+    if (!gamefonts::findFont(error)) return false;
+    // Controllers move between the buttons of the menus (the pad's own stick plays the game).
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+    return true;
+}
+
+void beforeFrame(Engine& e, int screenW, int screenH) {
+    UIGamePlayMain* ui = UIGamePlayMain::Singleton;
+    const Vec2 ref = ui ? ui->CanvasScalerForCanvas1.referenceResolution : Vec2(800.f, 600.f);
+    theme::setCanvas(static_cast<float>(screenW), static_cast<float>(screenH), ref.x, ref.y);
+    gamefonts::rebuildIfNeeded(theme::scale());
+    if (std::fabs(theme::scale() - gStyleScale) > 1e-4f) {
+        gStyleScale = theme::scale();
+        theme::applyStyle();
+    }
+    // The lowest quality level is for software renderers, where the soft edge ImGui feathers
+    // around every filled shape triples its triangles; the panels' rims still draw smooth.
+    ImGui::GetStyle().AntiAliasedFill = e.render.qualityLevel > 0;
+}
+
+void draw(Engine& e) {
+    UIGamePlayMain* ui = UIGamePlayMain::Singleton;
+    if (!ui) return;
+    readKeys(*ui);
+    gPanelsLast.swap(gPanelsThis);
+    gPanelsThis.clear();
+    // Back to front: each layer's windows are raised as they are drawn, so this order is also
+    // the order in which they cover each other and take clicks.
+    drawDamageFlash(e, *ui);                // under everything
+    if (ui->hud.Hud.active) drawLabels(e);  // under the HUD controls and every window
+    if (ui->hud.Hud.active) drawHud(e, *ui);
+    drawInventoryScreens(e);
+    drawMenus(e, *ui);
+    // Shop, daily reward, sleeping and the revoke offer open over the menus too.
+    drawGameWindows(e, *ui);
+    drawLoadingScreen(e, *ui);
+    drawMessages(e, *ui);  // the notification and the warning line: always readable
+    collectTextures();
+}
+
+void shutdown() {
+    freeTextures();
+    if (gPad) SDL_GameControllerClose(gPad);
+    gPad = nullptr;
+}
+
+bool overInterface(float x, float y) {
+    if (!ImGui::GetCurrentContext()) return false;
+    for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+        if (!w->WasActive || w->Hidden || w->ParentWindow || (w->Flags & ImGuiWindowFlags_NoInputs)) continue;
+        if (x >= w->Pos.x && x < w->Pos.x + w->Size.x && y >= w->Pos.y && y < w->Pos.y + w->Size.y)
+            return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void pressMenu(ButtonType t, const std::string& data) {
+    DefaultButtonHandler h;
+    h.BtnType = t;
+    h.DataStr = data;
+    h.OnClicked();
+}
+
+const char* outsideText(const std::string& s) {
+    gamefonts::noteText(s);
+    return s.c_str();
+}
+
+void dimScreen(const char* id, float alpha) {
+    const ImVec2 size = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(size);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::Begin(id, nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoNav |
+                     ImGuiWindowFlags_NoFocusOnAppearing);
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(0, 0), size, theme::col(0.01f, 0.04f, 0.08f, alpha));
+    ImGui::End();
+    ImGui::PopStyleVar();
+}
+
+ImTextureID textureFor(const UIRawImage& img) {
+    if (!img.texture || img.texture->width <= 0 || img.texture->height <= 0) return nullptr;
+    CachedTexture& t = gTextures[img.texture.get()];
+    t.unusedFrames = 0;
+    if (!t.id) {
+        t.image = img.texture;
+        glGenTextures(1, &t.id);
+        glBindTexture(GL_TEXTURE_2D, t.id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.texture->width, img.texture->height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, img.texture->rgba.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(t.id));
+}
+
+void collectTextures() {
+    // A picture no screen showed for a few seconds goes; the map list shows it again when needed.
+    for (auto it = gTextures.begin(); it != gTextures.end();) {
+        if (++it->second.unusedFrames > 300) {
+            if (it->second.id) glDeleteTextures(1, &it->second.id);
+            it = gTextures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void freeTextures() {
+    for (auto& [key, t] : gTextures)
+        if (t.id) glDeleteTextures(1, &t.id);
+    gTextures.clear();
+}
+
+}  // namespace gameui
+
+void noteHudPanel(const ScreenRect& r) {
+    gameui::gPanelsThis.push_back(r);
+}
+
+const std::vector<ScreenRect>& hudPanelsThisFrame() {
+    return gameui::gPanelsThis;
+}
+
+const std::vector<ScreenRect>& hudPanelsLastFrame() {
+    return gameui::gPanelsLast;
+}

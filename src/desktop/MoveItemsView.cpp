@@ -1,0 +1,59 @@
+// The chest's window: the inventory on the left, the chest on the right, the amount and the two
+// move buttons between them.
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "desktop/InventoryViewParts.h"
+
+namespace invview {
+
+void drawMoveItems(UIInventory& ui) {
+    if (!ui.MovingItemsWindow.active) return;
+    const ImVec2 c = theme::canvasSize();
+    const ImVec2 size(std::min(c.x - 40.f, 900.f), std::min(c.y - 40.f, 520.f));
+    if (theme::beginCenteredPanel("##moveitems", size)) {
+        theme::panelTitle("箱子", true);
+        ImGui::SameLine();
+        if (closeButton()) {
+            ui.HideAllWindows();
+            theme::endPanel();
+            return;
+        }
+        const float midW = theme::px(250.f);
+        const float gap = ImGui::GetStyle().ItemSpacing.x;
+        const float sideW = (ImGui::GetContentRegionAvail().x - midW - gap * 2.f) * 0.5f;
+        auto side = [&](const char* id, const char* title, UIInventory::Widgets& list, const char* empty) {
+            ImGui::BeginChild(id, ImVec2(sideW, 0.f), false);
+            const ImVec2 wp = ImGui::GetWindowPos();
+            theme::drawPanelRect(ImGui::GetWindowDrawList(), wp,
+                                 ImVec2(wp.x + ImGui::GetWindowWidth(), wp.y + ImGui::GetWindowHeight()),
+                                 0.9f, true);
+            theme::textCentered(title, theme::Gold);
+            if (list.empty()) theme::textCentered(empty, theme::TextDim);
+            slotGrid(list, 76.f, id);
+            ImGui::EndChild();
+        };
+        side("##left", "背包", ui.MovingItemsLefts, "空");
+        ImGui::SameLine();
+        ImGui::BeginChild("##movemid", ImVec2(midW, 0.f), false);
+        ImGui::Dummy(ImVec2(0.f, theme::px(40.f)));
+        theme::textCentered("数量", theme::TextDim);
+        amountField(
+            "##moveamount", ui.MovingItems_AmountInput, [](UIInventory& u) { u.MovingItems_DecreseAmount(); },
+            [](UIInventory& u) { u.MovingItems_IncreseAmount(); },
+            [](UIInventory& u, const std::string& t) { u.MovingItems_OnItemAmountChangedFromUI(t); }, ui);
+        ImGui::Dummy(ImVec2(0.f, theme::px(20.f)));
+        if (theme::bigButton("放入箱子  >", ImVec2(0.f, 56.f), theme::ButtonKind::Primary))
+            ui.MovingItems_Clicked_MoveToRight();
+        ImGui::Dummy(ImVec2(0.f, theme::px(8.f)));
+        if (theme::bigButton("<  取出", ImVec2(0.f, 56.f), theme::ButtonKind::Primary))
+            ui.MovingItems_Clicked_MoveToLeft();
+        ImGui::EndChild();
+        ImGui::SameLine();
+        side("##right", "箱子", ui.MovingItemsRights, "空");
+    }
+    theme::endPanel();
+}
+
+}  // namespace invview

@@ -1,0 +1,522 @@
+#include "desktop/WindowApp.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+#include <imgui.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/AudioBackend.h"
+#include "backends/imgui_impl_opengl3.h"
+#include "backends/imgui_impl_sdl.h"
+#include "content/IconArt.h"
+#include "desktop/DesktopInput.h"
+#include "desktop/GameUI.h"
+#include "desktop/UiDrawer.h"
+#include "engine/DesktopHostBridge.h"
+#include "engine/Engine.h"
+#include "persistence/MapSystem.h"
+#include "render/Renderer.h"
+#include "screens/UIGamePlayMain.h"
+#include "session/GameSession.h"
+#include "session/Script.h"
+
+namespace {
+
+// Without a working swap interval the loop sleeps to this rate instead of spinning.
+constexpr double kCappedFrameRate = 60.0;
+// Longest frame handed to the game; a stall (window dragged, debugger) must not fling objects.
+constexpr float kMaxFrameTime = 0.25f;
+// The game's name on the window's title bar.
+const char* const kTitle = "漂流木 Driftwood";
+
+bool writePng(const std::string& path, Image& img, std::string& err) {
+    // The picture is what the player sees: opaque, whatever translucent things left in alpha.
+    for (size_t i = 3; i < img.rgba.size(); i += 4)
+        img.rgba[i] = 255;
+    if (!stbi_write_png(path.c_str(), img.width, img.height, 4, img.rgba.data(), img.width * 4)) {
+        err = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+class WindowApp {
+public:
+    WindowApp(const LaunchOptions& opt, const std::string& script) : opt_(opt), scriptText_(script) {}
+    ~WindowApp() { shutdown(); }
+    int run();
+
+private:
+    bool openWindow(int& status);
+    bool startImGui(std::string& err);
+    void setWindowIcon();
+    void handleEvents();
+    // The player closed the window: the map is saved before the loop ends.
+    void quitByPlayer();
+    // The window lost the focus or was minimised.
+    void openMenuWhileAway();
+    // A window event as the desktop would send it (the `window-event` script command).
+    std::string pushWindowEvent(const std::string& name);
+    void drawFrame();
+    void buildUi();
+    bool screenshot(const std::string& path, std::string& err);
+    void registerCommands();
+    std::string measure(int frames, std::string& out);
+    void shutdown();
+
+    LaunchOptions opt_;
+    std::string scriptText_;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext gl_ = nullptr;
+    bool sdlUp_ = false;
+    bool imguiContext_ = false;
+    bool imguiUp_ = false;
+    bool vsync_ = false;
+    bool quit_ = false;
+    bool fullscreen_ = false;
+    int drawW_ = 0, drawH_ = 0;
+    std::unique_ptr<GameSession> session_;
+    std::unique_ptr<Renderer> renderer_;
+    AudioBackend audio_;  // silent (one log line) where the machine has no sound output
+    DesktopInput input_;  // keys, mouse, pads and touches for the game
+    UiDrawer uiDrawer_;   // the screens, cheaper than the toolkit's own drawer on software GL
+    int uiDrawCalls_ = 0;
+    double fps_ = 0;
+};
+
+WindowApp* gApp = nullptr;
+
+void sayThereIsNoDisplay(const char* why) {
+    std::fprintf(stderr,
+                 "driftwood: no display to open a window on (%s).\n"
+                 "To play without a window, run a script headless:\n"
+                 "  driftwood --headless --data-dir DIR --script FILE\n",
+                 why);
+}
+
+bool WindowApp::openWindow(int& status) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        sayThereIsNoDisplay(SDL_GetError());
+        status = 3;
+        return false;
+    }
+    sdlUp_ = true;
+    // SDL's offscreen and dummy drivers "work" without any display: the game would run unseen at
+    // full speed. A window nobody can see is no window.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy") {
+        const std::string why = "SDL's video driver '" + driver + "' shows nothing";
+        sayThereIsNoDisplay(why.c_str());
+        status = 3;
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (opt_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    fullscreen_ = opt_.fullscreen;
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               std::max(opt_.width, 320), std::max(opt_.height, 240), flags);
+    if (!window_) {
+        std::fprintf(stderr,
+                     "driftwood: cannot open a window (%s).\n"
+                     "To play without a window, run a script headless:\n"
+                     "  driftwood --headless --data-dir DIR --script FILE\n",
+                     SDL_GetError());
+        status = 3;
+        return false;
+    }
+    setWindowIcon();
+    gl_ = SDL_GL_CreateContext(window_);
+    if (!gl_) {
+        std::fprintf(stderr, "driftwood: this machine offers no OpenGL 3.3 core context (%s)\n",
+                     SDL_GetError());
+        status = 1;
+        return false;
+    }
+    SDL_GL_MakeCurrent(window_, gl_);
+    glewExperimental = GL_TRUE;
+    const GLenum ge = glewInit();
+    // GLEW built for GLX says "no GLX display" under EGL, yet the functions load all the same.
+    if (ge != GLEW_OK && !(glGenVertexArrays && glBlitFramebuffer)) {
+        std::fprintf(stderr, "driftwood: cannot load OpenGL functions (%s)\n",
+                     reinterpret_cast<const char*>(glewGetErrorString(ge)));
+        status = 1;
+        return false;
+    }
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    keepGlDriverLoaded();
+    // A scripted run goes as fast as it can; play waits for the display. A refused swap interval
+    // is no reason to stop: adaptive first, then plain vsync, else a capped loop.
+    vsync_ = false;
+    if (scriptText_.empty()) {
+        if (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0)
+            vsync_ = true;
+        else
+            SDL_GL_SetSwapInterval(0);
+    } else {
+        SDL_GL_SetSwapInterval(0);
+    }
+    SDL_GL_GetDrawableSize(window_, &drawW_, &drawH_);
+    return true;
+}
+
+void WindowApp::setWindowIcon() {
+    // The same art as the installed icon, drawn at the size title bars and task bars use.
+    constexpr int kSize = 64;
+    std::vector<uint8_t> px = drawGameIcon(kSize);
+    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), kSize, kSize, 32, kSize * 4,
+                                                               SDL_PIXELFORMAT_RGBA32)) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+
+bool WindowApp::startImGui(std::string& err) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    imguiContext_ = true;
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // the game keeps no window layout files
+    // The screens' Chinese font (a clear error naming the font package when it is missing) and
+    // the controller navigation.
+    if (!gameui::init(&err)) return false;
+    ImGui::StyleColorsDark();
+    ImGui::GetStyle().WindowBorderSize = 0.f;
+    if (!ImGui_ImplSDL2_InitForOpenGL(window_, gl_) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+        err = "cannot start the interface toolkit";
+        return false;
+    }
+    if (!uiDrawer_.init(err)) return false;
+    imguiUp_ = true;
+    return true;
+}
+
+void WindowApp::quitByPlayer() {
+    if (!quit_ && MapSystem::Singleton) MapSystem::Singleton->OnApplicationQuit();
+    quit_ = true;
+}
+
+void WindowApp::openMenuWhileAway() {
+    // Only over a map in play with the menu closed; the revival offer waits for its answer.
+    const UIGamePlayMain* ui = UIGamePlayMain::Singleton;
+    if (!ui || !ui->menus.gameStared || !ui->menus.IsGameMenuMode || ui->RevokeDeathWindow.active) return;
+    if (!MapSystem::bMapReady) return;
+    // The button Esc presses.
+    DefaultButtonHandler h;
+    h.BtnType = ButtonType::Pause;
+    h.OnClicked();
+}
+
+void WindowApp::handleEvents() {
+    SDL_Event ev;
+    Engine& e = session_->engine();
+    input_.beginFrame();
+    while (SDL_PollEvent(&ev)) {
+        if (imguiUp_) ImGui_ImplSDL2_ProcessEvent(&ev);
+        if (imguiUp_) input_.handle(ev, window_, e);
+        switch (ev.type) {
+            case SDL_QUIT:
+                quitByPlayer();
+                break;
+            case SDL_WINDOWEVENT:
+                if (ev.window.windowID != SDL_GetWindowID(window_)) break;
+                // Closing the window is the desktop's quit, minimising it the app going to the
+                // background: both save the map, as on a phone.
+                if (ev.window.event == SDL_WINDOWEVENT_CLOSE) quitByPlayer();
+                // Nobody plays a game they cannot see: the game menu opens (and saves).
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                    ev.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                    openMenuWhileAway();
+                if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED && MapSystem::Singleton)
+                    MapSystem::Singleton->OnApplicationPause(true);
+                if (ev.window.event == SDL_WINDOWEVENT_RESTORED && MapSystem::Singleton)
+                    MapSystem::Singleton->OnApplicationPause(false);
+                break;
+            case SDL_KEYDOWN:
+                if (ev.key.keysym.scancode == SDL_SCANCODE_F11 && !ev.key.repeat) {
+                    fullscreen_ = !fullscreen_;
+                    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    input_.endEvents(window_);
+    SDL_GL_GetDrawableSize(window_, &drawW_, &drawH_);
+    e.render.screenWidth = std::max(drawW_, 1);
+    e.render.screenHeight = std::max(drawH_, 1);
+}
+
+void WindowApp::buildUi() {
+    gameui::beforeFrame(session_->engine(), drawW_, drawH_);  // fonts at the interface scale, keys
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    gameui::draw(session_->engine());  // the game's screens (title, menus, HUD, windows)
+    if (opt_.dev) {
+        ImGui::SetNextWindowPos(ImVec2(8, static_cast<float>(drawH_) - 34.f));
+        ImGui::SetNextWindowBgAlpha(0.35f);
+        ImGui::Begin("##dev", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
+                         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+        const Renderer::Stats& s = renderer_->stats();
+        ImGui::Text("%.0f fps  %d + %d draw calls  %d triangles  quality %d", fps_, s.drawCalls, uiDrawCalls_,
+                    s.triangles, session_->engine().render.qualityLevel);
+        ImGui::End();
+    }
+    ImGui::Render();
+}
+
+void WindowApp::drawFrame() {
+    Engine& e = session_->engine();
+    if (Camera* cam = e.mainCamera.get(); cam && cam->isActiveAndEnabled()) {
+        renderer_->render(*cam, drawW_, drawH_, 0, true);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, drawW_, drawH_);
+        glClearColor(0.02f, 0.05f, 0.09f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    buildUi();
+    ImDrawData* dd = ImGui::GetDrawData();
+    uiDrawer_.render(dd);
+    uiDrawCalls_ = uiDrawer_.drawCalls();
+}
+
+bool WindowApp::screenshot(const std::string& path, std::string& err) {
+    Engine& e = session_->engine();
+    Camera* cam = e.mainCamera.get();
+    if (!cam) {
+        err = "there is no main camera";
+        return false;
+    }
+    GlTarget shot;
+    if (!shot.ensure(drawW_, drawH_, 0)) {
+        err = "cannot make an off-screen picture of " + std::to_string(drawW_) + "x" + std::to_string(drawH_);
+        return false;
+    }
+    // What the window shows: the world at the quality's scale, then the interface over it.
+    renderer_->render(*cam, drawW_, drawH_, shot.fbo, true);
+    glBindFramebuffer(GL_FRAMEBUFFER, shot.fbo);
+    if (ImDrawData* dd = ImGui::GetDrawData(); dd && dd->Valid) uiDrawer_.render(dd);
+    Image img;
+    const bool ok = Renderer::readPixels(shot.fbo, drawW_, drawH_, img);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) {
+        err = "reading the picture back failed";
+        return false;
+    }
+    return writePng(path, img, err);
+}
+
+std::string WindowApp::pushWindowEvent(const std::string& name) {
+    SDL_Event ev{};
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.windowID = SDL_GetWindowID(window_);
+    if (name == "focus-lost")
+        ev.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    else if (name == "minimized")
+        ev.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    else if (name == "restored")
+        ev.window.event = SDL_WINDOWEVENT_RESTORED;
+    else
+        return "window-event: focus-lost, minimized or restored, not '" + name + "'";
+    // Handled with the next frame's events, as the desktop's own would be.
+    if (SDL_PushEvent(&ev) < 0) return std::string("window-event: ") + SDL_GetError();
+    return "";
+}
+
+std::string WindowApp::measure(int frames, std::string& out) {
+    // Real frames as fast as the machine draws them, the game stepping by the real frame time.
+    SDL_GL_SetSwapInterval(0);
+    auto last = std::chrono::steady_clock::now();
+    const auto start = last;
+    int mostDrawCalls = 0;
+    for (int i = 0; i < frames && !quit_; ++i) {
+        handleEvents();
+        const auto now = std::chrono::steady_clock::now();
+        const float dt = std::min(std::chrono::duration<float>(now - last).count(), kMaxFrameTime);
+        last = now;
+        session_->frame(i == 0 ? 1.f / 60.f : dt);
+        audio_.update();
+        drawFrame();
+        SDL_GL_SwapWindow(window_);
+        mostDrawCalls = std::max(mostDrawCalls, renderer_->stats().drawCalls + uiDrawCalls_);
+    }
+    glFinish();
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Renderer::Stats& s = renderer_->stats();
+    char buf[512];
+    std::snprintf(buf, sizeof buf,
+                  "{\"frames\":%d,\"seconds\":%.3f,\"fps\":%.1f,\"width\":%d,\"height\":%d,\"quality\":%d,"
+                  "\"drawCalls\":%d,\"uiDrawCalls\":%d,\"staticDrawCalls\":%d,\"shadowDrawCalls\":%d,"
+                  "\"staticBatches\":%d,\"objects\":%d,\"triangles\":%d,\"mostDrawCalls\":%d}\n",
+                  frames, secs, secs > 0 ? frames / secs : 0.0, drawW_, drawH_,
+                  session_->engine().render.qualityLevel, s.drawCalls, uiDrawCalls_, s.staticDrawCalls,
+                  s.shadowDrawCalls, s.staticBatches, s.objects, s.triangles, mostDrawCalls);
+    out += buf;
+    return "";
+}
+
+void WindowApp::registerCommands() {
+    ScriptRegistry& r = ScriptRegistry::instance();
+    // Only a window can draw, so these exist only here.
+    r.add({"measure-render", 1, 1, "FRAMES",
+           [](ScriptContext& c, const std::vector<std::string>& a) -> std::string {
+               int n = 0;
+               std::string e;
+               if (!argInt(a[0], n, e) || n < 1 || n > 100000)
+                   return "measure-render needs a frame count of 1 or more";
+               if (!gApp) return "measure-render needs a window";
+               return gApp->measure(n, c.out);
+           }});
+    r.add({"window-event", 1, 1, "focus-lost|minimized|restored",
+           [](ScriptContext&, const std::vector<std::string>& a) -> std::string {
+               if (!gApp) return "window-event needs a window";
+               return gApp->pushWindowEvent(a[0]);
+           }});
+    r.add({"render-quality", 1, 1, "LEVEL",
+           [](ScriptContext& c, const std::vector<std::string>& a) -> std::string {
+               int q = 0;
+               std::string e;
+               if (!argInt(a[0], q, e) || q < 0 || q > 5) return "render-quality needs a level from 0 to 5";
+               c.session.engine().render.qualityLevel = q;
+               return "";
+           }});
+}
+
+int WindowApp::run() {
+    int status = 0;
+    std::string err;
+    if (!openWindow(status)) return status;
+    if (!startImGui(err)) {
+        std::fprintf(stderr, "driftwood: %s\n", err.c_str());
+        return 1;
+    }
+    bool rendererOk = true;
+    session_ = std::make_unique<GameSession>(opt_, [&](Engine& e) {
+        auto glText = [](GLenum what) {
+            const GLubyte* t = glGetString(what);
+            return t ? std::string(reinterpret_cast<const char*>(t)) : std::string("unknown");
+        };
+        e.log.note("GL renderer " + glText(GL_RENDERER) + ", version " + glText(GL_VERSION) + ", SDL video " +
+                   SDL_GetCurrentVideoDriver());
+        e.render.screenWidth = drawW_;
+        e.render.screenHeight = drawH_;
+        renderer_ = std::make_unique<Renderer>(e);
+        std::string rerr;
+        if (!renderer_->init(rerr)) {
+            std::fprintf(stderr, "driftwood: the renderer cannot start: %s\n", rerr.c_str());
+            rendererOk = false;
+        }
+    });
+    if (!rendererOk) return 1;
+    audio_.open(session_->engine());
+    // The menu's quit goes through the host, as it would on a phone.
+    if (auto* host = dynamic_cast<DesktopHostBridge*>(session_->engine().host.get()))
+        host->onQuit = [this] { quit_ = true; };
+    gApp = this;
+    registerCommands();
+    input_.start();
+
+    std::optional<ScriptRunner> runner;
+    if (!scriptText_.empty()) {
+        runner.emplace(*session_, scriptText_, opt_.scriptPath);
+        runner->screenshot = [this](const std::string& path, std::string& e) { return screenshot(path, e); };
+    }
+    auto last = std::chrono::steady_clock::now();
+    double fpsTime = 0;
+    int fpsFrames = 0;
+    while (!quit_) {
+        handleEvents();
+        if (quit_) break;
+        float dt = 0;
+        const auto now = std::chrono::steady_clock::now();
+        const float real = std::chrono::duration<float>(now - last).count();
+        last = now;
+        if (runner) {
+            const auto st = runner->next(dt);
+            if (st == ScriptRunner::Step::Done) break;
+            if (st == ScriptRunner::Step::Error) {
+                status = 2;
+                break;
+            }
+        } else {
+            dt = std::clamp(real, 0.f, kMaxFrameTime);
+        }
+        session_->frame(dt);
+        audio_.update();
+        if (runner) runner->frameDone(dt);
+        drawFrame();
+        SDL_GL_SwapWindow(window_);
+        fpsTime += real;
+        ++fpsFrames;
+        if (fpsTime >= 0.5) {
+            fps_ = fpsFrames / fpsTime;
+            fpsTime = 0;
+            fpsFrames = 0;
+        }
+        if (!vsync_ && !runner) {
+            const auto spent = std::chrono::steady_clock::now() - now;
+            const auto budget = std::chrono::duration<double>(1.0 / kCappedFrameRate);
+            if (spent < budget) std::this_thread::sleep_for(budget - spent);
+        }
+    }
+    if (runner) {
+        const std::string& out = runner->output();
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        std::fflush(stdout);
+        if (status == 2) std::fprintf(stderr, "driftwood: %s\n", runner->error().c_str());
+    }
+    return status;
+}
+
+void WindowApp::shutdown() {
+    if (gApp == this) gApp = nullptr;
+    input_.shutdown();
+    // Sound stops before the sources it mirrors go away with the engine.
+    audio_.close();
+    // The renderer's GL objects go while the context lives, and while the engine it serves does.
+    renderer_.reset();
+    session_.reset();
+    uiDrawer_.release();
+    if (imguiUp_) {
+        gameui::shutdown();
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        imguiUp_ = false;
+    }
+    if (imguiContext_) ImGui::DestroyContext();
+    imguiContext_ = false;
+    if (gl_) SDL_GL_DeleteContext(gl_);
+    gl_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (sdlUp_) SDL_Quit();
+    sdlUp_ = false;
+}
+
+}  // namespace
+
+int runWindowed(const LaunchOptions& options, const std::string& scriptText) {
+    WindowApp app(options, scriptText);
+    return app.run();
+}
