@@ -30,6 +30,10 @@ void enableBoxColliders(GameObject* obj, bool on) {
 // Placed things may stand side by side, touching; only a real overlap refuses the spot.
 constexpr float kOverlapSlack = 0.03f;
 const Vec4 kBlockedTint{0.95f, 0.2f, 0.15f, 0.55f};
+constexpr float kClearStep = 0.1f;     // how far at a time a preview is moved off the player's feet
+constexpr int kClearSteps = 14;        // enough for a bed's length
+constexpr float kClearStepUp = 0.15f;  // a higher or lower deck than this is another storey
+constexpr float kClearProbe = 0.5f;    // the deck under a moved preview is looked for this far up and down
 
 // "你离得太远了" alone would not say what to aim at.
 const char* const kRefusedOutOfReach = "太远了，请对准近处的木筏地板。";
@@ -172,6 +176,9 @@ void PlayerSystem::updatePlacing() {
         if (preview) {
             preview->setActive(true);
             preview->transform().setPosition(placePos);
+            // Looking down, the aim meets the deck at the player's own feet: the thing goes just
+            // clear of him instead, if the deck goes on that far.
+            standClearOfPlayer(*preview, cam->transform()->forward());
         }
     }
     // Red where it would stand in the player or in another placed thing.
@@ -179,17 +186,40 @@ void PlayerSystem::updatePlacing() {
     tintPreview(!placementRefusal_.empty());
 }
 
+bool PlayerSystem::overlapsPlayer(GameObject& obj) const {
+    const CharacterController* body = pm ? pm->ch.get() : nullptr;
+    if (!body) return false;
+    const Vec3 p = pm->transform()->position();
+    const Vec3 half(body->radius, body->height * 0.5f, body->radius);
+    const Box capsule{p - half, p + half};
+    for (const Box& b : solidBoxes(&obj))
+        if (overlaps(b, capsule)) return true;
+    return false;
+}
+
+void PlayerSystem::standClearOfPlayer(GameObject& preview, const Vec3& look) {
+    const Vec3 dir = math::normalizeSafe(Vec3(look.x, 0.f, look.z));
+    if (glm::dot(dir, dir) < 0.5f || !overlapsPlayer(preview)) return;
+    const Vec3 from = preview.transform().position();
+    for (int i = 1; i <= kClearSteps; ++i) {
+        const Vec3 at = from + dir * (kClearStep * static_cast<float>(i));
+        RaycastHit down;
+        if (!engine().physics.raycast(at + Vec3(0, kClearProbe, 0), Vec3(0, -1, 0), down, kClearProbe * 2.f,
+                                      layerBit(kRaftLayer)) ||
+            !down.gameObject || down.gameObject->tag != "BuildableGround" ||
+            std::abs(down.point.y - from.y) > kClearStepUp)
+            break;  // the deck ends (or steps) before the thing is clear
+        preview.transform().setPosition(down.point);
+        if (!overlapsPlayer(preview)) return;
+    }
+    preview.transform().setPosition(from);
+}
+
 std::string PlayerSystem::placementProblem() const {
     GameObject* preview = creatingObject.get();
     if (!preview || !creatingObjectAimed_) return {};
+    if (overlapsPlayer(*preview)) return kRefusedOnPlayer;
     const std::vector<Box> mine = solidBoxes(preview);
-    if (const CharacterController* body = pm ? pm->ch.get() : nullptr) {
-        const Vec3 p = pm->transform()->position();
-        const Vec3 half(body->radius, body->height * 0.5f, body->radius);
-        const Box capsule{p - half, p + half};
-        for (const Box& b : mine)
-            if (overlaps(b, capsule)) return kRefusedOnPlayer;
-    }
     for (const Ref<GameObject>& r : createdObjects) {
         GameObject* other = r.get();
         if (!other || other == preview || other->isPendingDestroy()) continue;

@@ -163,6 +163,8 @@ private:
     // Why the preview cannot be set down where it stands (empty: it can), and its own look,
     // kept while it is shown red.
     std::string placementProblem() const;
+    bool overlapsPlayer(GameObject& obj) const;
+    void standClearOfPlayer(GameObject& preview, const Vec3& look);
     void tintPreview(bool blocked);
     std::string placementRefusal_;
     std::vector<std::pair<Ref<MeshRenderer>, std::vector<std::shared_ptr<Material>>>> previewLook_;

@@ -194,7 +194,7 @@ TEST_F(PalmBoxTest, EightAxeHitsSmashTheBoxForOnePlank) {
     PalmBox* pb = placePalmBox();
     ASSERT_TRUE(pb);
     // Aimed at the box itself, as when it was placed.
-    run("give Axe 1\nhold Axe\naim 0 -60\nframes 5\n");
+    run("give Axe 1\nhold Axe\naim 0 -45\nframes 5\n");
     for (int hit = 1; hit <= 7; ++hit) {
         run("use-down\nframes 1\nuse-up\nframes 60\n");
         ASSERT_EQ(notification(),

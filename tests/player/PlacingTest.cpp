@@ -229,10 +229,10 @@ TEST_F(PlacingScriptTest, ARefusedPlacementSaysWhyAndPlacedThingsNeverOverlap) {
     auto notice = [] { return UIGamePlayMain::Singleton->NotificationText.text; };
     auto press = [&] { run("use-down\nframes 1\nuse-up\nframes 1\n"); };
     PlayerSystem& ps = *PlayerSystem::Singleton;
-    run("new-map Cookers\nframes 30\ngive Cooker 3\nhold Cooker\nteleport 0.2 1 0\naim 0 -62\nframes 60\n");
+    // At the raft's far edge, looking down at the feet: no deck ahead to move it onto, so it
+    // shows red and is refused, and the player stays where he stood.
+    run("new-map Cookers\nframes 30\ngive Cooker 4\nhold Cooker\nteleport 0.2 1 1.2\naim 0 -70\nframes 60\n");
     const float standing = PlayerMovement::Singleton->transform()->position().y;
-
-    // At the player's feet: red, refused, and the player stays where he stood.
     ASSERT_TRUE(ps.isPlacingItemOnMap());
     ASSERT_TRUE(ps.creatingObject->activeSelf());
     const MeshRenderer* look = ps.creatingObject->getComponentInChildren<MeshRenderer>();
@@ -245,44 +245,54 @@ TEST_F(PlacingScriptTest, ARefusedPlacementSaysWhyAndPlacedThingsNeverOverlap) {
     run("frames 30\n");
     EXPECT_NEAR(PlayerMovement::Singleton->transform()->position().y, standing, 0.02f);
 
+    // With deck ahead, the aim at the feet sets it down just clear of the player.
+    run("teleport 0.2 1 -0.3\naim 0 -70\nframes 60\n");
+    EXPECT_FALSE(look->materials.at(0)->transparent);
+    press();
+    ASSERT_EQ(ps.createdObjects.size(), 1u);
+    run("frames 30\n");
+    EXPECT_NEAR(PlayerMovement::Singleton->transform()->position().y, standing, 0.02f);
+    run("hold Cooker\nteleport 0.2 1 0\nframes 30\n");
+
     // A step further out it fits, in its own colours.
     run("aim 0 -38\nframes 30\n");
     EXPECT_FALSE(look->materials.at(0)->transparent);
     press();
-    ASSERT_EQ(ps.createdObjects.size(), 1u);
+    ASSERT_EQ(ps.createdObjects.size(), 2u);
 
-    // A second one aimed at the same spot would stand in the first.
-    run("hold Cooker\naim 0 -38\nframes 30\n");
+    // Another one beside the first would stand partly in it: red, and refused.
+    run("hold Cooker\nteleport 1.2 1 0.3\naim -90 -45\nframes 30\n");
     ASSERT_TRUE(ps.isPlacingItemOnMap());
+    ASSERT_TRUE(ps.creatingObject->activeSelf());
+    EXPECT_TRUE(ps.creatingObject->getComponentInChildren<MeshRenderer>()->materials.at(0)->transparent);
     press();
-    EXPECT_EQ(ps.createdObjects.size(), 1u);
+    EXPECT_EQ(ps.createdObjects.size(), 2u);
     EXPECT_EQ(notice(), "这里已经有东西了，换个地方放吧。");
 
     // Out to sea, out of reach: the press says so.
-    run("aim 0 10\nframes 30\n");
+    run("hold Hook\nhold Cooker\naim 0 10\nframes 30\n");
     press();
-    EXPECT_EQ(ps.createdObjects.size(), 1u);
+    EXPECT_EQ(ps.createdObjects.size(), 2u);
     EXPECT_EQ(notice(), "太远了，请对准近处的木筏地板。");
 
-    // Turned aside, it fits beside the first, and the two never share space.
-    run("aim 90 -40\nframes 30\n");
-    press();
+    // The two placed never share space.
     ASSERT_EQ(ps.createdObjects.size(), 2u);
-    std::vector<std::pair<Vec3, Vec3>> boxes[2];
-    for (int i = 0; i < 2; ++i)
-        for (BoxCollider* c :
-             ps.createdObjects[static_cast<size_t>(i)]->getComponentsInChildren<BoxCollider>()) {
+    std::vector<std::vector<std::pair<Vec3, Vec3>>> boxes(2);
+    for (size_t i = 0; i < 2; ++i)
+        for (BoxCollider* c : ps.createdObjects[i]->getComponentsInChildren<BoxCollider>()) {
             Vec3 mn, mx;
             c->worldBounds(mn, mx);
             boxes[i].push_back({mn, mx});
         }
-    for (const auto& [amn, amx] : boxes[0])
-        for (const auto& [bmn, bmx] : boxes[1]) {
-            bool apart = false;
-            for (int k = 0; k < 3; ++k)
-                apart = apart || amx[k] <= bmn[k] + 0.05f || bmx[k] <= amn[k] + 0.05f;
-            EXPECT_TRUE(apart);
-        }
+    for (size_t i = 0; i < 2; ++i)
+        for (size_t j = i + 1; j < 2; ++j)
+            for (const auto& [amn, amx] : boxes[i])
+                for (const auto& [bmn, bmx] : boxes[j]) {
+                    bool apart = false;
+                    for (int k = 0; k < 3; ++k)
+                        apart = apart || amx[k] <= bmn[k] + 0.05f || bmx[k] <= amn[k] + 0.05f;
+                    EXPECT_TRUE(apart) << i << " " << j;
+                }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The weather as the player sees it: the windowed game on the private display, pictures of clear,
-// light and heavy fog at the lowest quality level and at a shadowed one.
+// The sea as the player sees it: the windowed game on the private display, pictures of clear,
+// light and heavy fog at the lowest quality level and at a shadowed one, and of a splash.
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -96,6 +96,44 @@ TEST(FogWindow, HeavyFogGreysTheNearSeaAndHidesTheFarOneAtEveryLevel) {
         EXPECT_LT(far[2].blueness(), far[0].blueness() * 0.35) << level;
         EXPECT_LT(far[2].spread, far[0].spread * 0.5 + 1.0) << level;
     }
+}
+
+TEST(SplashWindow, AThrownHookThrowsUpWhiteSprayWhereItLands) {
+    XvfbDisplay d;
+    if (d.name.empty()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+    TempDir dir;
+    {
+        // A full throw straight ahead lands about 140 frames after the release, under the
+        // crosshair; the spray is up a few frames later.
+        std::ofstream s(dir.file("script.txt"));
+        s << "new-map Splash\nhour 12\nwindow steering hide\naim 0 0\nframes 10\nscreenshot "
+          << dir.file("before.png") << "\nuse-down\nframes 60\nuse-up\nframes 150\nscreenshot "
+          << dir.file("splash.png") << "\n";
+    }
+    std::string out;
+    ASSERT_EQ(runCommand("DISPLAY=" + d.name + " LIBGL_ALWAYS_SOFTWARE=1 " + builtProgram("driftwood") +
+                             " --data-dir " + dir.file("data") + " --seed 3 --script " +
+                             dir.file("script.txt") + " 2>" + dir.file("err.txt"),
+                         &out),
+              0);
+    auto foamy = [&](const std::string& file) {
+        int w = 0, h = 0, n = 0;
+        unsigned char* px = stbi_load(file.c_str(), &w, &h, &n, 4);
+        if (!px) return -1;
+        // Around where a 9.6-unit throw comes down: the centre column, just under the horizon.
+        int count = 0;
+        for (int y = 380; y < 470; ++y)
+            for (int x = 560; x < 720; ++x) {
+                const unsigned char* c = px + (static_cast<size_t>(y) * static_cast<size_t>(w) + x) * 4;
+                if (c[0] > 200 && c[1] > 210 && c[2] > 220) ++count;
+            }
+        stbi_image_free(px);
+        return count;
+    };
+    const int before = foamy(dir.file("before.png"));
+    const int after = foamy(dir.file("splash.png"));
+    ASSERT_GE(before, 0);
+    EXPECT_GT(after, before + 15) << before << " -> " << after;
 }
 
 }  // namespace
