@@ -189,7 +189,8 @@ TEST(ScreensWindow, LabelsAndWarningsKeepClearOfTheHudAndTouchButtonsWaitForATou
         s << "new-map labels\nwindow steering hide\nframes 5\n"
           // A chest on the deck, seen from the other corner with the hammer (and its panel) in hand.
           << "give Chest 1\nhold Chest\nteleport 0.2 1 0\naim 0 -50\nframes 60\nuse-down\nframes 1\n"
-          << "use-up\nframes 5\ngive Hammer 1\nhold Hammer\nteleport 0.3 1 1.3\naim 180 -8\nframes 30\n"
+          // (The chest is set down just clear of the player's feet, so the look dips a little more.)
+          << "use-up\nframes 5\ngive Hammer 1\nhold Hammer\nteleport 0.3 1 1.3\naim 180 -10\nframes 30\n"
           << "screenshot " << dir.file("clear.png") << "\ntouch\nframes 2\n"
           << "screenshot " << dir.file("touch.png")
           << "\n"
