@@ -73,15 +73,9 @@ public:
     // The sky's time-of-day clock (the engine's), whose hour the director saves and restores.
     ISkyClock* timeofdaymanager() const;
 
-    // ---- Built-in maps installer (GiveHiddenMap, decryptFile; src/persistence/HiddenMaps.cpp) ----
-    // Scene data: the key the built-in map assets are scrambled with.
+    // Scene data: the key the built-in map assets are scrambled with (persistence's
+    // BuiltInMapInstaller installs them with it).
     MapAssetKey mapAssetKey{};
-    // Installs the built-in map asset saveName (from the assets' "maps" folder) into the data
-    // directory and gives its gold, once.
-    void GiveHiddenMap(const std::string& saveName, int goldAmount);
-    // Descrambles src (or the file sr) into the file tg; false when nothing was written.
-    bool decryptFile(std::span<const uint8_t> src, const std::string& tg);
-    bool decryptFile(const std::string& sr, const std::string& tg);
 
     TimerId saveTimeTimer = 0;
 

@@ -1,35 +1,18 @@
 #pragma once
 #include <string>
 #include <string_view>
-#include <typeinfo>
 
-#include "engine/Engine.h"
-#include "kinds/BuildableType.h"
-#include "kinds/ItemType.h"
+#include "core/EnsureComponent.h"
+#include "core/KindNames.h"
 
-// Small scene utilities: making sure a singleton component exists, and the Chinese names of item
-// and element kinds used inside messages.
+// The names the rest of the game knows these helpers by; new code may use ensureComponent and
+// kindnames directly.
 class CreateMonoGO {
 public:
-    // Makes sure the scene holds one T: when none exists, a new object named after the type gets
-    // one. The game runs a single scene, so the object lives as long as the game.
     template <class T>
     static T* Create(std::string_view objectName = {}) {
-        Scene& s = scene();
-        if (T* existing = s.findObjectOfType<T>(true)) return existing;
-        GameObject* o = s.createObject(objectName.empty() ? typeName<T>() : std::string(objectName));
-        return o->addComponent<T>();
+        return ensureComponent<T>(objectName);
     }
-
-    // Name of an item kind inside messages; "" for None and for values outside the enumeration.
-    static std::string TOCH(ItemType it);
-    // Name of a raft element kind in the build menu; "" outside Floor..Ladder.
-    static std::string ToCH2(BuildableType bt);
-
-    // Unqualified name of a type ("AdvertBridge").
-    static std::string demangledName(const char* mangled);
-    template <class T>
-    static std::string typeName() {
-        return demangledName(typeid(T).name());
-    }
+    static std::string TOCH(ItemType it) { return kindnames::itemMessageName(it); }
+    static std::string ToCH2(BuildableType bt) { return kindnames::buildableMenuName(bt); }
 };

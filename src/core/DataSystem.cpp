@@ -1,18 +1,30 @@
 #include "core/DataSystem.h"
 
+#include "core/StaticReset.h"
+#include "core/ports/MapFiles.h"
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
+#include "formats/map/MapFormat.h"
+
+int32_t DataSystem::RAFT_MAP_VERSION = kMapVersionCurrent;
+bool DataSystem::bIsBusyWriting = false;
 
 namespace {
 const char* kGoldNotSaved = "金币未能保存，游戏会自动重试。";
 const char* kGoldSavedAgain = "金币已保存。";
 // How often preference writes that could not be stored are tried again.
 constexpr float kPrefsRetrySeconds = 2.f;
+
+const StaticReset kRegistered([] {
+    DataSystem::RAFT_MAP_VERSION = kMapVersionCurrent;
+    DataSystem::bIsBusyWriting = false;
+});
 }  // namespace
 
 DataSystem::~DataSystem() = default;
 
 void DataSystem::Init() {
+    (void)kRegistered;
     Singleton = this;
     IsLoaded = true;
     // The purse must never change unseen: a purchase whose gold is not on the disk is told.
@@ -69,3 +81,47 @@ void DataSystem::Multiplayer_SetName(const std::string& newName) {
 }
 
 // ---- Map file: save / read ----
+
+bool DataSystem::save(const std::string& saveName) {
+    return ports::mapFiles().save(*this, saveName);
+}
+
+bool DataSystem::saveToBytes(const std::string& saveName, std::vector<uint8_t>& out) {
+    return ports::mapFiles().saveToBytes(*this, saveName, out);
+}
+
+bool DataSystem::read(const std::string& saveName) {
+    return ports::mapFiles().read(*this, saveName);
+}
+
+bool DataSystem::readStream(std::span<const uint8_t> stream) {
+    return ports::mapFiles().readStream(*this, stream);
+}
+
+bool DataSystem::readBytes(std::span<const uint8_t> bytes) {
+    return ports::mapFiles().readBytes(*this, bytes);
+}
+
+bool DataSystem::exists(const std::string& saveName) const {
+    return ports::mapFiles().exists(saveName);
+}
+
+std::vector<std::string> DataSystem::getSavesList() const {
+    return ports::mapFiles().getSavesList();
+}
+
+void DataSystem::clearAll() {
+    ports::mapFiles().clearAll();
+}
+
+void DataSystem::saveObjectState(MapObject& rec, ItemType t, GameObject* go) {
+    ports::mapFiles().saveObjectState(rec, t, go);
+}
+
+void DataSystem::loadObjectState(const MapObject& rec, ItemType t, GameObject* go) {
+    ports::mapFiles().loadObjectState(rec, t, go);
+}
+
+void DataSystem::removeStaleTemporaries() {
+    ports::mapFiles().removeStaleTemporaries();
+}

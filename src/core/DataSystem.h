@@ -11,8 +11,9 @@
 class GameObject;
 struct MapObject;
 
-// Keeps what outlives a run: the preference accessors here, and the map file's writing and
-// reading (the section below).
+// Keeps what outlives a run: the preferences (the purse among them) and the map files. The map
+// file half is persistence's MapFiles, reached through the map files port; what it tells the
+// player and the outcome of the last read are kept here.
 class DataSystem : public ComponentT<DataSystem, ISystem>, public SceneSingleton<DataSystem> {
 public:
     ~DataSystem() override;
@@ -31,7 +32,7 @@ public:
     static std::string Multiplayer_GetName();
     static void Multiplayer_SetName(const std::string& newName);
 
-    // ---- Map file: save / read (src/persistence/DataSystemSave.cpp) ----
+    // ---- Map file: save / read (through ports::mapFiles()) ----
     // The version every file is written with.
     static int32_t RAFT_MAP_VERSION;
     // Set while a save is being written.

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "desktop/GameUI.h"
-#include "desktop/InventoryViewParts.h"
+#include "desktop/InventoryWidgets.h"
 #include "engine/Engine.h"
 #include "screens/UIGamePlayMain.h"
 #include "screens/UINewItemQueue.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "desktop/InventoryViewParts.h"
+#include "desktop/InventoryWidgets.h"
 #include "screens/UIGamePlayMain.h"
 
 namespace invview {

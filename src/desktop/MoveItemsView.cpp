@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "desktop/InventoryViewParts.h"
+#include "desktop/InventoryWidgets.h"
 
 namespace invview {
 

@@ -3,6 +3,7 @@
 #include "core/CoreGameplay.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "persistence/BuiltInMapInstaller.h"
 #include "pictures/StreamableImage.h"
 
 void BuiltInMapsWindow::remapRefs(const RefRemap& m) {
@@ -28,5 +29,6 @@ void BuiltInMapsWindow::Show() {
 void BuiltInMapsWindow::Clicked_Install(size_t index) {
     if (index >= entries.size()) return;
     if (CoreGameplay* director = CoreGameplay::Singleton)
-        director->GiveHiddenMap(entries[index].saveName, entries[index].goldAmount);
+        BuiltInMapInstaller(director->mapAssetKey)
+            .GiveHiddenMap(entries[index].saveName, entries[index].goldAmount);
 }

@@ -11,6 +11,7 @@
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
 #include "persistence/InGameScreenshoot.h"
+#include "persistence/MapFiles.h"
 #include "persistence/MapWorld.h"
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "score/ScoreSystem.h"
@@ -48,6 +49,7 @@ void MapSystem::Init() {
     (void)kRegistered;
     Singleton = this;
     ports::installMapKeeper(&gKeeper);
+    MapFiles::install();
     IsLoaded = true;
     DataSystem::removeStaleTemporaries();
     autoSaveTimer = engine().timers.invokeRepeating(

@@ -26,6 +26,8 @@ struct Material;
 // (drinking, eating, filling the mug, cooking, planting, tool swings, the torch), the look rays,
 // melee hits, hints, and the placing of devices and furniture with the registry of placed objects.
 // The hook and the rod are driven from here through the HookAndRod component on the same object.
+// One file per concern: PlayerSystem.cpp (start-up, input events, frame step, hook and rod),
+// PlayerSystemHand, PlayerSystemUse, PlayerSystemMelee and PlayerSystemPlacing.
 class PlayerSystem : public ComponentT<PlayerSystem, ISystem>, public SceneSingleton<PlayerSystem> {
 public:
     // Look-ray layers (the templates assign them).
@@ -59,7 +61,7 @@ public:
         cam_potato_cooked, cam_fish2, cam_fish2_cooked, cam_axe, cam_hammer, cam_seeds, cam_crowbar,
         cam_torch;
 
-    // ---- Placing (PlacedItems.cpp) ----
+    // ---- Placing (PlayerSystemPlacing.cpp) ----
     Ref<GameObject> creatingObject;
     Vec3 placePos{0.f};
     float maxSpawnDist = 2.f;
@@ -73,7 +75,7 @@ public:
     void Update() override;
     void LateUpdate() override;
 
-    // ---- The item in hand ----
+    // ---- The item in hand (PlayerSystemHand.cpp) ----
     void setActiveItem(ItemType it, bool bShowNotif);
     ItemType getActiveItem() const { return activeItem; }
     bool hasActiveItem() const { return activeItem != ItemType::None; }
@@ -86,7 +88,7 @@ public:
     // The in-hand model of an item kind, or none.
     GameObject* modelForItem(ItemType it) const;
 
-    // ---- Look rays and melee ----
+    // ---- Look rays and melee (PlayerSystemMelee.cpp) ----
     Ray GetCenterRay() const;
     bool isLookingAtWater() const;
     GameObject* checkLookAtUseable() const;
@@ -120,7 +122,7 @@ public:
     GameObject* createHookLineRenderer();
     void showLineRenderer();
 
-    // ---- Placing and the registry of placed objects (PlacedItems.cpp) ----
+    // ---- Placing and the registry of placed objects (PlayerSystemPlacing.cpp) ----
     GameObject* placeTemplateFor(ItemType it) const;
     void setupCreatingObject(GameObject* tmpl);
     void placeSelectedItemOnMap();
@@ -139,6 +141,7 @@ public:
     void updatePlacing();
 
 private:
+    // The use button on food and water (PlayerSystemUse.cpp).
     void dispatchUse(bool press);
     void useEmptyMug(bool press);
     void useSaltWaterMug(bool press);
@@ -149,11 +152,13 @@ private:
     // Raw food on a cooker: the busy and finished refusals, else one taken and cooking started.
     bool useOnCooker(Cooker* cooker, ItemType food);
     void useSeeds(bool press);
+    // The tools (PlayerSystemMelee.cpp).
     void updateSpear(bool press);
     // One swing of the axe, hammer or crowbar.
     void updateSwing(ItemType tool, bool press);
     void updateTorch(bool press);
     void updateHammerPreview();
+    // The hand (PlayerSystemHand.cpp).
     // Keeps `it` in hand while at least one is left, else empties the hand.
     void keepOrEmptyHand(ItemType it);
     void SetupViewMesh(GameObject* model);

@@ -7,12 +7,12 @@
 #include <memory>
 #include <tuple>
 
-#include "GlTestContext.h"
 #include "content/WorldContent.h"
 #include "engine/Engine.h"
 #include "engine/MeshBuilder.h"
 #include "kinds/Palette.h"
 #include "render/Renderer.h"
+#include "support/GlTestContext.h"
 
 namespace {
 

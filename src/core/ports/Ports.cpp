@@ -1,6 +1,7 @@
 #include "core/StaticReset.h"
 #include "core/ports/GameScreens.h"
 #include "core/ports/InputState.h"
+#include "core/ports/MapFiles.h"
 #include "core/ports/MapState.h"
 #include "core/ports/Notices.h"
 #include "core/ports/PlayerHand.h"
@@ -20,6 +21,7 @@ IGameScreens gNoScreens;
 ISharedGame gSinglePlayer;
 IPlayerHand gNoPlayer;
 IMapKeeper gNoMaps;
+IMapFiles gNoMapFiles;
 IRaft gNoRaft;
 
 INotices* gNotices = nullptr;
@@ -28,6 +30,7 @@ IGameScreens* gScreens = nullptr;
 ISharedGame* gSharedGame = nullptr;
 IPlayerHand* gPlayerHand = nullptr;
 IMapKeeper* gMapKeeper = nullptr;
+IMapFiles* gMapFiles = nullptr;
 IRaft* gRaft = nullptr;
 
 const StaticReset kRegistered([] {
@@ -37,6 +40,7 @@ const StaticReset kRegistered([] {
     gSharedGame = nullptr;
     gPlayerHand = nullptr;
     gMapKeeper = nullptr;
+    gMapFiles = nullptr;
     gRaft = nullptr;
     gIdleInput = InputState{};
 });
@@ -95,6 +99,13 @@ IMapKeeper& mapKeeper() {
 }
 void installMapKeeper(IMapKeeper* k) {
     gMapKeeper = k;
+}
+
+IMapFiles& mapFiles() {
+    return gMapFiles ? *gMapFiles : gNoMapFiles;
+}
+void installMapFiles(IMapFiles* f) {
+    gMapFiles = f;
 }
 
 IRaft& raft() {

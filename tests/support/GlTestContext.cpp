@@ -1,4 +1,4 @@
-#include "GlTestContext.h"
+#include "support/GlTestContext.h"
 
 #include <GL/glew.h>
 #include <SDL.h>

@@ -1,4 +1,5 @@
-// DataSystem's map file side: writing the world into a map file and rebuilding it from one.
+#include "persistence/MapFiles.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
 #include "core/MainSystem.h"
-#include "core/StaticReset.h"
 #include "core/ports/GameScreens.h"
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
@@ -24,16 +24,9 @@
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "sound/SoundSystem.h"
 
-int32_t DataSystem::RAFT_MAP_VERSION = kMapVersionCurrent;
-bool DataSystem::bIsBusyWriting = false;
-
 namespace {
 
-const StaticReset kRegistered([] {
-    DataSystem::RAFT_MAP_VERSION = kMapVersionCurrent;
-    DataSystem::bIsBusyWriting = false;
-});
-
+MapFiles gMapFiles;
 // How many damaged copies of one map are kept before the oldest is reused.
 constexpr int kMaxDamagedCopies = 20;
 
@@ -127,8 +120,7 @@ std::string replaced(std::string text, std::string_view key, const std::string& 
 
 // ---- Saving ----
 
-bool DataSystem::saveToBytes(const std::string& saveName, std::vector<uint8_t>& out) {
-    (void)kRegistered;
+bool MapFiles::saveToBytes(DataSystem&, const std::string& saveName, std::vector<uint8_t>& out) {
     const char* missing = nullptr;
     if (mapworld::playerMovementMissing())
         missing = " because PM is null";
@@ -161,7 +153,7 @@ bool DataSystem::saveToBytes(const std::string& saveName, std::vector<uint8_t>& 
     bs.checkForFriedBuildables();
 
     MapData m;
-    m.version = RAFT_MAP_VERSION;
+    m.version = DataSystem::RAFT_MAP_VERSION;
     const Vec3 p = mapworld::lastDryPosition();
     m.playerPos = {p.x, p.y, p.z};
     if (Camera* cam = engine().mainCamera.get()) {
@@ -202,23 +194,23 @@ bool DataSystem::saveToBytes(const std::string& saveName, std::vector<uint8_t>& 
     return true;
 }
 
-bool DataSystem::save(const std::string& saveName) {
-    if (bIsBusyWriting) {
+bool MapFiles::save(DataSystem& ds, const std::string& saveName) {
+    if (DataSystem::bIsBusyWriting) {
         debugLog().debug("Save: " + saveName + " not saving because I am already saving");
         return false;
     }
-    bIsBusyWriting = true;
+    DataSystem::bIsBusyWriting = true;
     if (!files::isPlainFileName(saveName)) {
         debugLog().debug("save: not saving " + saveName + " because it is not a plain file name");
-        bIsBusyWriting = false;
+        DataSystem::bIsBusyWriting = false;
         return false;
     }
     bool written = false;
     std::string error;
     try {
         std::vector<uint8_t> bytes;
-        if (!saveToBytes(saveName, bytes)) {
-            bIsBusyWriting = false;
+        if (!saveToBytes(ds, saveName, bytes)) {
+            DataSystem::bIsBusyWriting = false;
             return false;
         }
         const std::string path = engine().paths.data(saveName);
@@ -233,36 +225,36 @@ bool DataSystem::save(const std::string& saveName) {
         // stay set, or no save would ever run again.
         error = e.what();
     }
-    bIsBusyWriting = false;
+    DataSystem::bIsBusyWriting = false;
     if (!written) {
         debugLog().error("save: could not write " + saveName + ": " + error);
-        if (!saveFailedNotification.empty()) ports::notices().showNotification(saveFailedNotification);
+        if (!ds.saveFailedNotification.empty()) ports::notices().showNotification(ds.saveFailedNotification);
     }
     return written;
 }
 
-void DataSystem::removeStaleTemporaries() {
+void MapFiles::removeStaleTemporaries() {
     const std::string& dir = engine().paths.dataDir;
     if (dir.empty()) return;
     if (const int n = localfiles::removeStaleTemporaries(dir); n > 0)
         debugLog().debug("removed " + std::to_string(n) + " temporary files left by an interrupted save");
 }
 
-void DataSystem::saveObjectState(MapObject& rec, ItemType t, GameObject* go) {
+void MapFiles::saveObjectState(MapObject& rec, ItemType t, GameObject* go) {
     if (go) mapworld::writeDeviceState(go, t, rec);
 }
 
-void DataSystem::loadObjectState(const MapObject& rec, ItemType t, GameObject* go) {
+void MapFiles::loadObjectState(const MapObject& rec, ItemType t, GameObject* go) {
     if (go) mapworld::readDeviceState(go, t, rec);
 }
 
 // ---- Reading ----
 
-bool DataSystem::read(const std::string& saveName) {
-    lastDamagedBackup.clear();
-    lastLoadedBackup.clear();
-    lastReadLoaded = false;
-    if (bIsBusyWriting) {
+bool MapFiles::read(DataSystem& ds, const std::string& saveName) {
+    ds.lastDamagedBackup.clear();
+    ds.lastLoadedBackup.clear();
+    ds.lastReadLoaded = false;
+    if (DataSystem::bIsBusyWriting) {
         debugLog().debug("Read: " + saveName + " not reading because i am writing");
         return true;
     }
@@ -273,15 +265,15 @@ bool DataSystem::read(const std::string& saveName) {
     const std::string path = engine().paths.data(saveName);
     std::string why;
     if (auto bytes = readGoodMap(path, why)) {
-        lastReadLoaded = true;
-        return readBytes(*bytes);
+        ds.lastReadLoaded = true;
+        return readBytes(ds, *bytes);
     }
     debugLog().debug("Read: " + saveName + " is damaged: " + why);
     // Nothing of a damaged file becomes the world: a part of a raft played on and saved would
     // replace the whole one. The original is kept beside it whatever happens next.
-    lastDamagedBackup = keepDamagedCopy(path);
-    if (!lastDamagedBackup.empty())
-        debugLog().debug("Read: the damaged " + saveName + " is kept as " + fileName(lastDamagedBackup));
+    ds.lastDamagedBackup = keepDamagedCopy(path);
+    if (!ds.lastDamagedBackup.empty())
+        debugLog().debug("Read: the damaged " + saveName + " is kept as " + fileName(ds.lastDamagedBackup));
     for (int g = 1; g <= kBackupGenerations; ++g) {
         const std::string bak = backupPath(path, g);
         if (!files::exists(bak)) continue;
@@ -292,43 +284,44 @@ bool DataSystem::read(const std::string& saveName) {
         }
         const std::string when = localfiles::modificationTime(bak);
         // A file too big to copy (or unreadable) is moved aside whole before a save can replace it.
-        if (lastDamagedBackup.empty() && files::exists(path)) {
+        if (ds.lastDamagedBackup.empty() && files::exists(path)) {
             std::string target = path + ".damaged";
             for (int i = 1; files::exists(target) && i < kMaxDamagedCopies; ++i)
                 target = path + ".damaged." + std::to_string(i);
             if (!files::exists(target) && ::rename(path.c_str(), target.c_str()) == 0)
-                lastDamagedBackup = target;
+                ds.lastDamagedBackup = target;
         }
         debugLog().debug("Read: " + saveName + " is damaged; loaded the backup " + fileName(bak) + " of " +
                          when);
-        lastReadLoaded = true;
-        lastLoadedBackup = fileName(bak);
-        const bool stopped = readBytes(*bytes);
-        if (!backupLoadedNotification.empty())
+        ds.lastReadLoaded = true;
+        ds.lastLoadedBackup = fileName(bak);
+        const bool stopped = readBytes(ds, *bytes);
+        if (!ds.backupLoadedNotification.empty())
             ports::notices().showNotification(
-                replaced(replaced(backupLoadedNotification, "{n}", std::to_string(g)), "{time}", when));
+                replaced(replaced(ds.backupLoadedNotification, "{n}", std::to_string(g)), "{time}", when));
         return stopped;
     }
     debugLog().debug("Read: " + saveName + " is damaged and has no good backup; it was not loaded");
-    if (!noGoodCopyNotification.empty()) ports::notices().showNotification(noGoodCopyNotification);
+    if (!ds.noGoodCopyNotification.empty()) ports::notices().showNotification(ds.noGoodCopyNotification);
     return true;
 }
 
-bool DataSystem::readStream(std::span<const uint8_t> stream) {
-    lastDamagedBackup.clear();
-    lastLoadedBackup.clear();
+bool MapFiles::readStream(DataSystem& ds, std::span<const uint8_t> stream) {
+    ds.lastDamagedBackup.clear();
+    ds.lastLoadedBackup.clear();
     // The lobby reply's header comes first.
     constexpr size_t kReplyHeader = 8;
     if (stream.size() < kReplyHeader) {
         debugLog().debug("Read: the received map is shorter than its header");
         return true;
     }
-    const bool stopped = readBytes(stream.subspan(kReplyHeader));
-    if (stopped && !damagedMapNotification.empty()) ports::notices().showNotification(damagedMapNotification);
+    const bool stopped = readBytes(ds, stream.subspan(kReplyHeader));
+    if (stopped && !ds.damagedMapNotification.empty())
+        ports::notices().showNotification(ds.damagedMapNotification);
     return stopped;
 }
 
-bool DataSystem::readBytes(std::span<const uint8_t> bytes) {
+bool MapFiles::readBytes(DataSystem&, std::span<const uint8_t> bytes) {
     MapReadResult r = decodeMap(bytes);
     if (r.stoppedIn == MapSection::Header) {
         // Nothing of the world was read: keep the one there is.
@@ -393,11 +386,11 @@ bool DataSystem::readBytes(std::span<const uint8_t> bytes) {
 
 // ---- Files and the world ----
 
-bool DataSystem::exists(const std::string& saveName) const {
+bool MapFiles::exists(const std::string& saveName) const {
     return files::isPlainFileName(saveName) && files::exists(engine().paths.data(saveName));
 }
 
-std::vector<std::string> DataSystem::getSavesList() const {
+std::vector<std::string> MapFiles::getSavesList() const {
     std::vector<std::string> names;
     const std::string& dir = engine().paths.dataDir;
     if (dir.empty()) return names;
@@ -413,8 +406,12 @@ std::vector<std::string> DataSystem::getSavesList() const {
     return names;
 }
 
-void DataSystem::clearAll() {
+void MapFiles::clearAll() {
     if (BuildSystem* bs = BuildSystem::Singleton) bs->deleteAllBuildings();
     mapworld::deletePlacedObjects();
     if (InventorySystem* inv = InventorySystem::Singleton) inv->deleteAllItems();
+}
+
+void MapFiles::install() {
+    ports::installMapFiles(&gMapFiles);
 }

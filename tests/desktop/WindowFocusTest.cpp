@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "GlTestContext.h"
 #include "engine/Json.h"
 #include "support/EngineFixture.h"
+#include "support/GlTestContext.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "GlTestContext.h"
 #include "support/EngineFixture.h"
+#include "support/GlTestContext.h"
 
 namespace {
 

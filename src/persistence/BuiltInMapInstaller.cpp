@@ -1,5 +1,5 @@
-// CoreGameplay's installer of the built-in maps.
-#include "core/CoreGameplay.h"
+#include "persistence/BuiltInMapInstaller.h"
+
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
 #include "engine/LocalFiles.h"
@@ -11,8 +11,8 @@ const char* kAlreadyHaveIt = "你已经有这张地图了！";
 const char* kReceived = "你收到了地图和黄金。\n玩得高兴";
 }  // namespace
 
-bool CoreGameplay::decryptFile(std::span<const uint8_t> src, const std::string& tg) {
-    const std::vector<uint8_t> plain = scrambled(src, mapAssetKey);
+bool BuiltInMapInstaller::decryptFile(std::span<const uint8_t> src, const std::string& tg) const {
+    const std::vector<uint8_t> plain = scrambled(src, key_);
     std::string error;
     if (!files::writeAtomic(tg, {reinterpret_cast<const char*>(plain.data()), plain.size()}, &error)) {
         debugLog().debug("decryptFile: could not write " + tg + ": " + error);
@@ -21,7 +21,7 @@ bool CoreGameplay::decryptFile(std::span<const uint8_t> src, const std::string& 
     return true;
 }
 
-bool CoreGameplay::decryptFile(const std::string& sr, const std::string& tg) {
+bool BuiltInMapInstaller::decryptFile(const std::string& sr, const std::string& tg) const {
     std::string why;
     auto bytes = localfiles::readLimited(sr, mapfile::kMaxMapFileBytes, why);
     if (!bytes) {
@@ -31,7 +31,7 @@ bool CoreGameplay::decryptFile(const std::string& sr, const std::string& tg) {
     return decryptFile(*bytes, tg);
 }
 
-void CoreGameplay::GiveHiddenMap(const std::string& saveName, int goldAmount) {
+void BuiltInMapInstaller::GiveHiddenMap(const std::string& saveName, int goldAmount) const {
     if (!files::isPlainFileName(saveName) || engine().paths.dataDir.empty()) {
         debugLog().debug("GiveHiddenMap: refused " + saveName);
         return;
@@ -48,7 +48,7 @@ void CoreGameplay::GiveHiddenMap(const std::string& saveName, int goldAmount) {
         debugLog().debug("GiveHiddenMap: the asset " + asset + " cannot be read: " + why);
         return;
     }
-    const std::vector<uint8_t> plain = scrambled(*bytes, mapAssetKey);
+    const std::vector<uint8_t> plain = scrambled(*bytes, key_);
     // A wrong key gives noise, and noise installed as a map would never load; nothing is
     // installed and no gold given for it.
     if (const MapFileCheck check = checkMapFile(plain); check.damaged()) {

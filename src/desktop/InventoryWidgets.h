@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the files that draw the inventory screens (InventoryView.cpp, CraftingView.cpp,
-// ItemShopView.cpp, MoveItemsView.cpp).
+// The slot widgets, grids, amount fields and window frame the inventory screens are drawn with
+// (InventoryView.cpp, CraftingView.cpp, ItemShopView.cpp, MoveItemsView.cpp), and their entry points.
 #include <imgui.h>
 
 #include "desktop/Theme.h"

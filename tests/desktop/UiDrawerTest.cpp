@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "GlTestContext.h"
 #include "backends/imgui_impl_opengl3.h"
 #include "desktop/UiDrawer.h"
 #include "render/GlUtil.h"
 #include "render/Renderer.h"
+#include "support/GlTestContext.h"
 
 namespace {
 

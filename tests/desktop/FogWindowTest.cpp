@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "GlTestContext.h"
 #include "support/EngineFixture.h"
+#include "support/GlTestContext.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <functional>
 
-#include "GlTestContext.h"
 #include "engine/Json.h"
 #include "support/EngineFixture.h"
+#include "support/GlTestContext.h"
 
 namespace {
 

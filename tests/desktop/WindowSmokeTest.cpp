@@ -7,10 +7,10 @@
 #include <fstream>
 #include <set>
 
-#include "GlTestContext.h"
 #include "content/WorldContent.h"
 #include "engine/Engine.h"
 #include "support/EngineFixture.h"
+#include "support/GlTestContext.h"
 
 namespace {
 

@@ -1,10 +1,7 @@
-#include "core/CreateMonoGO.h"
-
-#include <cxxabi.h>
+#include "core/KindNames.h"
 
 #include <array>
-#include <cstdlib>
-#include <memory>
+#include <cstdint>
 
 namespace {
 
@@ -63,23 +60,18 @@ constexpr std::array<const char*, 11> kBuildableMenuNames = {
 
 }  // namespace
 
-std::string CreateMonoGO::TOCH(ItemType it) {
+namespace kindnames {
+
+std::string itemMessageName(ItemType it) {
     const auto i = static_cast<int32_t>(it);
     if (i < 0 || i >= static_cast<int32_t>(kItemMessageNames.size())) return "";
     return kItemMessageNames[static_cast<size_t>(i)];
 }
 
-std::string CreateMonoGO::ToCH2(BuildableType bt) {
+std::string buildableMenuName(BuildableType bt) {
     const auto i = static_cast<int32_t>(bt);
     if (i < 1 || i >= static_cast<int32_t>(kBuildableMenuNames.size())) return "";
     return kBuildableMenuNames[static_cast<size_t>(i)];
 }
 
-std::string CreateMonoGO::demangledName(const char* mangled) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> d(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                             std::free);
-    std::string name = (status == 0 && d) ? d.get() : mangled;
-    const size_t colon = name.rfind("::");
-    return colon == std::string::npos ? name : name.substr(colon + 2);
-}
+}  // namespace kindnames
