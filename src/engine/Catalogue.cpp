@@ -95,7 +95,8 @@ void Catalogue::clear() {
     misses_.clear();
 }
 
-bool Catalogue::matchTemplate(const Template& t, std::string_view text, std::vector<std::string>& pieces) const {
+bool Catalogue::matchTemplate(const Template& t, std::string_view text,
+                              std::vector<std::string>& pieces) const {
     pieces.clear();
     const std::string& first = t.literals.front();
     if (text.substr(0, first.size()) != first) return false;
@@ -105,7 +106,8 @@ bool Catalogue::matchTemplate(const Template& t, std::string_view text, std::vec
         const bool last = i + 1 == t.names.size();
         size_t end;
         if (last) {
-            if (text.size() < at + next.size() || text.substr(text.size() - next.size()) != next) return false;
+            if (text.size() < at + next.size() || text.substr(text.size() - next.size()) != next)
+                return false;
             end = text.size() - next.size();
         } else if (next.empty()) {
             return false;  // two placeholders side by side cannot be told apart
@@ -148,7 +150,8 @@ const std::string* Catalogue::find(std::string_view text) const {
         size_t at = 0;
         while (true) {
             const size_t nl = key.find('\n', at);
-            const std::string_view line = std::string_view(key).substr(at, nl == std::string::npos ? nl : nl - at);
+            const std::string_view line =
+                std::string_view(key).substr(at, nl == std::string::npos ? nl : nl - at);
             const std::string* t = find(line);
             if (t) found = true;
             out += t ? *t : std::string(line);

@@ -153,7 +153,8 @@ std::vector<std::string> literalsOf(const std::string& src) {
             i = j + 1;
             continue;
         }
-        if (c == 'R' && src.compare(i, 2, "R\"") == 0 && (i == 0 || !(std::isalnum(src[i - 1]) || src[i - 1] == '_'))) {
+        if (c == 'R' && src.compare(i, 2, "R\"") == 0 &&
+            (i == 0 || !(std::isalnum(src[i - 1]) || src[i - 1] == '_'))) {
             const size_t open = src.find('(', i);
             const std::string end = ")" + src.substr(i + 2, open - i - 2) + "\"";
             i = src.find(end, open) + end.size();
@@ -181,8 +182,8 @@ std::vector<std::string> literalsOf(const std::string& src) {
                     s += src[j++];
                 }
             }
-            const bool adjacent = lastEnd != std::string::npos &&
-                                  src.find_first_not_of(" \t\r\n", lastEnd) == i;
+            const bool adjacent =
+                lastEnd != std::string::npos && src.find_first_not_of(" \t\r\n", lastEnd) == i;
             if (adjacent)
                 out.back() += s;
             else
@@ -206,7 +207,8 @@ const std::set<std::string> kNeverShown = {
 };
 
 bool hasChinese(const std::string& s) {
-    return std::any_of(s.begin(), s.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0x80) != 0; });
+    return std::any_of(s.begin(), s.end(),
+                       [](char ch) { return (static_cast<unsigned char>(ch) & 0x80) != 0; });
 }
 
 TEST(Catalogue, EveryShownTextOfTheSourcesHasAnEnglishEntry) {
@@ -246,7 +248,8 @@ TEST(Catalogue, EveryShownTextOfTheSourcesHasAnEnglishEntry) {
     }
     std::vector<std::string> missing;
     size_t checked = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(DW_SOURCE_DIR) + "/src")) {
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::string(DW_SOURCE_DIR) + "/src")) {
         const auto ext = entry.path().extension();
         if (ext != ".cpp" && ext != ".h") continue;
         std::ifstream in(entry.path(), std::ios::binary);
@@ -261,9 +264,10 @@ TEST(Catalogue, EveryShownTextOfTheSourcesHasAnEnglishEntry) {
             std::string trimmed = shown;
             while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\n'))
                 trimmed.pop_back();
-            const bool inTemplate = std::any_of(templates.begin(), templates.end(), [&](const std::string& t) {
-                return !trimmed.empty() && t.find(trimmed) != std::string::npos;
-            });
+            const bool inTemplate =
+                std::any_of(templates.begin(), templates.end(), [&](const std::string& t) {
+                    return !trimmed.empty() && t.find(trimmed) != std::string::npos;
+                });
             if (!inTemplate) missing.push_back(entry.path().filename().string() + ": " + lit);
         }
     }
