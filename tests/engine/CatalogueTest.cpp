@@ -113,6 +113,7 @@ TEST(Catalogue, TheEnglishCatalogueIsBuilt) {
     EXPECT_EQ(c.translate("第3天"), "Day 3");
     EXPECT_EQ(c.translate("120 金币"), "120 gold");
     EXPECT_EQ(c.translate("合成失败：绳索。\n 你需要 2 树叶"), "Crafting failed: Rope.\n You need 2 Leaves");
+    EXPECT_EQ(c.translate("你需要 2 树叶, 1 木板。"), "You need 2 Leaves, 1 Plank.");
 }
 
 // The string literals of a C++ source, with adjacent literals joined as the compiler joins them
