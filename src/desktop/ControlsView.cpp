@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "desktop/GameScreenDrawing.h"
+#include "desktop/Translate.h"
 
 namespace gameui {
 
@@ -17,11 +18,11 @@ void bindingRow(ControlsWindow& w, const ControlsWindow::Row& row, bool pad, boo
         w.WaitingDevice() == (pad ? ControlsWindow::Device::Pad : ControlsWindow::Device::Keys);
     ImGui::PushID(static_cast<int>(row.action) + (pad ? 1000 : 0));
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(row.label.c_str());
+    ImGui::TextUnformatted(tr(row.label));
     ImGui::SameLine(theme::px(104.f));
     ImGui::PushStyleColor(ImGuiCol_Button, isWaiting ? theme::Accent : theme::Button);
-    const bool clicked =
-        ImGui::Button(row.binding.text.c_str(), ImVec2(ImGui::GetContentRegionAvail().x, theme::px(30.f)));
+    const bool clicked = ImGui::Button(i18n::buttonLabel(row.binding.text.c_str()).c_str(),
+                                       ImVec2(ImGui::GetContentRegionAvail().x, theme::px(30.f)));
     ImGui::PopStyleColor();
     // The press that just ended a wait must not start the next one on the row under it.
     if (clicked && !holdOff) pad ? w.BeginPadRebind(row.action) : w.BeginRebind(row.action);
@@ -49,9 +50,9 @@ void drawControlsWindow(UIGamePlayMain& ui) {
                               ImGuiTableFlags_SizingStretchSame | ImGuiTableFlags_PadOuterX)) {
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
-            ImGui::TextColored(theme::colv(theme::Gold), "%s", "键盘和鼠标");
+            ImGui::TextColored(theme::colv(theme::Gold), "%s", tr("键盘和鼠标"));
             ImGui::TableNextColumn();
-            ImGui::TextColored(theme::colv(theme::Gold), "%s", "手柄");
+            ImGui::TextColored(theme::colv(theme::Gold), "%s", tr("手柄"));
             const size_t n = std::max(w.KeyRows.size(), w.PadRows.size());
             for (size_t i = 0; i < n; ++i) {
                 ImGui::TableNextRow();
@@ -66,11 +67,12 @@ void drawControlsWindow(UIGamePlayMain& ui) {
 
         // What to press, or what the last press did; the fixed keys when there is nothing to say.
         if (!w.StatusText.text.empty())
-            theme::textCentered(w.StatusText.text.c_str(), theme::Gold);
+            theme::textCentered(tr(w.StatusText.text), theme::Gold);
         else
             theme::textCentered("Esc 菜单　I 库存　C 制作　B 物品商店　F11 全屏", theme::TextDim);
         bool invert = w.InvertYToggle.isOn;
-        if (ImGui::Checkbox("反转 Y 轴（鼠标和手柄）", &invert)) w.SetInvertY(invert);
+        if (ImGui::Checkbox(i18n::buttonLabel("反转 Y 轴（鼠标和手柄）").c_str(), &invert))
+            w.SetInvertY(invert);
         const float half = (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) * 0.5f;
         if (theme::bigButton("恢复默认", ImVec2(half / theme::scale(), 44.f))) w.ResetToDefaults();
         ImGui::SameLine();

@@ -1,8 +1,13 @@
 # Gathers every source line that holds a character outside ASCII (the game's Chinese texts, and
 # anything else it shows) into one C++ raw string, so the interface font is built with exactly
 # those glyphs. Run at build time whenever a source changes.
-#   cmake -DSRC_DIR=<src> -DOUT=<file> -P GameTexts.cmake
+# The catalogues of po/ are gathered too, for the characters of the other languages.
+#   cmake -DSRC_DIR=<src> [-DPO_DIR=<po>] -DOUT=<file> -P GameTexts.cmake
 file(GLOB_RECURSE files ${SRC_DIR}/*.cpp ${SRC_DIR}/*.h)
+if(PO_DIR)
+  file(GLOB catalogues ${PO_DIR}/*.po)
+  list(APPEND files ${catalogues})
+endif()
 list(SORT files)
 set(text "")
 foreach(f ${files})

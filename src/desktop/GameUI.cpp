@@ -11,6 +11,7 @@
 #include "desktop/GameFonts.h"
 #include "desktop/GameScreenDrawing.h"
 #include "desktop/Theme.h"
+#include "desktop/Translate.h"
 #include "engine/Engine.h"
 #include "screens/UIGamePlayMain.h"
 #include "screens/UIInventory.h"
@@ -137,6 +138,7 @@ void beforeFrame(Engine& e, int screenW, int screenH) {
 void draw(Engine& e) {
     UIGamePlayMain* ui = UIGamePlayMain::Singleton;
     if (!ui) return;
+    i18n::sync(e);
     readKeys(*ui);
     gPanelsLast.swap(gPanelsThis);
     gPanelsThis.clear();
@@ -180,8 +182,9 @@ void pressMenu(ButtonType t, const std::string& data) {
 }
 
 const char* outsideText(const std::string& s) {
-    gamefonts::noteText(s);
-    return s.c_str();
+    const char* shown = tr(s);
+    gamefonts::noteText(shown);
+    return shown;
 }
 
 void dimScreen(const char* id, float alpha) {

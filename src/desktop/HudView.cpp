@@ -7,6 +7,7 @@
 
 #include "desktop/GameScreenDrawing.h"
 #include "desktop/GameUI.h"
+#include "desktop/Translate.h"
 #include "engine/Engine.h"
 #include "player/ArrayController.h"
 #include "player/PlayerMovement.h"
@@ -49,7 +50,7 @@ void statBar(ImDrawList* dl, ImVec2 posUnits, float frac, bool low, ImU32 color,
     ImFont* font = theme::font(FontSize::Body);
     const float fs = theme::px(theme::fontUnits(FontSize::Body));
     char buf[64];
-    std::snprintf(buf, sizeof buf, low ? "%s  %d%%  !" : "%s  %d%%", label,
+    std::snprintf(buf, sizeof buf, low ? "%s  %d%%  !" : "%s  %d%%", tr(label),
                   static_cast<int>(std::lround(f * 100.f)));
     // A low stat's label pulses too, toward white-hot, so the warning reads without colour vision.
     const ImU32 textCol = low ? lerpCol(theme::Text, IM_COL32(255, 255, 255, 255), pulse) : theme::Text;
@@ -250,7 +251,7 @@ void drawHud(Engine& e, UIGamePlayMain& ui) {
     const float bs = theme::px(theme::fontUnits(FontSize::Body));
     auto centred = [&](const std::string& s, float yUnits, ImU32 col) {
         if (s.empty() || !body) return;
-        const ImVec2 ts = body->CalcTextSizeA(bs, 1e9f, 0.f, s.c_str());
+        const ImVec2 ts = body->CalcTextSizeA(bs, 1e9f, 0.f, tr(s));
         theme::shadowText(bg, ImVec2(mid.x - ts.x * 0.5f, theme::px(yUnits)), col, s.c_str(), body, bs);
     };
     // The plain inventory listing (InventoryText) stays a model value: the quick bar and the
@@ -266,7 +267,7 @@ void drawHud(Engine& e, UIGamePlayMain& ui) {
         theme::drawCoin(dl, ImVec2(p.x + theme::px(14.f), p.y + theme::px(15.f)), theme::px(13.f));
         ImGui::SetCursorScreenPos(ImVec2(p.x + theme::px(36.f), p.y));
         theme::pushFont(FontSize::Large);
-        ImGui::TextColored(theme::colv(theme::Gold), "%s", ui.hud.GoldAmountLabel.text.c_str());
+        ImGui::TextColored(theme::colv(theme::Gold), "%s", tr(ui.hud.GoldAmountLabel.text));
         theme::popFont();
         if (theme::bigButton("商店", ImVec2(100.f, 40.f), theme::ButtonKind::Gold))
             ui.goldShop.OpenGoldPurchables();

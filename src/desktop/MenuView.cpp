@@ -8,6 +8,7 @@
 
 #include "core/DataSystem.h"
 #include "desktop/GameScreenDrawing.h"
+#include "desktop/Translate.h"
 #include "engine/Engine.h"
 
 namespace gameui {
@@ -91,7 +92,7 @@ void newGameWindow(MainMenuScreen& menus) {
     if (!menus.WindowNewGame.active) return;
     if (theme::beginCenteredPanel("##newgame", ImVec2(440.f, 250.f))) {
         theme::panelTitle("新游戏");
-        ImGui::TextUnformatted("地图名称");
+        ImGui::TextUnformatted(tr("地图名称"));
         ImGui::SetNextItemWidth(-1.f);
         if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
         const bool enter = ImGui::InputText("##mapname", &menus.Input_NewGameName.text,
@@ -133,7 +134,7 @@ void mapListWindow(MainMenuScreen& menus) {
                                     IM_COL32_WHITE, theme::px(10.f));
             } else {
                 theme::drawPanelRect(dl, p, ImVec2(p.x + pic.x, p.y + pic.y), 1.f, true);
-                const char* none = "还没有图片";
+                const char* none = tr("还没有图片");
                 const ImVec2 ts = ImGui::CalcTextSize(none);
                 dl->AddText(ImVec2(p.x + (pic.x - ts.x) * 0.5f, p.y + (pic.y - ts.y) * 0.5f), theme::TextDim,
                             none);
@@ -158,19 +159,19 @@ void mapListWindow(MainMenuScreen& menus) {
 
 bool combo(const char* label, UIDropdown& d, int& chosen) {
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(label);
+    ImGui::TextUnformatted(tr(label));
     ImGui::SameLine(theme::px(150.f));
     ImGui::SetNextItemWidth(-1.f);
     const char* preview = d.value >= 0 && d.value < static_cast<int>(d.options.size())
-                              ? d.options[static_cast<size_t>(d.value)].c_str()
+                              ? tr(d.options[static_cast<size_t>(d.value)])
                               : "-";
     bool changed = false;
     ImGui::PushID(label);
     if (ImGui::BeginCombo("##combo", preview)) {
         for (int i = 0; i < static_cast<int>(d.options.size()); ++i) {
             const bool sel = i == d.value;
-            if (ImGui::Selectable(d.options[static_cast<size_t>(i)].c_str(), sel, 0,
-                                  ImVec2(0, theme::px(34.f)))) {
+            if (ImGui::Selectable(i18n::buttonLabel(d.options[static_cast<size_t>(i)].c_str()).c_str(), sel,
+                                  0, ImVec2(0, theme::px(34.f)))) {
                 chosen = i;
                 changed = true;
             }
@@ -184,7 +185,7 @@ bool combo(const char* label, UIDropdown& d, int& chosen) {
 
 bool slider(const char* label, UISlider& s, float& v, const char* fmt) {
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(label);
+    ImGui::TextUnformatted(tr(label));
     ImGui::SameLine(theme::px(150.f));
     ImGui::SetNextItemWidth(-1.f);
     v = s.value;
@@ -199,9 +200,9 @@ void volumeRow(const char* label, OptionsWindow& o, OptionsWindow::SoundChannel 
     const int i = static_cast<int>(ch);
     ImGui::PushID(label);
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(label);
+    ImGui::TextUnformatted(tr(label));
     ImGui::SameLine(theme::px(110.f));
-    const char* const muteLabel = "静音";
+    const char* const muteLabel = tr("静音");
     const float boxW = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x +
                        ImGui::CalcTextSize(muteLabel).x + ImGui::GetStyle().ItemSpacing.x;
     ImGui::SetNextItemWidth(std::max(theme::px(60.f), ImGui::GetContentRegionAvail().x - boxW));
@@ -210,7 +211,7 @@ void volumeRow(const char* label, OptionsWindow& o, OptionsWindow::SoundChannel 
         o.Options_OnVolumeChanged(ch, v);
     ImGui::SameLine();
     bool mute = o.MuteToggles[i].isOn;
-    if (ImGui::Checkbox(muteLabel, &mute)) o.Options_OnMuteChanged(ch, mute);
+    if (ImGui::Checkbox(i18n::buttonLabel("静音").c_str(), &mute)) o.Options_OnMuteChanged(ch, mute);
     ImGui::PopID();
 }
 
@@ -227,6 +228,7 @@ void optionsWindow(UIGamePlayMain& ui) {
         if (combo("水面", ui.options.WaterQualityDropdown, i)) ui.options.ChangeWaterQuality(i);
         if (combo("难度", ui.options.DropdownDifficulity, i)) ui.options.ChangeDifficulity(i);
         if (combo("操作方式", ui.options.DropdownControllingMode, i)) ui.options.SetControllingMode(i);
+        if (combo("语言", ui.options.LanguageDropdown, i)) ui.options.ChangeLanguage(i);
         float v = 0.f;
         if (slider("灵敏度", ui.options.SensivitySlider, v, "%.2f")) ui.options.Options_OnSensivityChanged(v);
         // The interface scale is applied when the slider is let go: the screens resize under it.
@@ -244,7 +246,7 @@ void optionsWindow(UIGamePlayMain& ui) {
         ImGui::EndChild();
         ImGui::SameLine(0.f, theme::px(18.f));
         ImGui::BeginChild("##sound", ImVec2(0.f, 0.f), false);
-        ImGui::TextColored(theme::colv(theme::Gold), "%s", "声音");
+        ImGui::TextColored(theme::colv(theme::Gold), "%s", tr("声音"));
         using Ch = OptionsWindow::SoundChannel;
         volumeRow("总音量", ui.options, Ch::Master);
         volumeRow("音效", ui.options, Ch::Effects);
@@ -269,7 +271,7 @@ void helpWindow(HelpWindow& help) {
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, theme::px(ImVec2(14.f, 10.f)));
         ImGui::BeginChild("##helptext", ImVec2(0.f, 0.f), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
         ImGui::PopStyleVar();
-        theme::textWrapped(help.HelpTopicDesc.text.c_str());
+        theme::textWrapped(tr(help.HelpTopicDesc.text));
         ImGui::EndChild();
     }
     theme::endPanel();
@@ -332,7 +334,7 @@ void drawLoadingScreen(Engine& /*e*/, UIGamePlayMain& ui) {
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     ImFont* f = theme::font(FontSize::Large);
     const float size = theme::px(theme::fontUnits(FontSize::Large));
-    const char* text = "加载中…";
+    const char* text = tr("加载中…");
     const ImVec2 ts = f ? f->CalcTextSizeA(size, 1e9f, 0.f, text) : ImVec2();
     const ImVec2 d = ImGui::GetIO().DisplaySize;
     theme::shadowText(dl, ImVec2((d.x - ts.x) * 0.5f, (d.y - ts.y) * 0.5f), theme::Text, text, f, size);

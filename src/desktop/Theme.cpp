@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/Translate.h"
 #include "kinds/Palette.h"
 
 namespace theme {
@@ -221,10 +222,11 @@ bool beginCenteredPanel(const char* id, ImVec2 sizeUnits, float alpha) {
 }
 
 void panelTitle(const char* text, bool atStart) {
+    text = tr(text);
     pushFont(FontSize::Large);
     if (atStart) {
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + px(6.f));
-        ImGui::TextColored(colv(Gold), "%s", text);
+        ImGui::TextColored(colv(Gold), "%s", tr(text));
     } else {
         textCentered(text, Gold);
     }
@@ -273,7 +275,7 @@ bool bigButton(const char* label, ImVec2 sizeUnits, ButtonKind kind, bool enable
     ImGui::PushStyleColor(ImGuiCol_Text, darkText ? col(0.2f, 0.12f, 0.03f) : (enabled ? Text : TextDim));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, px(12.f));
     if (!enabled) ImGui::BeginDisabled();
-    const bool clicked = ImGui::Button(label, size);
+    const bool clicked = ImGui::Button(i18n::buttonLabel(label).c_str(), size);
     if (!enabled) ImGui::EndDisabled();
     // A light rim makes the button read as a raised plank.
     const ImVec2 mn = ImGui::GetItemRectMin(), mx = ImGui::GetItemRectMax();
@@ -311,6 +313,7 @@ HoldState roundButton(const char* id, ImVec2 centerUnits, float radiusUnits, con
     dl->AddCircleFilled(c, r, withAlpha(s.held ? ButtonActive : PanelFill, std::min(a, 1.f)), 40);
     dl->AddCircle(c, r, withAlpha(PanelRim, std::min(a + 0.2f, 1.f)), 40, std::max(1.5f, px(2.5f)));
     if (label && *label) {
+        label = tr(label);
         ImFont* f = font(FontSize::Body) ? font(FontSize::Body) : ImGui::GetFont();
         const float size = px(fontUnits(FontSize::Body));
         const ImVec2 ts = f->CalcTextSizeA(size, 1e9f, 0.f, label);
@@ -326,6 +329,7 @@ HoldState roundButton(const char* id, ImVec2 centerUnits, float radiusUnits, con
 void shadowText(ImDrawList* dl, ImVec2 pos, ImU32 color, const char* text, ImFont* f, float sizePx) {
     if (!f) f = ImGui::GetFont();
     if (sizePx <= 0.f) sizePx = ImGui::GetFontSize();
+    text = tr(text);
     const float o = std::max(1.f, px(1.5f));
     const float a = colv(color).w;
     dl->AddText(f, sizePx, ImVec2(pos.x + o, pos.y + o), withAlpha(TextShadow, a), text);
@@ -335,7 +339,7 @@ void shadowText(ImDrawList* dl, ImVec2 pos, ImU32 color, const char* text, ImFon
 void textCentered(const char* text, ImU32 color) {
     // Line by line, each centred on the window's content width.
     const float w = ImGui::GetContentRegionAvail().x;
-    const char* line = text;
+    const char* line = tr(text);
     while (true) {
         const char* end = line;
         while (*end && *end != '\n')
@@ -354,7 +358,7 @@ void textCentered(const char* text, ImU32 color) {
 void textWrapped(const char* text, ImU32 color) {
     if (color) ImGui::PushStyleColor(ImGuiCol_Text, color);
     ImGui::PushTextWrapPos(0.f);
-    ImGui::TextUnformatted(text);
+    ImGui::TextUnformatted(tr(text));
     ImGui::PopTextWrapPos();
     if (color) ImGui::PopStyleColor();
 }

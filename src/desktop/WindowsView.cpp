@@ -11,6 +11,7 @@
 
 #include "desktop/GameScreenDrawing.h"
 #include "desktop/GameUI.h"
+#include "desktop/Translate.h"
 #include "engine/Engine.h"
 #include "screens/UIInventory.h"
 
@@ -34,7 +35,7 @@ void goldShop(UIGamePlayMain& ui) {
     const ImVec2 size(std::min(c.x - 40.f, 780.f), std::min(c.y - 60.f, 520.f));
     if (theme::beginCenteredPanel("##goldshop", size)) {
         theme::panelTitle("金币商店", true);
-        ImGui::TextColored(theme::colv(theme::Gold), "%s", ui.hud.GoldAmountLabel.text.c_str());
+        ImGui::TextColored(theme::colv(theme::Gold), "%s", tr(ui.hud.GoldAmountLabel.text));
         ImGui::SameLine(ImGui::GetContentRegionAvail().x - theme::px(300.f));
         // Cooling down, the button says how long is left and does nothing.
         const bool ready = ui.goldShop.IsFreeGoldReady();
@@ -67,20 +68,19 @@ void goldShop(UIGamePlayMain& ui) {
             ImFont* f = theme::font(FontSize::Body);
             const float fs = theme::px(theme::fontUnits(FontSize::Body));
             const ImVec2 ts =
-                f ? f->CalcTextSizeA(fs, w - theme::px(16.f), w - theme::px(16.f), item.title.c_str())
-                  : ImVec2();
+                f ? f->CalcTextSizeA(fs, w - theme::px(16.f), w - theme::px(16.f), tr(item.title)) : ImVec2();
             dl->AddText(f, fs, ImVec2(p.x + (w - ts.x) * 0.5f, p.y + theme::px(16.f)), theme::Text,
-                        item.title.c_str(), nullptr, w - theme::px(16.f));
+                        tr(item.title), nullptr, w - theme::px(16.f));
             // The price plate at the bottom of the card.
             const ImVec2 q0(p.x + theme::px(14.f), p.y + h - theme::px(46.f)),
                 q1(p.x + w - theme::px(14.f), p.y + h - theme::px(12.f));
             dl->AddRectFilled(q0, q1, theme::col(0.f, 0.f, 0.f, 0.3f), theme::px(10.f));
-            const ImVec2 ps = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, item.TxtWithAmount.text.c_str()) : ImVec2();
+            const ImVec2 ps = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, tr(item.TxtWithAmount.text)) : ImVec2();
             const float rowW = ps.x + theme::px(26.f);
             const float x0 = (q0.x + q1.x - rowW) * 0.5f;
             theme::drawCoin(dl, ImVec2(x0 + theme::px(9.f), (q0.y + q1.y) * 0.5f), theme::px(9.f));
             dl->AddText(f, fs, ImVec2(x0 + theme::px(24.f), (q0.y + q1.y - ps.y) * 0.5f), theme::Gold,
-                        item.TxtWithAmount.text.c_str());
+                        tr(item.TxtWithAmount.text));
             if (clicked) ui.goldShop.RequestPurchaseForGold(item);
             ImGui::PopID();
         }
@@ -115,15 +115,15 @@ void dailyReward(DailyRewardsWindow& window) {
                         theme::px(12.f), 0, theme::px(today ? 3.f : 1.5f));
             ImFont* f = theme::font(FontSize::Body);
             const float fs = theme::px(theme::fontUnits(FontSize::Body));
-            const ImVec2 ds = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, r.TxtDay.text.c_str()) : ImVec2();
+            const ImVec2 ds = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, tr(r.TxtDay.text)) : ImVec2();
             dl->AddText(f, fs, ImVec2(p.x + (w - ds.x) * 0.5f, p.y + theme::px(10.f)),
-                        alphaOf(theme::Text, a), r.TxtDay.text.c_str());
+                        alphaOf(theme::Text, a), tr(r.TxtDay.text));
             theme::drawCoin(dl, ImVec2(p.x + w * 0.5f, p.y + h * 0.47f), theme::px(22.f), a);
             ImFont* fl = theme::font(FontSize::Large);
             const float ls = theme::px(theme::fontUnits(FontSize::Large));
-            const ImVec2 as = fl ? fl->CalcTextSizeA(ls, 1e9f, 0.f, r.TxtAmount.text.c_str()) : ImVec2();
+            const ImVec2 as = fl ? fl->CalcTextSizeA(ls, 1e9f, 0.f, tr(r.TxtAmount.text)) : ImVec2();
             dl->AddText(fl, ls, ImVec2(p.x + (w - as.x) * 0.5f, p.y + h - as.y - theme::px(10.f)),
-                        alphaOf(theme::Gold, a), r.TxtAmount.text.c_str());
+                        alphaOf(theme::Gold, a), tr(r.TxtAmount.text));
             if (r.Checkmark.active) {
                 const ImVec2 m(p.x + w - theme::px(20.f), p.y + theme::px(20.f));
                 dl->AddCircleFilled(m, theme::px(13.f), theme::Good, 20);
@@ -160,7 +160,7 @@ void sleeping(UIGamePlayMain& ui, SleepWindow& window) {
     if (theme::beginCenteredPanel("##sleep", ImVec2(460.f, 320.f))) {
         theme::panelTitle("睡觉");
         theme::pushFont(FontSize::Large);
-        theme::textCentered(window.SleepingTxtTime.text.c_str(), theme::Text);
+        theme::textCentered(tr(window.SleepingTxtTime.text), theme::Text);
         theme::popFont();
         ImGui::SetNextItemWidth(-1.f);
         float v = window.SleepingTimeSlider.value;
@@ -168,7 +168,7 @@ void sleeping(UIGamePlayMain& ui, SleepWindow& window) {
             window.SleepingTimeSlider.value = v;
             window.OnSleepingTimeSliderChanged(v);
         }
-        theme::textCentered(window.SleepingTxtPriceGold.text.c_str(), theme::Gold);
+        theme::textCentered(tr(window.SleepingTxtPriceGold.text), theme::Gold);
         ImGui::Dummy(ImVec2(0.f, theme::px(4.f)));
         const float w =
             (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) / theme::scale() * 0.5f;
@@ -192,7 +192,7 @@ void revokeDeath(UIGamePlayMain& ui, DeathWindow& window) {
         theme::textCentered("你已经死了", theme::Danger);
         theme::popFont();
         theme::pushFont(FontSize::Large);
-        theme::textCentered(window.RevokeWindowDeathReason.text.c_str(), theme::Text);
+        theme::textCentered(tr(window.RevokeWindowDeathReason.text), theme::Text);
         theme::popFont();
         ImGui::Dummy(ImVec2(0.f, theme::px(10.f)));
         const float w =
@@ -211,10 +211,10 @@ void advertWait(AdvertWaitWindow& window) {
     dimScreen("##waitdim", 0.55f);
     if (theme::beginCenteredPanel("##advertwait", ImVec2(420.f, 250.f))) {
         theme::panelTitle("请稍候");
-        theme::textCentered(window.TxtTitle.text.c_str(), theme::TextDim);
+        theme::textCentered(tr(window.TxtTitle.text), theme::TextDim);
         // The large font: the title font holds only the glyphs of the titles.
         theme::pushFont(FontSize::Large);
-        theme::textCentered(window.TxtCountdown.text.c_str(), theme::Gold);
+        theme::textCentered(tr(window.TxtCountdown.text), theme::Gold);
         theme::popFont();
         // The bar empties as the wait runs out.
         const float frac = window.waitSeconds > 0.f ? window.secondsLeft / window.waitSeconds : 0.f;
@@ -347,7 +347,7 @@ void drawMessages(Engine& /*e*/, UIGamePlayMain& ui) {
         // The title font holds few glyphs: the large font draws lines it cannot.
         ImFont* use = theme::font(FontSize::Large);
         const float size = theme::px(theme::fontUnits(FontSize::Large) * 1.3f);
-        const char* text = ui.SharkDestroyingNotif.text.c_str();
+        const char* text = tr(ui.SharkDestroyingNotif.text);
         const ImVec2 ts = use ? use->CalcTextSizeA(size, 1e9f, 0.f, text) : ImVec2();
         std::vector<ScreenRect> avoid = hudPanelsThisFrame();
         if (noticeShown) avoid.push_back(noticeRect);

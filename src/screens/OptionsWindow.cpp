@@ -5,6 +5,7 @@
 
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
+#include "engine/Catalogue.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "environment/AutoQualityChooser.h"
@@ -27,6 +28,12 @@ void OptionsWindow::FillOptionsWindow() {
     SliderGUISCale.value = GUIScaleSliderPosition(DataSystem::GetPlayerGUIScale());
     DropdownDifficulity.value = Main::GetDifficulityRaw();
     DropdownControllingMode.value = prefs.getInt(kControllingModeKey);
+    if (LanguageDropdown.options.empty()) LanguageDropdown.options = {"中文", "English"};
+    {
+        const auto& codes = LanguageCodes();
+        const auto at = std::find(codes.begin(), codes.end(), GetLanguage());
+        LanguageDropdown.value = at == codes.end() ? 0 : static_cast<int>(at - codes.begin());
+    }
     DrawDistSlider.value = CoreGameplay::Singleton ? 1.f - CoreGameplay::Singleton->GetDrawDistance() : 1.f;
     for (int i = 0; i < static_cast<int>(SoundChannel::Count); ++i) {
         VolumeSliders[i].value = GetVolume(static_cast<SoundChannel>(i));
@@ -159,6 +166,12 @@ void OptionsWindow::UpdateGUISCaleFromUserPrefs() {
 }
 
 void OptionsWindow::Options_OnDrawDistanceChanged(float sliderValue) {
+    if (LanguageDropdown.options.empty()) LanguageDropdown.options = {"中文", "English"};
+    {
+        const auto& codes = LanguageCodes();
+        const auto at = std::find(codes.begin(), codes.end(), GetLanguage());
+        LanguageDropdown.value = at == codes.end() ? 0 : static_cast<int>(at - codes.begin());
+    }
     DrawDistSlider.value = sliderValue;
     if (CoreGameplay::Singleton) CoreGameplay::Singleton->SetDrawDistance(sliderValue);
 }
@@ -175,4 +188,28 @@ void OptionsWindow::ApplyFirstRunGUIScale() {
             screen_->ShowNotification("你想改变你的 GUI 比例吗？ \n您可以在游戏选项中更改它。\n 玩得开心！");
     }
     core->SetUsingGUISCaleFirstTime();
+}
+
+const std::vector<std::string>& OptionsWindow::LanguageCodes() {
+    static const std::vector<std::string> codes = {"zh", "en"};
+    return codes;
+}
+
+void OptionsWindow::ChangeLanguage(int id) {
+    const auto& codes = LanguageCodes();
+    if (id < 0 || id >= static_cast<int>(codes.size())) return;
+    engine().prefs.setString(kLanguageKey, codes[static_cast<size_t>(id)]);
+    LanguageDropdown.value = id;
+}
+
+std::string OptionsWindow::GetLanguage() {
+    const std::string v = engine().prefs.getString(kLanguageKey);
+    const auto& codes = LanguageCodes();
+    return std::find(codes.begin(), codes.end(), v) == codes.end() ? codes.front() : v;
+}
+
+void OptionsWindow::ChooseLanguageOnFirstStart(const char* lcAll, const char* lcMessages, const char* lang) {
+    Prefs& prefs = engine().prefs;
+    if (prefs.hasKey(kLanguageKey)) return;
+    prefs.setString(kLanguageKey, languageFromLocale(lcAll, lcMessages, lang));
 }

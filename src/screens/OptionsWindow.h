@@ -19,6 +19,8 @@ public:
     UIDropdown WaterQualityDropdown;
     UIDropdown DropdownDifficulity;
     UIDropdown DropdownControllingMode;
+    // The language of the shown texts; the models keep the Chinese originals whatever it is.
+    UIDropdown LanguageDropdown;
     UISlider SensivitySlider;
     UISlider SliderGUISCale;
     UISlider DrawDistSlider;
@@ -58,6 +60,15 @@ public:
     // The first start of the screens picks a GUI scale for the device (tablets get a larger one)
     // and remembers that it did.
     void ApplyFirstRunGUIScale();
+
+    // The preference `language`: "zh" (the originals) or "en".
+    static constexpr const char* kLanguageKey = "language";
+    static const std::vector<std::string>& LanguageCodes();
+    void ChangeLanguage(int id);
+    static std::string GetLanguage();
+    // On the first start the language follows the system locale (LC_ALL, LC_MESSAGES, LANG):
+    // a Chinese locale gives "zh", any other "en". A stored choice is kept.
+    static void ChooseLanguageOnFirstStart(const char* lcAll, const char* lcMessages, const char* lang);
 
 private:
     UIGamePlayMain* screen_;
