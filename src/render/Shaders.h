@@ -419,9 +419,9 @@ void main() {
     // Seen from below, the sky shows through a bright window overhead; further out the surface
     // mirrors the water beneath. The facets make the ceiling ripple.
     float up = max(dot(-v, n), 0.0);
-    float window = smoothstep(0.5, 0.8, up);
+    float window = smoothstep(0.3, 0.75, up);
     vec3 sky = mix(uWaterColor, uAmbSky + uLightColor * 0.6, 0.6) * (0.8 + 1.5 * n.x + 1.5 * n.z);
-    vUnder = mix(uWaterColor * 1.2, sky, window) + uLightColor * pow(max(dot(-v, uLightDir), 0.0), 24.0) * 0.6;
+    vUnder = mix(uWaterColor * 1.6, sky, window) + uLightColor * pow(max(dot(-v, uLightDir), 0.0), 24.0) * 0.6;
     // Clear water close by when looking down into it; the grazing sea further out stays a mirror.
     float nearSea = 1.0 - smoothstep(3.0, 14.0, dist);
     vAlpha = 1.0 - nearSea * (1.0 - fres) * 0.6;
