@@ -91,14 +91,16 @@ float fogKeep(float dist) {
 }
 
 vec3 applyFog(vec3 c, vec3 wp) {
+    // Seen from above, the water lies beyond the air; from under the waves, in front of it.
+    float wet = waterPath(wp);
+    if (uCamUnder == 0 && wet > 0.0) c = underWater(c, wet);
     float dist = length(wp - uCamPos);
     float f = fogKeep(dist);
     c = mix(uFogColor, c, f);
     // The far clip fades into the horizon rather than cutting the world off.
     float edge = smoothstep(uFarClip * 0.55, uFarClip * 0.98, dist);
     c = mix(c, mix(uFogColor, uFarColor, f), edge);
-    float wet = waterPath(wp);
-    return wet > 0.0 ? underWater(c, wet) : c;
+    return uCamUnder != 0 && wet > 0.0 ? underWater(c, wet) : c;
 }
 )GLSL";
 
@@ -491,7 +493,7 @@ inline const char* kDeepFS = R"GLSL(#version 330 core
 in vec3 vWorld;
 out vec4 fragColor;
 %COMMON%
-void main() { fragColor = vec4(underWater(uWaterColor * 0.55, waterPath(vWorld)), 1.0); }
+void main() { fragColor = vec4(applyFog(uWaterColor * 0.55, vWorld), 1.0); }
 )GLSL";
 
 // The camera under the waves: the whole view takes the water's colour.
