@@ -460,6 +460,7 @@ void Renderer::setCommonUniforms(GlProgram& p, const Frame& f) {
     p.set("uShadowMap", 1);
     p.set("uWaterColor", f.waterColor);
     p.set("uCamUnder", f.camUnder ? 1 : 0);
+    p.set("uSeaOn", f.water ? 1 : 0);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, f.shadowOn ? shadowTex_ : 0);
     glActiveTexture(GL_TEXTURE0);

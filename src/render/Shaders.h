@@ -27,10 +27,12 @@ uniform mat4 uShadowMatrix;
 uniform float uShadowTexel;
 uniform vec3 uWaterColor;    // what the water itself looks like from within, at this hour
 uniform int uCamUnder;       // the camera is below the waves where it is
+uniform int uSeaOn;          // 0: no sea in this view, nothing is under water
 
 // How much of the way from the camera to `wp` runs under the sea (taken as the plane y = 0; a
 // camera under a crest counts as just below it).
 float waterPath(vec3 wp) {
+    if (uSeaOn == 0) return 0.0;
     float a = uCamUnder != 0 ? min(uCamPos.y, -0.001) : max(uCamPos.y, 0.001);
     float b = wp.y;
     float dist = length(wp - uCamPos);
