@@ -114,9 +114,9 @@ float waveHeight(float x, float z, float t) {
     return h;
 }
 
-// The depths' floor under the camera, wide enough to be behind any clear water the eye meets.
+// The depths' floor under the camera, wide enough to lie behind the clear water close by.
 constexpr float kDeepFloor = -9.f;
-constexpr float kDeepHalf = 300.f;
+constexpr float kDeepHalf = 70.f;
 
 const Material& fallbackMaterial() {
     static const Material m;
@@ -395,6 +395,7 @@ void Renderer::ensureWater(const QualitySettings& q) {
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vec2), nullptr);
     glBindVertexArray(0);
     seaIndexCount_ = static_cast<GLsizei>(g.indices.size());
+    seaGridIndexCount_ = static_cast<GLsizei>(g.gridIndexCount);
     seaReach_ = g.waveReach;
 }
 
@@ -806,13 +807,16 @@ void Renderer::drawSea(const Frame& f) {
     sea.set("uSunDisc", f.sky.sunDisc);
     sea.set("uSparkle", f.q.waterSparkle && f.waterDetailed ? 1 : 0);
     // The near sea is see-through: what lies under it was drawn already, and so is the floor of
-    // the depths, which stands in for the open water below.
+    // the depths, which stands in for the open water below. Only the fine grid is near enough
+    // (a software renderer pays for every blended pixel); the rings beyond are drawn solid.
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glBindVertexArray(seaVao_);
-    glDrawElements(GL_TRIANGLES, seaIndexCount_, GL_UNSIGNED_INT, nullptr);
+    glDrawElements(GL_TRIANGLES, seaGridIndexCount_, GL_UNSIGNED_INT, nullptr);
     glDisable(GL_BLEND);
-    ++stats_.drawCalls;
+    glDrawElements(GL_TRIANGLES, seaIndexCount_ - seaGridIndexCount_, GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<uintptr_t>(seaGridIndexCount_) * sizeof(uint32_t)));
+    stats_.drawCalls += 2;
     stats_.triangles += seaIndexCount_ / 3;
 }
 

@@ -112,6 +112,7 @@ private:
     GLsizei starCount_ = 0;
     GLuint seaVao_ = 0, seaVbo_ = 0, seaIbo_ = 0;
     GLsizei seaIndexCount_ = 0;
+    GLsizei seaGridIndexCount_ = 0;  // the fine grid, the only part near enough to see into
     float seaCell_ = 0, seaReach_ = 0;
     int seaCells_ = 0, seaRings_ = 0;
     GLuint domeVao_ = 0, domeVbo_ = 0, domeIbo_ = 0;
