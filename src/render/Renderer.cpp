@@ -101,6 +101,23 @@ bool boxVisible(const std::array<Plane, 6>& planes, const Vec3& mn, const Vec3& 
     return true;
 }
 
+// The sea's height at (x, z) at wave time `t`, as the sea's vertex shader works it out near the
+// camera (where the waves are at full height): which side of it the camera is on.
+float waveHeight(float x, float z, float t) {
+    static const Vec2 dir[4] = {{0.958f, 0.287f}, {-0.371f, 0.928f}, {0.659f, -0.752f}, {-0.976f, -0.217f}};
+    static const float amp[4] = {0.052f, 0.036f, 0.022f, 0.012f};
+    static const float freq[4] = {0.50f, 0.86f, 1.55f, 2.70f};
+    static const float speed[4] = {1.05f, 1.45f, 2.05f, 2.60f};
+    float h = -0.015f;
+    for (int i = 0; i < 4; ++i)
+        h += amp[i] * std::sin((x * dir[i].x + z * dir[i].y) * freq[i] + t * speed[i]);
+    return h;
+}
+
+// The depths' floor under the camera, wide enough to lie behind the clear water close by.
+constexpr float kDeepFloor = -9.f;
+constexpr float kDeepHalf = 70.f;
+
 const Material& fallbackMaterial() {
     static const Material m;
     return m;
@@ -131,6 +148,8 @@ struct Renderer::Frame {
     std::vector<DrawItem> transparent;
     GlProgram* world = nullptr;  // the lit world shader of this level
     float skyVeil = 0.f;         // how much of the sky the fog hides
+    Vec3 waterColor{0};          // the water seen from within
+    bool camUnder = false;       // the camera is below the waves where it is
 };
 
 Renderer::Renderer(Engine& engine) : engine_(engine) {}
@@ -169,6 +188,8 @@ bool Renderer::init(std::string& err) {
     if (!skyDome_.build("sky dome", shaders::kSkyDomeVS, shaders::kVertexColourFS, err)) return false;
     if (!skySprite_.build("sun and moon", shaders::kSkySpriteVS, withCommon(shaders::kSkySpriteFS), err))
         return false;
+    if (!deep_.build("depths", shaders::kDeepVS, withCommon(shaders::kDeepFS), err)) return false;
+    if (!tint_.build("under-water tint", shaders::kTintVS, shaders::kTintFS, err)) return false;
 
     glGenVertexArrays(1, &emptyVao_);
 
@@ -374,6 +395,7 @@ void Renderer::ensureWater(const QualitySettings& q) {
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vec2), nullptr);
     glBindVertexArray(0);
     seaIndexCount_ = static_cast<GLsizei>(g.indices.size());
+    seaGridIndexCount_ = static_cast<GLsizei>(g.gridIndexCount);
     seaReach_ = g.waveReach;
 }
 
@@ -437,6 +459,9 @@ void Renderer::setCommonUniforms(GlProgram& p, const Frame& f) {
     p.set("uShadowMatrix", f.shadowMatrix);
     p.set("uShadowTexel", shadowSize_ > 0 ? 1.f / static_cast<float>(shadowSize_) : 0.f);
     p.set("uShadowMap", 1);
+    p.set("uWaterColor", f.waterColor);
+    p.set("uCamUnder", f.camUnder ? 1 : 0);
+    p.set("uSeaOn", f.water ? 1 : 0);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, f.shadowOn ? shadowTex_ : 0);
     glActiveTexture(GL_TEXTURE0);
@@ -755,6 +780,16 @@ void Renderer::drawSea(const Frame& f) {
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
+    deep_.use();
+    setCommonUniforms(deep_, f);
+    deep_.set("uViewProj", f.viewProj);
+    deep_.set("uCentre", Vec3(f.camPos.x, kDeepFloor, f.camPos.z));
+    deep_.set("uHalf", kDeepHalf);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ++stats_.drawCalls;
+    stats_.triangles += 2;
+
     GlProgram& sea = f.q.vertexLit ? seaLit_ : sea_;
     sea.use();
     setCommonUniforms(sea, f);
@@ -771,10 +806,32 @@ void Renderer::drawSea(const Frame& f) {
     sea.set("uFoam", Vec3(palette::SeaFoam));
     sea.set("uSunDisc", f.sky.sunDisc);
     sea.set("uSparkle", f.q.waterSparkle && f.waterDetailed ? 1 : 0);
+    // The near sea is see-through: what lies under it was drawn already, and so is the floor of
+    // the depths, which stands in for the open water below. Only the fine grid is near enough
+    // (a software renderer pays for every blended pixel); the rings beyond are drawn solid.
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glBindVertexArray(seaVao_);
-    glDrawElements(GL_TRIANGLES, seaIndexCount_, GL_UNSIGNED_INT, nullptr);
-    ++stats_.drawCalls;
+    glDrawElements(GL_TRIANGLES, seaGridIndexCount_, GL_UNSIGNED_INT, nullptr);
+    glDisable(GL_BLEND);
+    glDrawElements(GL_TRIANGLES, seaIndexCount_ - seaGridIndexCount_, GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<uintptr_t>(seaGridIndexCount_) * sizeof(uint32_t)));
+    stats_.drawCalls += 2;
     stats_.triangles += seaIndexCount_ / 3;
+}
+
+void Renderer::drawUnderWaterTint(const Frame& f) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    tint_.use();
+    tint_.set("uTint", Vec4(f.waterColor, 0.35f));
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    ++stats_.triangles;
+    glDisable(GL_BLEND);
 }
 
 void Renderer::drawLines(const Frame& f) {
@@ -864,6 +921,12 @@ void Renderer::render(const Camera& cam, int w, int h, GLuint fbo, bool useRende
     stats_.staticBatches = static_cast<int>(batches_.size());
     collectSceneExtras(f);
     if (!f.environment) f.water = nullptr;
+    if (f.water) {
+        // The sea's own deep colour, greener: the water lit from above as seen inside it.
+        f.waterColor = f.sky.seaHorizon * Vec3(0.1f, 0.4f, 0.42f) + Vec3(0.f, 0.05f, 0.04f) * f.sky.daylight;
+        const float waveTime = f.waterDetailed ? f.time : f.time * 0.6f;
+        f.camUnder = f.camPos.y < waveHeight(f.camPos.x, f.camPos.z, waveTime);
+    }
     renderShadowMap(f);
 
     // Straight into the target when nothing is scaled or multisampled.
@@ -882,6 +945,8 @@ void Renderer::render(const Camera& cam, int w, int h, GLuint fbo, bool useRende
     if (f.environment)
         clear =
             Vec4(f.q.vertexLit ? glm::mix(f.sky.seaHorizon, f.sky.fogColor, f.skyVeil) : f.sky.horizon, 1);
+    // Under the waves the open water is all there is beyond the surface overhead.
+    if (f.camUnder) clear = Vec4(f.waterColor, 1);
     glClearColor(clear.x, clear.y, clear.z, clear.w);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
@@ -890,7 +955,7 @@ void Renderer::render(const Camera& cam, int w, int h, GLuint fbo, bool useRende
     glDepthRange(kViewModelDepth, 1.0);
     drawWorld(f, false);
     drawSea(f);
-    if (f.environment) drawSky(f);
+    if (f.environment && !f.camUnder) drawSky(f);
 
     // Translucent things (build preview, ghosts) back to front, over the world and the sea.
     if (!f.transparent.empty()) {
@@ -931,6 +996,7 @@ void Renderer::render(const Camera& cam, int w, int h, GLuint fbo, bool useRende
         drawWorld(vf, true);
     }
     glDepthRange(0.0, 1.0);
+    if (f.camUnder) drawUnderWaterTint(f);
 
     if (!direct) {
         GLuint src = scene_.fbo;

@@ -91,6 +91,7 @@ private:
     void drawSkyDome(const Frame& f, const Mat4& viewRotProj);
     void drawWorld(Frame& f, bool viewModels);
     void drawSea(const Frame& f);
+    void drawUnderWaterTint(const Frame& f);
     void drawLines(const Frame& f);
     void drawMaterialItem(const DrawItem& d, const Frame& f);
     void collectGarbage();
@@ -105,11 +106,13 @@ private:
 
     GlProgram world_, shadow_, sky_, stars_, sea_, line_;
     GlProgram worldLit_, seaLit_, skyDome_, skySprite_;  // the per-vertex variants of the low levels
+    GlProgram deep_, tint_;                              // the view into and from under the sea
     GLuint emptyVao_ = 0;
     GLuint starVao_ = 0, starVbo_ = 0;
     GLsizei starCount_ = 0;
     GLuint seaVao_ = 0, seaVbo_ = 0, seaIbo_ = 0;
     GLsizei seaIndexCount_ = 0;
+    GLsizei seaGridIndexCount_ = 0;  // the fine grid, the only part near enough to see into
     float seaCell_ = 0, seaReach_ = 0;
     int seaCells_ = 0, seaRings_ = 0;
     GLuint domeVao_ = 0, domeVbo_ = 0, domeIbo_ = 0;

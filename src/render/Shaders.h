@@ -25,6 +25,27 @@ uniform int uShadowTaps;
 uniform sampler2DShadow uShadowMap;
 uniform mat4 uShadowMatrix;
 uniform float uShadowTexel;
+uniform vec3 uWaterColor;    // what the water itself looks like from within, at this hour
+uniform int uCamUnder;       // the camera is below the waves where it is
+uniform int uSeaOn;          // 0: no sea in this view, nothing is under water
+
+// How much of the way from the camera to `wp` runs under the sea (taken as the plane y = 0; a
+// camera under a crest counts as just below it).
+float waterPath(vec3 wp) {
+    if (uSeaOn == 0) return 0.0;
+    float a = uCamUnder != 0 ? min(uCamPos.y, -0.001) : max(uCamPos.y, 0.001);
+    float b = wp.y;
+    float dist = length(wp - uCamPos);
+    if (a >= 0.0 && b >= 0.0) return 0.0;
+    if (a < 0.0 && b < 0.0) return dist;
+    return dist * (a < 0.0 ? -a : -b) / abs(a - b);
+}
+
+// Water takes the red first, then everything fades into its own blue-green: a few metres to see.
+vec3 underWater(vec3 c, float path) {
+    c *= exp(-vec3(0.32, 0.07, 0.05) * path);
+    return mix(uWaterColor, c, exp(-0.2 * path));
+}
 
 float sunShadow(vec3 wp, vec3 n) {
     if (uShadowOn == 0) return 1.0;
@@ -72,12 +93,16 @@ float fogKeep(float dist) {
 }
 
 vec3 applyFog(vec3 c, vec3 wp) {
+    // Seen from above, the water lies beyond the air; from under the waves, in front of it.
+    float wet = waterPath(wp);
+    if (uCamUnder == 0 && wet > 0.0) c = underWater(c, wet);
     float dist = length(wp - uCamPos);
     float f = fogKeep(dist);
     c = mix(uFogColor, c, f);
     // The far clip fades into the horizon rather than cutting the world off.
     float edge = smoothstep(uFarClip * 0.55, uFarClip * 0.98, dist);
-    return mix(c, mix(uFogColor, uFarColor, f), edge);
+    c = mix(c, mix(uFogColor, uFarColor, f), edge);
+    return uCamUnder != 0 && wet > 0.0 ? underWater(c, wet) : c;
 }
 )GLSL";
 
@@ -340,9 +365,13 @@ uniform int uSparkle;
 out vec3 vWorld;
 flat out vec3 vBase;   // the colour where the sun is shaded
 flat out vec3 vLit;    // what the sun adds where it shines
+flat out vec3 vUnder;  // the surface seen from below: the sky's light coming through
+out float vSide;       // below zero where the camera looks at the surface from under it
+out float vAlpha;      // near the camera and looked down on, the sea lets the eye in
 #ifdef VERTEX_LIT
 out float vFogKeep;
 out vec3 vFogAdd;
+out float vWaterKeep;
 #endif
 
 const vec2 kDir[4] = vec2[4](vec2(0.958, 0.287), vec2(-0.371, 0.928), vec2(0.659, -0.752), vec2(-0.976, -0.217));
@@ -389,6 +418,17 @@ void main() {
     float far = smoothstep(40.0, 320.0, length(vWorld - uCamPos)) * 0.85;
     vBase = mix(base, uSeaHorizon, far);
     vLit = lit * (1.0 - far);
+
+    vSide = dot(uCamPos - vWorld, n);
+    // Seen from below, the sky shows through a bright window overhead; further out the surface
+    // mirrors the water beneath. The facets make the ceiling ripple.
+    float up = max(dot(-v, n), 0.0);
+    float window = smoothstep(0.3, 0.75, up);
+    vec3 sky = mix(uWaterColor, uAmbSky + uLightColor * 0.6, 0.6) * (0.8 + 1.5 * n.x + 1.5 * n.z);
+    vUnder = mix(uWaterColor * 1.6, sky, window) + uLightColor * pow(max(dot(-v, uLightDir), 0.0), 24.0) * 0.6;
+    // Clear water close by when looking down into it; the grazing sea further out stays a mirror.
+    float nearSea = 1.0 - smoothstep(3.0, 14.0, dist);
+    vAlpha = 1.0 - nearSea * (1.0 - fres) * 0.6;
 #ifdef VERTEX_LIT
     // applyFog() split into what depends on the distance alone, which interpolates well enough
     // over the outer rings when there are enough of them: colour * vFogKeep + vFogAdd.
@@ -397,6 +437,7 @@ void main() {
     float edge = smoothstep(uFarClip * 0.55, uFarClip * 0.98, fd);
     vFogKeep = fk * (1.0 - edge);
     vFogAdd = uFogColor * (1.0 - fk) + uFarColor * (fk * edge);
+    vWaterKeep = exp(-0.2 * fd);
 #endif
 }
 )GLSL";
@@ -405,20 +446,70 @@ inline const char* kSeaFS = R"GLSL(#version 330 core
 in vec3 vWorld;
 flat in vec3 vBase;
 flat in vec3 vLit;
+flat in vec3 vUnder;
+in float vSide;
+in float vAlpha;
 out vec4 fragColor;
 %COMMON%
 #ifdef VERTEX_LIT
 in float vFogKeep;
 in vec3 vFogAdd;
-void main() { fragColor = vec4((vBase + vLit) * vFogKeep + vFogAdd, 1.0); }
+in float vWaterKeep;
+void main() {
+    if (vSide < 0.0) {
+        fragColor = vec4(mix(uWaterColor, vUnder, vWaterKeep), 1.0);
+        return;
+    }
+    fragColor = vec4((vBase + vLit) * vFogKeep + vFogAdd, vAlpha);
+}
 #else
 void main() {
+    if (vSide < 0.0) {
+        // From below the whole way to the surface is water.
+        fragColor = vec4(underWater(vUnder, length(vWorld - uCamPos)), 1.0);
+        return;
+    }
     // Fog per pixel: the outer rings are triangles hundreds of metres long, and fog worked out at
     // their corners would leave the middle distance clear in the thickest weather.
     vec3 c = vBase + vLit * sunShadow(vWorld, vec3(0.0, 1.0, 0.0));
-    fragColor = vec4(applyFog(c, vWorld), 1.0);
+    fragColor = vec4(applyFog(c, vWorld), vAlpha);
 }
 #endif
+)GLSL";
+
+// The depths under the sea near the camera, seen through the clear water close by: a floor far
+// enough down that the water's own colour is nearly all that is left of it.
+inline const char* kDeepVS = R"GLSL(#version 330 core
+uniform mat4 uViewProj;
+uniform vec3 uCentre;
+uniform float uHalf;
+out vec3 vWorld;
+void main() {
+    vec2 k = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 2.0 - 1.0;
+    vWorld = uCentre + vec3(k.x, 0.0, k.y) * uHalf;
+    gl_Position = uViewProj * vec4(vWorld, 1.0);
+}
+)GLSL";
+
+inline const char* kDeepFS = R"GLSL(#version 330 core
+in vec3 vWorld;
+out vec4 fragColor;
+%COMMON%
+void main() { fragColor = vec4(applyFog(uWaterColor * 0.55, vWorld), 1.0); }
+)GLSL";
+
+// The camera under the waves: the whole view takes the water's colour.
+inline const char* kTintVS = R"GLSL(#version 330 core
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)GLSL";
+
+inline const char* kTintFS = R"GLSL(#version 330 core
+uniform vec4 uTint;
+out vec4 fragColor;
+void main() { fragColor = uTint; }
 )GLSL";
 
 // Lines (hook rope, fishing line): camera-facing ribbons built on the CPU, coloured and fogged.

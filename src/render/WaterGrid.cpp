@@ -22,6 +22,7 @@ WaterGrid makeWaterGrid(float cell, int cells, int rings, float reach) {
             else
                 g.indices.insert(g.indices.end(), {a, b, c, b, d, c});
         }
+    g.gridIndexCount = g.indices.size();
     // A square loop of 4 * perSide points at half-side h, counter-clockwise from (-h, -h).
     auto borderPoint = [](int k, int perSide, float h) {
         const int side = k / perSide, t = k % perSide;

@@ -11,7 +11,8 @@
 struct WaterGrid {
     std::vector<Vec2> xz;
     std::vector<uint32_t> indices;
-    float waveReach = 0;  // half the side of the fine grid: the waves die out before it
+    float waveReach = 0;        // half the side of the fine grid: the waves die out before it
+    size_t gridIndexCount = 0;  // the fine grid's indices, which come first
 };
 
 WaterGrid makeWaterGrid(float cell, int cells, int rings, float reach);

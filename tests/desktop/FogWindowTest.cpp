@@ -1,5 +1,6 @@
 // The sea as the player sees it: the windowed game on the private display, pictures of clear,
-// light and heavy fog at the lowest quality level and at a shadowed one, and of a splash.
+// light and heavy fog at the lowest quality level and at a shadowed one, of a splash, and of the
+// view into the water and from under it.
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -95,6 +96,52 @@ TEST(FogWindow, HeavyFogGreysTheNearSeaAndHidesTheFarOneAtEveryLevel) {
         // Out there the sea is gone in heavy fog: hardly any blue, hardly any detail (debris, waves).
         EXPECT_LT(far[2].blueness(), far[0].blueness() * 0.35) << level;
         EXPECT_LT(far[2].spread, far[0].spread * 0.5 + 1.0) << level;
+    }
+}
+
+TEST(UnderWaterWindow, ASwimmerSeesIntoTheWaterAndUnderTheWavesTheViewIsTinted) {
+    XvfbDisplay d;
+    if (d.name.empty()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+    TempDir dir;
+    const int levels[] = {0, 3};
+    {
+        // A swimmer beside the start raft looks down into the sea, then out at the sky; then the
+        // body is put under the surface and the picture taken before it floats up again.
+        std::ofstream s(dir.file("script.txt"));
+        s << "new-map Under\nhour 12\nwindow steering hide\nteleport 3.2 -0.28 0.5\nframes 30\n";
+        for (int level : levels)
+            s << "render-quality " << level << "\naim 90 -45\nframes 20\nscreenshot " << dir.file("down")
+              << level << ".png\naim 90 10\nframes 20\nscreenshot " << dir.file("above") << level
+              << ".png\nteleport 3.2 -1.1 0.5\naim 90 30\nscreenshot " << dir.file("under") << level
+              << ".png\nteleport 3.2 -0.28 0.5\nframes 30\n";
+    }
+    std::string out;
+    ASSERT_EQ(runCommand("DISPLAY=" + d.name + " LIBGL_ALWAYS_SOFTWARE=1 " + builtProgram("driftwood") +
+                             " --data-dir " + dir.file("data") + " --seed 3 --script " +
+                             dir.file("script.txt") + " 2>" + dir.file("err.txt"),
+                         &out),
+              0);
+    auto sum = [](const Patch& p) { return p.r + p.g + p.b; };
+    for (int level : levels) {
+        const std::string l = std::to_string(level);
+        Picture down(dir.file("down") + l + ".png"), above(dir.file("above") + l + ".png"),
+            under(dir.file("under") + l + ".png");
+        ASSERT_TRUE(down.ok() && above.ok() && under.ok()) << level;
+        // Looking down from the water: the lit blue-green of the water below, not a dark plane.
+        const Patch into = down.patch(300, 980, 300, 560);
+        EXPECT_GT(sum(into), 200) << level;
+        EXPECT_GT(into.g - into.r, 50) << level;
+        EXPECT_GT(into.b - into.r, 50) << level;
+        // Under the waves everything is the water's colour, the red gone, and the surface above
+        // is lighter than the depths below.
+        const Patch sky = above.patch(300, 980, 150, 200);
+        const Patch ceiling = under.patch(300, 980, 150, 200), middle = under.patch(300, 980, 300, 560),
+                    depths = under.patch(20, 300, 420, 700);
+        EXPECT_GT(sky.r, 60) << level;
+        EXPECT_LT(ceiling.r, sky.r * 0.75) << level;
+        EXPECT_LT(middle.r, 45) << level;
+        EXPECT_GT(middle.g - middle.r, 50) << level;
+        EXPECT_GT(sum(ceiling), sum(depths) + 15) << level;
     }
 }
 
