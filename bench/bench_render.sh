@@ -1,7 +1,7 @@
 #!/bin/sh
 # Frames per second and draw calls of a game in progress at 1280x720 on Mesa's software renderer,
-# for a 50-element and a 1,000-element raft, on two threads (on two cores) and on all cores, at each
-# quality level.
+# for a 50-, a 1,000- and a 10,000-element raft (DW_BENCH_RAFTS="50 1000" picks some), on two
+# threads (on two cores) and on all cores, at each quality level.
 # Usage: bench/bench_render.sh [BUILD_DIR]   (a Release build without sanitizers gives real figures)
 set -eu
 build=${1:-build}
@@ -28,7 +28,7 @@ raft() {  # raft N FILE: a new game, N floor tiles in a square in front of the c
     } > "$2"
 }
 
-for n in 50 1000; do
+for n in ${DW_BENCH_RAFTS:-50 1000 10000}; do
     raft "$n" "$work/raft$n.txt"
     for threads in 2 all; do
         # Two threads as a two-core machine has them: the game, its display and the driver's two

@@ -104,7 +104,9 @@ struct AudioBackend::Impl {
 };
 
 ALuint AudioBackend::Impl::bufferFor(const std::shared_ptr<AudioClip>& clip) {
-    if (!clip || clip->samples.empty() || clip->sampleRate <= 0) return 0;
+    if (!clip || clip->sampleRate <= 0) return 0;
+    const std::vector<float>& samples = clip->pcm();
+    if (samples.empty()) return 0;
     auto it = buffers.find(clip.get());
     if (it != buffers.end()) {
         if (it->second.clip.lock() == clip) return it->second.al;
@@ -112,9 +114,9 @@ ALuint AudioBackend::Impl::bufferFor(const std::shared_ptr<AudioClip>& clip) {
         alDeleteBuffers(1, &it->second.al);
         buffers.erase(it);
     }
-    std::vector<int16_t> pcm(clip->samples.size());
+    std::vector<int16_t> pcm(samples.size());
     for (size_t i = 0; i < pcm.size(); ++i) {
-        const float v = std::clamp(clip->samples[i], -1.f, 1.f);
+        const float v = std::clamp(samples[i], -1.f, 1.f);
         pcm[i] = static_cast<int16_t>(std::lrint(v * 32767.f));
     }
     ALuint b = 0;

@@ -114,12 +114,16 @@ std::shared_ptr<Mesh> floorMesh() {
     MeshBuilder b("raft_floor");
     b.faceVariation(0.06f);
     plankDeck(b, kFloorBottom + 0.1f, kFloorTop);
+    const auto floatsFrom = static_cast<uint32_t>(b.triangleCount() * 3);
     // Floats under the deck keep it riding on the sea (their tops are hidden under the planks).
     b.omitSides(MeshBuilder::PosY);
     b.cylinder({-0.3f, kFloorBottom, -0.3f}, 0.12f, 0.2f, 7, palette::Driftwood);
     b.cylinder({0.3f, kFloorBottom, 0.3f}, 0.12f, 0.2f, 7, palette::Driftwood);
     b.omitSides(0);
-    return b.build();
+    auto mesh = b.build();
+    mesh->tileSize = 1.f;
+    mesh->underTileFrom = floatsFrom;
+    return mesh;
 }
 
 std::shared_ptr<Mesh> catcherFrameMesh() {

@@ -567,31 +567,60 @@ std::vector<std::shared_ptr<AudioClip>> SoundClips::all() const {
             sharkBiteRaft, splash};
 }
 
+namespace {
+
+// Every clip with the length it is made to, in seconds, and how it is made.
+struct ClipRecipe {
+    std::shared_ptr<AudioClip> SoundClips::*field;
+    const char* name;
+    float seconds;
+    Buffer (*make)();
+};
+const ClipRecipe kRecipes[] = {
+    {&SoundClips::sea, "Sea", 12.f, makeSea},
+    {&SoundClips::wind, "Wind", 10.f, makeWind},
+    {&SoundClips::walkingWood, "SoundWalkingWood", 1.6f, makeWalkingWood},
+    {&SoundClips::walkingWater, "SoundWalkingWater", 1.8f, makeWalkingWater},
+    {&SoundClips::landedWood, "SoundLandedWood", 0.8f, makeLandedWood},
+    {&SoundClips::landedWater, "SoundLandedWater", 1.3f, makeLandedWater},
+    {&SoundClips::pickupItem, "SoundPickupItem", 0.35f, makePickupItem},
+    {&SoundClips::changedActiveItem, "SoundChangedActiveItem", 0.2f, makeChangedActiveItem},
+    {&SoundClips::rope, "SoundRope", 0.5f, makeRope},
+    {&SoundClips::throwGeneric, "ThrowGeneric", 0.45f, makeThrowGeneric},
+    {&SoundClips::hammerHit, "HammerHit", 0.6f, makeHammerHit},
+    {&SoundClips::woodDestruction, "WoodDestruction", 1.2f, makeWoodDestruction},
+    {&SoundClips::sharkBite1, "SharkBeat1", 0.7f, makeSharkBite1},
+    {&SoundClips::sharkBite2, "SharkBeat2", 0.8f, makeSharkBite2},
+    {&SoundClips::sharkBiteRaft, "SharkBiteRaft", 0.75f, makeSharkBiteRaft},
+    {&SoundClips::collectPoint, "CollectPoint", 1.f, makeCollectPoint},
+    {&SoundClips::breath, "Breath", 2.8f, makeBreath},
+    {&SoundClips::splash, "Splash", 0.7f, makeSplash},
+};
+
+}  // namespace
+
 SoundClips synthesizeSoundClips() {
     SoundClips c;
-    c.sea = makeClip("Sea", makeSea());
-    c.wind = makeClip("Wind", makeWind());
-    c.walkingWood = makeClip("SoundWalkingWood", makeWalkingWood());
-    c.walkingWater = makeClip("SoundWalkingWater", makeWalkingWater());
-    c.landedWood = makeClip("SoundLandedWood", makeLandedWood());
-    c.landedWater = makeClip("SoundLandedWater", makeLandedWater());
-    c.pickupItem = makeClip("SoundPickupItem", makePickupItem());
-    c.changedActiveItem = makeClip("SoundChangedActiveItem", makeChangedActiveItem());
-    c.rope = makeClip("SoundRope", makeRope());
-    c.throwGeneric = makeClip("ThrowGeneric", makeThrowGeneric());
-    c.hammerHit = makeClip("HammerHit", makeHammerHit());
-    c.woodDestruction = makeClip("WoodDestruction", makeWoodDestruction());
-    c.sharkBite1 = makeClip("SharkBeat1", makeSharkBite1());
-    c.sharkBite2 = makeClip("SharkBeat2", makeSharkBite2());
-    c.sharkBiteRaft = makeClip("SharkBiteRaft", makeSharkBiteRaft());
-    c.collectPoint = makeClip("CollectPoint", makeCollectPoint());
-    c.breath = makeClip("Breath", makeBreath());
-    c.splash = makeClip("Splash", makeSplash());
+    for (const ClipRecipe& r : kRecipes)
+        c.*r.field = makeClip(r.name, r.make());
+    return c;
+}
+
+SoundClips soundClipsToMake() {
+    SoundClips c;
+    for (const ClipRecipe& r : kRecipes) {
+        auto clip = std::make_shared<AudioClip>();
+        clip->name = r.name;
+        clip->sampleRate = kRate;
+        clip->frames = static_cast<size_t>(samples(r.seconds));
+        clip->synthesize = r.make;
+        c.*r.field = std::move(clip);
+    }
     return c;
 }
 
 const SoundClips& soundClips() {
-    static const SoundClips clips = synthesizeSoundClips();
+    static const SoundClips clips = soundClipsToMake();
     return clips;
 }
 

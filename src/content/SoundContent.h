@@ -34,7 +34,11 @@ struct SoundClips {
 
 // Makes every clip afresh. Deterministic: the same samples on every call.
 SoundClips synthesizeSoundClips();
-// The clips of this process, made once on first use (they never change, so games share them).
+// The same clips with their lengths known and their samples made on first play: a game without an
+// audio device (or a sound it never plays) spends nothing on them.
+SoundClips soundClipsToMake();
+// The clips of this process, as soundClipsToMake() gives them (they never change, so games share
+// them; the audio device that makes their samples is on one thread).
 const SoundClips& soundClips();
 
 // The "SoundSystem" object under `container`, with its audio sources as children and every clip

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +12,20 @@ struct AudioClip {
     std::string name;
     std::vector<float> samples;
     int sampleRate = 44100;
-    float length() const { return sampleRate > 0 ? static_cast<float>(samples.size()) / sampleRate : 0.f; }
+    // A clip may be made on first play: its length is known before, for the play state that runs
+    // headless too, and `synthesize` makes the samples when something is to hear them.
+    size_t frames = 0;
+    std::function<std::vector<float>()> synthesize;
+    size_t frameCount() const { return samples.empty() ? frames : samples.size(); }
+    float length() const { return sampleRate > 0 ? static_cast<float>(frameCount()) / sampleRate : 0.f; }
+    // The samples, made now if they were left for later.
+    const std::vector<float>& pcm() {
+        if (samples.empty() && synthesize) {
+            samples = synthesize();
+            synthesize = nullptr;
+        }
+        return samples;
+    }
 };
 
 // What a source plays, for the player's volume settings: the sea and the wind are ambience,

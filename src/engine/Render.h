@@ -30,6 +30,11 @@ struct Mesh {
     std::vector<Submesh> submeshes;  // empty: one submesh over all indices
     uint64_t id = nextId();
     Vec3 boundsMin{0}, boundsMax{0};
+    // A raft tile fills a square cell of this side (0: not a tile). Merged with others, its faces on
+    // the cell's edge are left out where a copy of the same mesh stands next to it, and the triangles
+    // from `underTileFrom` on (what hangs under the deck) where copies stand on all four sides.
+    float tileSize = 0.f;
+    uint32_t underTileFrom = UINT32_MAX;
 
     void recalcBounds();
     size_t submeshCount() const { return submeshes.empty() ? 1 : submeshes.size(); }

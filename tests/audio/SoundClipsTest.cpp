@@ -1,4 +1,4 @@
-// The clips made at start-up: all there, clean at their edges, loops without a seam, footsteps in
+// The game's clips: all there, clean at their edges, loops without a seam, footsteps in
 // an even rhythm, and the same samples every time.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,12 @@ float rms(const std::vector<float>& s, size_t from, size_t count) {
     for (size_t i = from; i < from + count; ++i)
         e += static_cast<double>(s[i]) * s[i];
     return static_cast<float>(std::sqrt(e / static_cast<double>(count)));
+}
+
+// The clips with their samples made (the game's own are made on first play).
+const SoundClips& made() {
+    static const SoundClips clips = synthesizeSoundClips();
+    return clips;
 }
 
 // Where the loudest 10 ms lies in [from, to), in samples.
@@ -44,7 +50,7 @@ float p99Step(const std::vector<float>& s, size_t n) {
 }
 
 TEST(SoundClips, EveryClipIsAudibleAndWithinRange) {
-    const SoundClips& c = soundClips();
+    const SoundClips& c = made();
     for (const auto& clip : c.all()) {
         ASSERT_NE(clip, nullptr);
         SCOPED_TRACE(clip->name);
@@ -64,7 +70,7 @@ TEST(SoundClips, EveryClipIsAudibleAndWithinRange) {
 }
 
 TEST(SoundClips, OneShotsStartAndEndAtRest) {
-    const SoundClips& c = soundClips();
+    const SoundClips& c = made();
     for (const auto& clip : c.all()) {
         if (clip == c.sea || clip == c.wind) continue;
         SCOPED_TRACE(clip->name);
@@ -75,7 +81,7 @@ TEST(SoundClips, OneShotsStartAndEndAtRest) {
 }
 
 TEST(SoundClips, AmbienceLoopsHaveNoSeam) {
-    const SoundClips& c = soundClips();
+    const SoundClips& c = made();
     for (const auto& clip : {c.sea, c.wind, c.breath}) {
         SCOPED_TRACE(clip->name);
         const auto& s = clip->samples;
@@ -116,7 +122,7 @@ TEST(SoundClips, CrossFadedMaterialLoopsWithoutAJump) {
 TEST(SoundClips, FootstepClipsHoldTwoEvenlySpacedSteps) {
     // The footstep source restarts the clip when it ends, so the two steps must sit half a clip
     // apart for the rhythm to stay even.
-    const SoundClips& c = soundClips();
+    const SoundClips& c = made();
     for (const auto& clip : {c.walkingWood, c.walkingWater}) {
         SCOPED_TRACE(clip->name);
         const auto& s = clip->samples;
@@ -129,18 +135,24 @@ TEST(SoundClips, FootstepClipsHoldTwoEvenlySpacedSteps) {
     }
 }
 
-TEST(SoundClips, SynthesisIsDeterministic) {
-    const SoundClips again = synthesizeSoundClips();
-    const auto first = soundClips().all(), second = again.all();
+TEST(SoundClips, SynthesisIsDeterministicAndWaitsForTheFirstPlay) {
+    const auto first = made().all(), second = synthesizeSoundClips().all(), later = soundClipsToMake().all();
     ASSERT_EQ(first.size(), second.size());
+    ASSERT_EQ(first.size(), later.size());
     for (size_t i = 0; i < first.size(); ++i) {
         SCOPED_TRACE(first[i]->name);
         EXPECT_EQ(first[i]->samples, second[i]->samples);
+        // Known as long as it will be, with nothing made yet; then the same samples.
+        EXPECT_EQ(later[i]->name, first[i]->name);
+        EXPECT_TRUE(later[i]->samples.empty());
+        EXPECT_EQ(later[i]->frameCount(), first[i]->samples.size());
+        EXPECT_EQ(later[i]->length(), first[i]->length());
+        EXPECT_EQ(later[i]->pcm(), first[i]->samples);
     }
 }
 
 TEST(SoundClips, TwoSharkBitesSoundDifferent) {
-    const SoundClips& c = soundClips();
+    const SoundClips& c = made();
     EXPECT_NE(c.sharkBite1->samples, c.sharkBite2->samples);
 }
 

@@ -241,6 +241,68 @@ TEST_F(RenderFixture, BatchedRaftDrawsTheSameTrianglesAsOneByOne) {
     EXPECT_LT(differing, static_cast<int>(one.rgba.size() / 4 / 200)) << "pixels that differ";
 }
 
+TEST_F(RenderFixture, MergedTilesLeaveOutWhatTheirNeighboursHideAndKeepTheEdge) {
+    // Planks over a board that closes the gaps, a float under them, as the raft's floor has it.
+    MeshBuilder b("tile");
+    b.faceVariation(0.08f);
+    for (int i = 0; i < 4; ++i)
+        b.box({-0.375f + 0.25f * static_cast<float>(i), 0.05f, 0}, {0.23f, 0.1f, 0.98f}, palette::WoodLight);
+    b.omitSides(MeshBuilder::NegX | MeshBuilder::PosX | MeshBuilder::NegZ | MeshBuilder::PosZ);
+    b.box({0, 0.01f, 0}, {1.f, 0.02f, 1.f}, palette::WoodDark);
+    b.omitSides(0);
+    b.submesh();
+    b.cylinder({0.3f, -0.3f, 0.3f}, 0.1f, 0.3f, 6, palette::Driftwood);
+    auto tile = b.build();
+    const size_t full = tile->indices.size() / 3;
+    tile->tileSize = 1.f;
+    tile->underTileFrom = tile->submesh(1).firstIndex;
+    auto wood = material(Vec4(1));
+    auto rope = material(palette::Rope);
+    for (int x = -2; x <= 2; ++x)
+        for (int z = 0; z < 5; ++z)
+            addMesh("tile", tile, {wood, rope}, {x, 0.f, z + 2}, math::euler(0, 90.f * ((x + z) & 3), 0),
+                    Vec3(1), true);
+
+    // The nine inner tiles lose their floats and every tile the faces it turns to a neighbour.
+    StaticBatchSet set;
+    buildStaticBatches(collectStaticParts(engine_->render.renderers, set), set);
+    const size_t floats = full - tile->underTileFrom / 3;
+    EXPECT_LE(set.triangleCount() + 9 * floats + 40, 25 * full);
+
+    // From above the raft looks as it did with every face drawn (the seams between tiles show the
+    // board now, not the planks' sides); at the waterline its outer floats still show under the deck.
+    auto compare = [&](const Vec3& pos, const Quat& rot, int& differing, int& merged, int& each) {
+        cam_->transform()->setPositionAndRotation(pos, rot);
+        renderer_->setBatching(true);
+        const Image one = shot();
+        renderer_->setBatching(false);
+        const Image two = shot();
+        const uint8_t* sky = px(two, 2, 2);
+        auto isRaft = [&](const Image& img, size_t i) {
+            return std::abs(int(img.rgba[i]) - int(sky[0])) + std::abs(int(img.rgba[i + 2]) - int(sky[2])) >
+                   40;
+        };
+        differing = merged = each = 0;
+        for (size_t i = 0; i < one.rgba.size(); i += 4) {
+            merged += isRaft(one, i);
+            each += isRaft(two, i);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(one.rgba[i + c]) - int(two.rgba[i + c])) > 3) {
+                    ++differing;
+                    break;
+                }
+        }
+    };
+    const int pixels = 320 * 180;
+    int differing = 0, merged = 0, each = 0;
+    compare({3.5f, 2.5f, 0}, math::euler(35, -30, 0), differing, merged, each);
+    EXPECT_GT(each, pixels / 10) << "the raft is in the picture";
+    EXPECT_LT(differing, pixels / 50) << "pixels that differ from above";
+    compare({0, -0.1f, -1.5f}, math::euler(5, 0, 0), differing, merged, each);
+    EXPECT_GT(each, pixels / 50);
+    EXPECT_GT(merged * 10, each * 9) << "the edge is drawn at the waterline";
+}
+
 TEST_F(RenderFixture, ThousandElementRaftCostsAtMostTwentyDrawCallsAndRebatchesOnChange) {
     buildWorld(*engine_);
     engine_->render.qualityLevel = 5;  // with shadows, the dearest level
