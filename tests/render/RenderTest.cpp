@@ -32,6 +32,10 @@ public:
 class RenderFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The software renderer's worker threads can still be winding down when the leak checker
+        // stops every thread at exit, and its tracer then crashes; these pictures are tiny and
+        // need no threads. (Only this process: the render tests start no programs.)
+        setenv("LP_NUM_THREADS", "0", 0);
         std::string why;
         if (!GlTestContext::get(why)) GTEST_SKIP() << why;
         Engine::resetStatics();
