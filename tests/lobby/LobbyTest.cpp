@@ -331,13 +331,20 @@ TEST(Lobby, FloatingItemsFirstTakerWins) {
 }
 
 TEST(Lobby, SlotsGoodbyeSilenceAndAFullRoom) {
-    LobbyProcess l;
+    // A slower clock than the other tests: eight downloads on a loaded machine must not outlast
+    // the silence limit of the devices already in.
+    LobbyProcess l({}, 3);
     const int port = openRoom(l, "full");
     std::vector<std::unique_ptr<Device>> devs;
+    auto keepAlive = [&] {
+        for (auto& d : devs)
+            d->exchangeUntil([](const wire::RelayDatagram&) { return true; });
+    };
     for (int i = 0; i < 8; ++i) {
         if (i > 0) {
             ASSERT_EQ(joinAndDownload(l, "full", "pw").code, wire::kCodeMapData);
         }
+        keepAlive();
         devs.push_back(std::make_unique<Device>(port));
         ASSERT_TRUE(devs.back()->exchangeUntil([](const wire::RelayDatagram&) { return true; }));
     }
@@ -347,10 +354,12 @@ TEST(Lobby, SlotsGoodbyeSilenceAndAFullRoom) {
     std::sort(slots.begin(), slots.end());
     EXPECT_EQ(slots, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
     ASSERT_EQ(joinAndDownload(l, "full", "pw").code, wire::kCodeMapData);
+    keepAlive();
     Device ninth(port);
     ninth.send();
     EXPECT_FALSE(ninth.receive(300ms).has_value()) << "a full room ignores new addresses";
 
+    keepAlive();
     const int freed = devs[3]->slot;
     devs[3]->goodbye();
     ASSERT_TRUE(l.waitForLog("slot " + std::to_string(freed) + " left"));
@@ -358,7 +367,7 @@ TEST(Lobby, SlotsGoodbyeSilenceAndAFullRoom) {
     EXPECT_EQ(ninth.slot, freed);
 
     // Everyone but the ninth falls silent: dropped after 10 s of the room's clock.
-    ASSERT_TRUE(ninth.exchangeUntil([](const wire::RelayDatagram& d) { return d.mask == 0; }, 5s));
+    ASSERT_TRUE(ninth.exchangeUntil([](const wire::RelayDatagram& d) { return d.mask == 0; }, 15s));
     EXPECT_TRUE(l.waitForLog("timed out"));
     EXPECT_EQ(request(l.port(), wire::encodeListRooms()).rooms.at(0).players, 1);
 }
