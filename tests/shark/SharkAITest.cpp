@@ -213,6 +213,12 @@ TEST_F(SharkTest, ABittenThroughTileSplashesIntoTheSeaWhereItStood) {
     EXPECT_NEAR(s.z, at.z, 1e-3f);
     EXPECT_GT(splashes[0]->size, 0.35f) << "more than the hook";
     EXPECT_LT(splashes[0]->size, 1.f) << "less than a person";
+    // Whole-game scripts see it in the dump, heard from where the tile stood.
+    const Json seen = dump().at("sound").at("splashes");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NEAR(seen[0].at("x").asNumber(), at.x, 1e-3f);
+    EXPECT_NEAR(seen[0].at("z").asNumber(), at.z, 1e-3f);
+    EXPECT_TRUE(seen[0].at("heard").asBool());
 }
 
 TEST_F(SharkTest, BuyingOffRaftAttacksEndsABite) {
