@@ -26,6 +26,18 @@ std::shared_ptr<Mesh> damageShadeMesh() {
     }();
     return mesh;
 }
+
+// Whether the planks of a broken element reach the sea: at the water line, or with no deck below
+// it in its column to catch them (a floor does not catch itself).
+bool fallsIntoTheSea(const Buildable& b, const BuildSystem* bs, float height) {
+    if (b.gridY == 0 || height <= kAtTheSea) return true;
+    if (!bs) return false;
+    for (int32_t y = isGroundKind(b.type) ? b.gridY - 1 : b.gridY; y >= 0; --y)
+        if (bs->isTileOrStairsTopAt(b.gridX, y, b.gridZ) ||
+            bs->isBuildableOfTypeAt_anyrot(BuildableType::Floor_Catcher, b.gridX, y, b.gridZ))
+            return false;
+    return true;
+}
 }  // namespace
 
 bool isWallLike(BuildableType t) {
@@ -51,7 +63,7 @@ bool Buildable::applyDamage(int d) {
         return false;
     }
     // The broken planks drop where the element stood; over water they splash.
-    if (const Vec3 at = transform()->position(); gridY == 0 || at.y <= kAtTheSea)
+    if (const Vec3 at = transform()->position(); fallsIntoTheSea(*this, bs, at.y))
         Splash::At(at, kPlanksSplash);
     if (bs) bs->onBuildableDestroyed(this);
     Destroy(gameObject());
