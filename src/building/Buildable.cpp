@@ -8,12 +8,15 @@
 #include "engine/GameObject.h"
 #include "engine/MeshBuilder.h"
 #include "engine/Render.h"
+#include "environment/Splash.h"
 
 namespace {
 // A thin dark film just over the deck: the wood looks soaked and torn where the shark has been.
 const Vec4 kDamageShade{0.1f, 0.07f, 0.05f, 1.f};
 constexpr float kMostShade = 0.7f;  // opacity of the film on an element about to break
 constexpr float kShadeLift = 0.005f;
+constexpr float kPlanksSplash = 0.6f;  // a few planks: less than a person, more than the hook
+constexpr float kAtTheSea = 0.5f;      // a slot this low stands in the waves
 
 std::shared_ptr<Mesh> damageShadeMesh() {
     static std::shared_ptr<Mesh> mesh = [] {
@@ -22,6 +25,18 @@ std::shared_ptr<Mesh> damageShadeMesh() {
         return b.build();
     }();
     return mesh;
+}
+
+// Whether the planks of a broken element reach the sea: at the water line, or with no deck below
+// it in its column to catch them (a floor does not catch itself).
+bool fallsIntoTheSea(const Buildable& b, const BuildSystem* bs, float height) {
+    if (b.gridY == 0 || height <= kAtTheSea) return true;
+    if (!bs) return false;
+    for (int32_t y = isGroundKind(b.type) ? b.gridY - 1 : b.gridY; y >= 0; --y)
+        if (bs->isTileOrStairsTopAt(b.gridX, y, b.gridZ) ||
+            bs->isBuildableOfTypeAt_anyrot(BuildableType::Floor_Catcher, b.gridX, y, b.gridZ))
+            return false;
+    return true;
 }
 }  // namespace
 
@@ -47,6 +62,9 @@ bool Buildable::applyDamage(int d) {
         showDamage();
         return false;
     }
+    // The broken planks drop where the element stood; over water they splash.
+    if (const Vec3 at = transform()->position(); fallsIntoTheSea(*this, bs, at.y))
+        Splash::At(at, kPlanksSplash);
     if (bs) bs->onBuildableDestroyed(this);
     Destroy(gameObject());
     return true;

@@ -6,7 +6,7 @@
 
 #include "content/SoundSynth.h"
 #include "engine/Engine.h"
-#include "player/Splash.h"
+#include "environment/Splash.h"
 #include "sound/SoundSystem.h"
 
 using namespace synth;

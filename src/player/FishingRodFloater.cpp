@@ -2,7 +2,7 @@
 
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
-#include "player/Splash.h"
+#include "environment/Splash.h"
 #include "sound/SoundSystem.h"
 
 std::string_view floaterStateName(FishingRoadFloaterState s) {

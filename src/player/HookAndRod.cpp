@@ -7,12 +7,12 @@
 #include "core/ports/MeleeTarget.h"
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
+#include "environment/Splash.h"
 #include "items/InventorySystem.h"
 #include "items/Item.h"
 #include "player/FishingRodFloater.h"
 #include "player/HookLogic.h"
 #include "player/PlayerSystem.h"
-#include "player/Splash.h"
 #include "sound/SoundSystem.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // Dump key of the sound: what each source of the sound system is doing, so whole-game scripts can
 // check footsteps, ambience and effects without a speaker.
+#include "environment/Splash.h"
 #include "session/AreaCommands.h"
 #include "session/Dump.h"
 #include "session/GameSession.h"
@@ -59,5 +60,18 @@ void registerSoundDump(DumpRegistry& r) {
         j.set("wind", sourceJson(s->AudioSource_Wind.get()));
         j.set("interface", sourceJson(s->AudioSource_NotInGame.get()));
         j.set("breath", sourceJson(s->AudioSource_Breath.get()));
+        // Splashes sound from where they are, not from the sound system's sources.
+        Json splashes = Json::array();
+        for (const Splash* sp : session.engine().scene.findObjectsOfType<Splash>(true)) {
+            const AudioSource* src = sp->gameObject()->getComponent<AudioSource>();
+            const Vec3 at = sp->transform()->position();
+            Json e = Json::object();
+            e.set("x", Json(at.x));
+            e.set("z", Json(at.z));
+            e.set("size", Json(sp->size));
+            e.set("heard", Json(src && src->oneShotsRequested() > 0));
+            splashes.push(std::move(e));
+        }
+        j.set("splashes", std::move(splashes));
     });
 }

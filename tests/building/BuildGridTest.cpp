@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "BuildFixture.h"
+#include "environment/Splash.h"
 #include "items/CatcherNet.h"
 
 namespace {
@@ -118,6 +119,22 @@ TEST_F(BuildGrid, DamageDestroysAtZeroButNeverTheLastFloor) {
     lay({{BT::Floor, 1, 0, 0, 0}});
     EXPECT_TRUE(floor->applyDamage(100));
     EXPECT_EQ(bs->countBuildablesForType(BT::Floor), 1);
+}
+
+TEST_F(BuildGrid, BrokenPlanksSplashOnlyWhereNoDeckBelowCatchesThem) {
+    lay({{BT::Floor, 0, 0, 0, 0}, {BT::Floor, 1, 0, 0, 0}, {BT::Floor, 0, 1, 0, 0}, {BT::Floor, 2, 1, 0, 0}});
+    const auto splashes = [] { return engine().scene.findObjectsOfType<Splash>(true); };
+    Ref<Buildable> overDeck(bs->build()[2].get()), overSea(bs->build()[3].get());
+    EXPECT_TRUE(overDeck->applyDamage(100));
+    EXPECT_TRUE(splashes().empty()) << "the floor below catches them";
+    EXPECT_TRUE(overSea->applyDamage(100));
+    ASSERT_EQ(splashes().size(), 1u);
+    const Vec3 s = splashes()[0]->transform()->position();
+    EXPECT_NEAR(s.x, 2.f * BuildSystem::GRIDSIZE, 1e-3f);
+    EXPECT_EQ(s.y, 0.f) << "at the sea, not where the floor hung";
+    // A tile of the first level lies in the waves.
+    EXPECT_TRUE(bs->build()[1]->applyDamage(100));
+    EXPECT_EQ(splashes().size(), 2u);
 }
 
 TEST_F(BuildGrid, AnElementDestroyedOtherwiseLeavesTheGrid) {

@@ -6,6 +6,7 @@
 
 #include "engine/Audio.h"
 #include "engine/Engine.h"
+#include "environment/Splash.h"
 #include "items/CatcherNet.h"
 #include "items/InventorySystem.h"
 #include "items/Item.h"
@@ -15,7 +16,6 @@
 #include "player/HookLogic.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
-#include "player/Splash.h"
 #include "screens/UIGamePlayMain.h"
 #include "support/GameFixture.h"
 

@@ -6,6 +6,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Render.h"
+#include "environment/Splash.h"
 #include "player/HookAndRod.h"
 #include "shark/SharkAnimation.h"
 #include "shark/SharkFixture.h"
@@ -196,6 +197,28 @@ TEST_F(SharkTest, BittenTileBreaksAndTheAttackEndsWithANewCountdown) {
     EXPECT_FALSE(shark().hasTaskOfType(SharkTaskType::AttackRaft));
     EXPECT_GE(shark().timeUntilNextAttackPossibiltiy, 39.f);
     EXPECT_TRUE(shark().animator->getBool("IsSwimming"));
+}
+
+TEST_F(SharkTest, ABittenThroughTileSplashesIntoTheSeaWhereItStood) {
+    sharkBitingTheRaft();
+    Ref<Buildable> b(shark().attackTarget());
+    const Vec3 at = b->transform()->position();
+    b->health = 1;
+    EXPECT_TRUE(engine().scene.findObjectsOfType<Splash>(true).empty());
+    ASSERT_GE(runUntil([&] { return !b; }, 5.f), 0.f);
+    const auto splashes = engine().scene.findObjectsOfType<Splash>(true);
+    ASSERT_EQ(splashes.size(), 1u);
+    const Vec3 s = splashes[0]->transform()->position();
+    EXPECT_NEAR(s.x, at.x, 1e-3f);
+    EXPECT_NEAR(s.z, at.z, 1e-3f);
+    EXPECT_GT(splashes[0]->size, 0.35f) << "more than the hook";
+    EXPECT_LT(splashes[0]->size, 1.f) << "less than a person";
+    // Whole-game scripts see it in the dump, heard from where the tile stood.
+    const Json seen = dump().at("sound").at("splashes");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NEAR(seen[0].at("x").asNumber(), at.x, 1e-3f);
+    EXPECT_NEAR(seen[0].at("z").asNumber(), at.z, 1e-3f);
+    EXPECT_TRUE(seen[0].at("heard").asBool());
 }
 
 TEST_F(SharkTest, BuyingOffRaftAttacksEndsABite) {

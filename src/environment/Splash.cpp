@@ -1,4 +1,4 @@
-#include "player/Splash.h"
+#include "environment/Splash.h"
 
 #include <algorithm>
 
