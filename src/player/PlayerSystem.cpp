@@ -8,6 +8,7 @@
 #include "player/HookAndRod.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerMovement.h"
+#include "player/PlayerUseActions.h"
 #include "score/PurseAndDate.h"
 
 namespace {
@@ -66,6 +67,11 @@ void PlayerSystem::enablePlayerMovement() {
 
 // ---------------------------------------------------------------------------------------------
 // Frame step
+
+// The use actions are a part of their own; see PlayerUseActions.
+void PlayerSystem::dispatchUse(bool press) {
+    PlayerUseActions::dispatchUse(*this, press);
+}
 
 void PlayerSystem::Update() {
     const bool playing = ports::mapReady() && Main::FixedTimeScale != 0.f;
