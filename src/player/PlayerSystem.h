@@ -12,6 +12,7 @@
 #include "kinds/ItemType.h"
 #include "player/HookState.h"
 #include "player/ObjectPlacer.h"
+#include "player/PlayerMelee.h"
 
 class GameObject;
 class Transform;
@@ -25,8 +26,8 @@ class PlayerMovement;
 // melee hits, hints, and the placing of devices and furniture with the registry of placed objects.
 // The hook and the rod are driven from here through the HookAndRod component on the same object.
 // One file per concern: PlayerSystem.cpp (start-up, input events, frame step, hook and rod),
-// PlayerSystemHand and PlayerSystemMelee; the use actions and placing are parts of their own
-// (PlayerUseActions, ObjectPlacer).
+// PlayerSystemHand; the use actions, the look rays with melee and tools, and placing are parts
+// of their own (PlayerUseActions, PlayerMelee, ObjectPlacer).
 class PlayerSystem : public ComponentT<PlayerSystem, ISystem>, public SceneSingleton<PlayerSystem> {
 public:
     // Look-ray layers (the templates assign them).
@@ -87,19 +88,19 @@ public:
     // The in-hand model of an item kind, or none.
     GameObject* modelForItem(ItemType it) const;
 
-    // ---- Look rays and melee (PlayerSystemMelee.cpp) ----
-    Ray GetCenterRay() const;
-    bool isLookingAtWater() const;
-    GameObject* checkLookAtUseable() const;
+    // ---- Look rays and melee (PlayerMelee) ----
+    Ray GetCenterRay() const { return PlayerMelee::GetCenterRay(); }
+    bool isLookingAtWater() const { return PlayerMelee::isLookingAtWater(); }
+    GameObject* checkLookAtUseable() const { return PlayerMelee::checkLookAtUseable(); }
     // Despite its name: true when the use button went down this frame (a single press).
-    bool checkDoubleTap() const;
+    bool checkDoubleTap() const { return PlayerMelee::checkDoubleTap(); }
     bool usePressedThisFrame() const { return checkDoubleTap(); }
-    GameObject* doMeleeRay() const;
-    void doMeleeAttack();
-    void setAxeHighLight(GameObject* obj);
+    GameObject* doMeleeRay() const { return PlayerMelee::doMeleeRay(); }
+    void doMeleeAttack() { PlayerMelee::doMeleeAttack(*this); }
+    void setAxeHighLight(GameObject* obj) { PlayerMelee::setAxeHighLight(*this, obj); }
     void updateAxeHighLight() { setAxeHighLight(doMeleeRay()); }
-    bool isPlayerHoldingFire() const;
-    void updateHoldTime(float holdTime);
+    bool isPlayerHoldingFire() const { return PlayerMelee::isPlayerHoldingFire(*this); }
+    void updateHoldTime(float holdTime) { PlayerMelee::updateHoldTime(*this, holdTime); }
 
     // ---- Input events ----
     void OnUseBegin() override;
@@ -149,11 +150,11 @@ private:
     friend class PlayerUseActions;
     // The use button on food and water (PlayerUseActions).
     void dispatchUse(bool press);
-    // The tools (PlayerSystemMelee.cpp).
-    void updateSpear(bool press);
-    // One swing of the axe, hammer or crowbar.
-    void updateSwing(ItemType tool, bool press);
-    void updateTorch(bool press);
+    // The tools (PlayerMelee).
+    friend class PlayerMelee;
+    void updateSpear(bool press) { PlayerMelee::updateSpear(*this, press); }
+    void updateSwing(ItemType tool, bool press) { PlayerMelee::updateSwing(*this, tool, press); }
+    void updateTorch(bool press) { PlayerMelee::updateTorch(*this, press); }
     void updateHammerPreview();
     // The hand (PlayerSystemHand.cpp).
     // Keeps `it` in hand while at least one is left, else empties the hand.
