@@ -1,5 +1,5 @@
 // The façade's own part: start-up, the input events, the frame step and the hook and rod it drives.
-// The concerns live beside it: PlayerSystemHand, PlayerSystemUse, PlayerSystemMelee, PlayerSystemPlacing.
+// The hand is in PlayerSystemHand; the parts beside it: PlayerUseActions, PlayerMelee, ObjectPlacer.
 #include "player/PlayerSystem.h"
 
 #include "building/BuildSystem.h"
