@@ -1,5 +1,5 @@
 // The façade's own part: start-up, the input events, the frame step and the hook and rod it drives.
-// The concerns live beside it: PlayerSystemHand, PlayerSystemUse, PlayerSystemMelee, PlayerSystemPlacing.
+// The hand is in PlayerSystemHand; the parts beside it: PlayerUseActions, PlayerMelee, ObjectPlacer.
 #include "player/PlayerSystem.h"
 
 #include "building/BuildSystem.h"
@@ -8,6 +8,7 @@
 #include "player/HookAndRod.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerMovement.h"
+#include "player/PlayerUseActions.h"
 #include "score/PurseAndDate.h"
 
 namespace {
@@ -66,6 +67,11 @@ void PlayerSystem::enablePlayerMovement() {
 
 // ---------------------------------------------------------------------------------------------
 // Frame step
+
+// The use actions are a part of their own; see PlayerUseActions.
+void PlayerSystem::dispatchUse(bool press) {
+    PlayerUseActions::dispatchUse(*this, press);
+}
 
 void PlayerSystem::Update() {
     const bool playing = ports::mapReady() && Main::FixedTimeScale != 0.f;

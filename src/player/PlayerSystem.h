@@ -11,23 +11,23 @@
 #include "engine/Ref.h"
 #include "kinds/ItemType.h"
 #include "player/HookState.h"
+#include "player/ObjectPlacer.h"
+#include "player/PlayerMelee.h"
 
 class GameObject;
 class Transform;
-class Cooker;
 class HookAndRod;
 class HookLogic;
 class Item;
 class PlayerMovement;
-class MeshRenderer;
-struct Material;
 
 // What the player holds and what the use button does with it: the in-hand models, the use actions
 // (drinking, eating, filling the mug, cooking, planting, tool swings, the torch), the look rays,
 // melee hits, hints, and the placing of devices and furniture with the registry of placed objects.
 // The hook and the rod are driven from here through the HookAndRod component on the same object.
 // One file per concern: PlayerSystem.cpp (start-up, input events, frame step, hook and rod),
-// PlayerSystemHand, PlayerSystemUse, PlayerSystemMelee and PlayerSystemPlacing.
+// PlayerSystemHand; the use actions, the look rays with melee and tools, and placing are parts
+// of their own (PlayerUseActions, PlayerMelee, ObjectPlacer).
 class PlayerSystem : public ComponentT<PlayerSystem, ISystem>, public SceneSingleton<PlayerSystem> {
 public:
     // Look-ray layers (the templates assign them).
@@ -61,7 +61,7 @@ public:
         cam_potato_cooked, cam_fish2, cam_fish2_cooked, cam_axe, cam_hammer, cam_seeds, cam_crowbar,
         cam_torch;
 
-    // ---- Placing (PlayerSystemPlacing.cpp) ----
+    // ---- Placing (ObjectPlacer) ----
     Ref<GameObject> creatingObject;
     Vec3 placePos{0.f};
     float maxSpawnDist = 2.f;
@@ -88,19 +88,19 @@ public:
     // The in-hand model of an item kind, or none.
     GameObject* modelForItem(ItemType it) const;
 
-    // ---- Look rays and melee (PlayerSystemMelee.cpp) ----
-    Ray GetCenterRay() const;
-    bool isLookingAtWater() const;
-    GameObject* checkLookAtUseable() const;
+    // ---- Look rays and melee (PlayerMelee) ----
+    Ray GetCenterRay() const { return PlayerMelee::GetCenterRay(); }
+    bool isLookingAtWater() const { return PlayerMelee::isLookingAtWater(); }
+    GameObject* checkLookAtUseable() const { return PlayerMelee::checkLookAtUseable(); }
     // Despite its name: true when the use button went down this frame (a single press).
-    bool checkDoubleTap() const;
+    bool checkDoubleTap() const { return PlayerMelee::checkDoubleTap(); }
     bool usePressedThisFrame() const { return checkDoubleTap(); }
-    GameObject* doMeleeRay() const;
-    void doMeleeAttack();
-    void setAxeHighLight(GameObject* obj);
+    GameObject* doMeleeRay() const { return PlayerMelee::doMeleeRay(); }
+    void doMeleeAttack() { PlayerMelee::doMeleeAttack(*this); }
+    void setAxeHighLight(GameObject* obj) { PlayerMelee::setAxeHighLight(*this, obj); }
     void updateAxeHighLight() { setAxeHighLight(doMeleeRay()); }
-    bool isPlayerHoldingFire() const;
-    void updateHoldTime(float holdTime);
+    bool isPlayerHoldingFire() const { return PlayerMelee::isPlayerHoldingFire(*this); }
+    void updateHoldTime(float holdTime) { PlayerMelee::updateHoldTime(*this, holdTime); }
 
     // ---- Input events ----
     void OnUseBegin() override;
@@ -122,56 +122,44 @@ public:
     GameObject* createHookLineRenderer();
     void showLineRenderer();
 
-    // ---- Placing and the registry of placed objects (PlayerSystemPlacing.cpp) ----
-    GameObject* placeTemplateFor(ItemType it) const;
-    void setupCreatingObject(GameObject* tmpl);
-    void placeSelectedItemOnMap();
+    // ---- Placing and the registry of placed objects (ObjectPlacer) ----
+    GameObject* placeTemplateFor(ItemType it) const { return placer_.placeTemplateFor(*this, it); }
+    void setupCreatingObject(GameObject* tmpl) { placer_.setupCreatingObject(*this, tmpl); }
+    void placeSelectedItemOnMap() { placer_.placeSelectedItemOnMap(*this); }
     bool isPlacingItemOnMap() const { return static_cast<bool>(creatingObject); }
-    void rotateCreatingObject(float degrees);
-    float calcCamDistToSpawnPos() const;
-    Vec3 getCreatingObjectPos() const;
-    Vec3 getCreatingObjectEuler() const;
-    void checkForDeletedObjects();
-    void deleteCreatedObjects();
-    void onObjectDestroyed(GameObject* obj);
-    void destroyObjectOfTypeAt(ItemType t, float x, float y, float z);
-    GameObject* findObjectWithinRangeOfType(const Vec3& v, ItemType t) const;
-    float findMinDistToNearestStandingTorch(const Vec3& v) const;
-    bool isObjectOnRaft(ItemType t) const;
-    void updatePlacing();
+    void rotateCreatingObject(float degrees) { placer_.rotateCreatingObject(*this, degrees); }
+    float calcCamDistToSpawnPos() const { return placer_.calcCamDistToSpawnPos(*this); }
+    Vec3 getCreatingObjectPos() const { return placer_.getCreatingObjectPos(*this); }
+    Vec3 getCreatingObjectEuler() const { return placer_.getCreatingObjectEuler(*this); }
+    void checkForDeletedObjects() { placer_.checkForDeletedObjects(*this); }
+    void deleteCreatedObjects() { placer_.deleteCreatedObjects(*this); }
+    void onObjectDestroyed(GameObject* obj) { placer_.onObjectDestroyed(*this, obj); }
+    void destroyObjectOfTypeAt(ItemType t, float x, float y, float z) {
+        placer_.destroyObjectOfTypeAt(*this, t, x, y, z);
+    }
+    GameObject* findObjectWithinRangeOfType(const Vec3& v, ItemType t) const {
+        return placer_.findObjectWithinRangeOfType(*this, v, t);
+    }
+    float findMinDistToNearestStandingTorch(const Vec3& v) const {
+        return placer_.findMinDistToNearestStandingTorch(*this, v);
+    }
+    bool isObjectOnRaft(ItemType t) const { return placer_.isObjectOnRaft(*this, t); }
+    void updatePlacing() { placer_.updatePlacing(*this); }
 
 private:
-    // The use button on food and water (PlayerSystemUse.cpp).
+    friend class PlayerUseActions;
+    // The use button on food and water (PlayerUseActions).
     void dispatchUse(bool press);
-    void useEmptyMug(bool press);
-    void useSaltWaterMug(bool press);
-    void useDrinkableWater(bool press);
-    void useRawFish(bool press);
-    void useCookedFood(bool press);
-    void usePotato(bool press);
-    // Raw food on a cooker: the busy and finished refusals, else one taken and cooking started.
-    bool useOnCooker(Cooker* cooker, ItemType food);
-    void useSeeds(bool press);
-    // The tools (PlayerSystemMelee.cpp).
-    void updateSpear(bool press);
-    // One swing of the axe, hammer or crowbar.
-    void updateSwing(ItemType tool, bool press);
-    void updateTorch(bool press);
+    // The tools (PlayerMelee).
+    friend class PlayerMelee;
+    void updateSpear(bool press) { PlayerMelee::updateSpear(*this, press); }
+    void updateSwing(ItemType tool, bool press) { PlayerMelee::updateSwing(*this, tool, press); }
+    void updateTorch(bool press) { PlayerMelee::updateTorch(*this, press); }
     void updateHammerPreview();
     // The hand (PlayerSystemHand.cpp).
     // Keeps `it` in hand while at least one is left, else empties the hand.
     void keepOrEmptyHand(ItemType it);
     void SetupViewMesh(GameObject* model);
     HookAndRod* hookAndRod() const;
-    // The preview has been put on the raft floor by the aim since it was made.
-    bool creatingObjectAimed_ = false;
-    // Why the preview cannot be set down where it stands (empty: it can), and its own look,
-    // kept while it is shown red.
-    std::string placementProblem() const;
-    bool overlapsPlayer(GameObject& obj) const;
-    void standClearOfPlayer(GameObject& preview, const Vec3& look);
-    void tintPreview(bool blocked);
-    std::string placementRefusal_;
-    std::vector<std::pair<Ref<MeshRenderer>, std::vector<std::shared_ptr<Material>>>> previewLook_;
-    bool previewTinted_ = false;
+    ObjectPlacer placer_;
 };

@@ -1,4 +1,6 @@
 // The use button on food and water: filling and drinking the mug, eating, cooking, planting.
+#include "player/PlayerUseActions.h"
+
 #include "core/ports/Notices.h"
 #include "devices/Cooker.h"
 #include "devices/PalmBox.h"
@@ -22,61 +24,61 @@ bool isPlaceableItem(ItemType it) {
 }
 }  // namespace
 
-void PlayerSystem::dispatchUse(bool press) {
-    switch (activeItem) {
+void PlayerUseActions::dispatchUse(PlayerSystem& ps, bool press) {
+    switch (ps.activeItem) {
         case ItemType::EmptyMug:
-            useEmptyMug(press);
+            useEmptyMug(ps, press);
             break;
         case ItemType::SaltWaterMug:
-            useSaltWaterMug(press);
+            useSaltWaterMug(ps, press);
             break;
         case ItemType::DrinkableWaterMug:
-            useDrinkableWater(press);
+            useDrinkableWater(ps, press);
             break;
         case ItemType::CodFish:
         case ItemType::TenchFish:
-            useRawFish(press);
+            useRawFish(ps, press);
             break;
         case ItemType::CookedCodFish:
         case ItemType::CookedTenchFish:
         case ItemType::CookedPotato:
-            useCookedFood(press);
+            useCookedFood(ps, press);
             break;
         case ItemType::Potato:
-            usePotato(press);
+            usePotato(ps, press);
             break;
         case ItemType::Seeds:
-            useSeeds(press);
+            useSeeds(ps, press);
             break;
         case ItemType::Spear:
-            updateSpear(press);
+            ps.updateSpear(press);
             break;
         case ItemType::Hook:
         case ItemType::FishingRod:
-            if (HookAndRod* h = hookAndRod()) h->frameStep();
+            if (HookAndRod* h = ps.hookAndRod()) h->frameStep();
             break;
         default:
-            if (isPlaceableItem(activeItem)) updatePlacing();
+            if (isPlaceableItem(ps.activeItem)) ps.updatePlacing();
             break;
     }
 }
 
-void PlayerSystem::useEmptyMug(bool press) {
+void PlayerUseActions::useEmptyMug(PlayerSystem& ps, bool press) {
     if (!press) return;
-    if (!isLookingAtWater()) {
+    if (!ps.isLookingAtWater()) {
         notify("你必须在水边把杯子装满。\n靠近木筏边缘，将杯子装满水。");
         return;
     }
     InventorySystem* inv = InventorySystem::Singleton;
     if (!inv || inv->takeFunds(ItemType::EmptyMug, 1) < 1) return;
     inv->addItem(ItemType::SaltWaterMug, 1, false);
-    setActiveItem(ItemType::SaltWaterMug, false);
+    ps.setActiveItem(ItemType::SaltWaterMug, false);
     notify("你把杯子装满了盐水。\n用净水器来获得淡水。");
 }
 
-void PlayerSystem::useSaltWaterMug(bool press) {
+void PlayerUseActions::useSaltWaterMug(PlayerSystem& ps, bool press) {
     if (!press) return;
-    GameObject* aimed = checkLookAtUseable();
+    GameObject* aimed = ps.checkLookAtUseable();
     if (!aimed) return;
     WaterPurifier* wp = aimed->getComponentInParent<WaterPurifier>();
     if (!wp) {
@@ -93,11 +95,11 @@ void PlayerSystem::useSaltWaterMug(bool press) {
         if (!inv || inv->takeFunds(ItemType::SaltWaterMug, 1) < 1) return;
         wp->startPurifier(true);
         notify("你已经启动了净水器。\n等到它准备好了，\n然后喝可饮用的水。");
-        setActiveItem(ItemType::None, false);
+        ps.setActiveItem(ItemType::None, false);
     }
 }
 
-void PlayerSystem::useDrinkableWater(bool press) {
+void PlayerUseActions::useDrinkableWater(PlayerSystem& ps, bool press) {
     if (!press) return;
     if (PlayerLifeFunctionsSystem::Singleton)
         PlayerLifeFunctionsSystem::Singleton->onItemEaten(ItemType::DrinkableWaterMug);
@@ -106,13 +108,13 @@ void PlayerSystem::useDrinkableWater(bool press) {
         inv->takeFunds(ItemType::DrinkableWaterMug, 1);
         inv->addItem(ItemType::EmptyMug, 1, false);
     }
-    setActiveItem(ItemType::EmptyMug, false);
+    ps.setActiveItem(ItemType::EmptyMug, false);
 }
 
-void PlayerSystem::useRawFish(bool press) {
+void PlayerUseActions::useRawFish(PlayerSystem& ps, bool press) {
     if (!press) return;
-    const ItemType fish = activeItem;
-    if (GameObject* aimed = checkLookAtUseable()) {
+    const ItemType fish = ps.activeItem;
+    if (GameObject* aimed = ps.checkLookAtUseable()) {
         Cooker* cooker = aimed->getComponentInParent<Cooker>();
         if (!cooker)
             notify("你只能在炊具上用鱼。");
@@ -120,19 +122,19 @@ void PlayerSystem::useRawFish(bool press) {
             // Emptying the hand with its hint hides the notification again while more is left.
             const InventorySlot* slot =
                 InventorySystem::Singleton ? InventorySystem::Singleton->findSlot(fish) : nullptr;
-            setActiveItem(ItemType::None, slot && slot->count >= 1);
+            ps.setActiveItem(ItemType::None, slot && slot->count >= 1);
         }
         return;
     }
     if (PlayerLifeFunctionsSystem::Singleton) PlayerLifeFunctionsSystem::Singleton->onItemEaten(fish);
     notify(fish == ItemType::CodFish ? "你吃了生鳕鱼。" : "你吃了生丹奇鱼。");
     if (InventorySystem::Singleton) InventorySystem::Singleton->takeFunds(fish, 1);
-    setActiveItem(ItemType::None, false);
+    ps.setActiveItem(ItemType::None, false);
 }
 
-void PlayerSystem::useCookedFood(bool press) {
+void PlayerUseActions::useCookedFood(PlayerSystem& ps, bool press) {
     if (!press) return;
-    const ItemType food = activeItem;
+    const ItemType food = ps.activeItem;
     if (PlayerLifeFunctionsSystem::Singleton) PlayerLifeFunctionsSystem::Singleton->onItemEaten(food);
     if (food == ItemType::CookedCodFish)
         notify("你吃了煮熟的鳕鱼。");
@@ -141,14 +143,14 @@ void PlayerSystem::useCookedFood(bool press) {
     else
         notify("你吃过煮熟的土豆。");
     if (InventorySystem::Singleton) InventorySystem::Singleton->takeFunds(food, 1);
-    setActiveItem(ItemType::None, false);
+    ps.setActiveItem(ItemType::None, false);
 }
 
-void PlayerSystem::usePotato(bool press) {
+void PlayerUseActions::usePotato(PlayerSystem& ps, bool press) {
     if (!press) return;
-    if (GameObject* aimed = checkLookAtUseable()) {
+    if (GameObject* aimed = ps.checkLookAtUseable()) {
         if (Cooker* cooker = aimed->getComponentInParent<Cooker>()) {
-            if (useOnCooker(cooker, ItemType::Potato)) keepOrEmptyHand(ItemType::Potato);
+            if (useOnCooker(cooker, ItemType::Potato)) ps.keepOrEmptyHand(ItemType::Potato);
         } else if (SeedBox* sb = aimed->getComponentInParent<SeedBox>()) {
             if (sb->getFreeSlots() <= 0) {
                 notify("这个种子盆满了。");
@@ -158,7 +160,7 @@ void PlayerSystem::usePotato(bool press) {
             if (!inv || inv->takeFunds(ItemType::Potato, 1) < 1) return;
             sb->addSeed(ItemType::Potato, true);
             notify("你已经种了马铃薯。\n等到它长大。。。");
-            keepOrEmptyHand(ItemType::Potato);
+            ps.keepOrEmptyHand(ItemType::Potato);
         } else {
             notify("你只能在炊具或种子盆上使用土豆。");
         }
@@ -168,10 +170,10 @@ void PlayerSystem::usePotato(bool press) {
         PlayerLifeFunctionsSystem::Singleton->onItemEaten(ItemType::Potato);
     notify("你吃了生土豆。");
     if (InventorySystem::Singleton) InventorySystem::Singleton->takeFunds(ItemType::Potato, 1);
-    setActiveItem(ItemType::None, false);
+    ps.setActiveItem(ItemType::None, false);
 }
 
-bool PlayerSystem::useOnCooker(Cooker* cooker, ItemType food) {
+bool PlayerUseActions::useOnCooker(Cooker* cooker, ItemType food) {
     if (cooker->state == CookerState::Cooking) {
         notify("这个炊具很忙。\n您已经为其提供了生食。");
         return false;
@@ -188,16 +190,16 @@ bool PlayerSystem::useOnCooker(Cooker* cooker, ItemType food) {
     return true;
 }
 
-void PlayerSystem::useSeeds(bool press) {
+void PlayerUseActions::useSeeds(PlayerSystem& ps, bool press) {
     if (!press) return;
-    GameObject* aimed = checkLookAtUseable();
+    GameObject* aimed = ps.checkLookAtUseable();
     if (!aimed) return;
     if (PalmBox* pb = aimed->getComponent<PalmBox>()) {
         if (pb->state == PalmBoxState::Empty) {
             pb->startGrowing(true);
             notify("你已经种下了这棵树。\n等到它长大。。。");
             if (InventorySystem::Singleton) InventorySystem::Singleton->takeFunds(ItemType::Seeds, 1);
-            setActiveItem(ItemType::None, false);
+            ps.setActiveItem(ItemType::None, false);
         } else if (pb->state == PalmBoxState::Growing) {
             notify("已经种了一棵正在生长的树。");
         } else {

@@ -1,4 +1,6 @@
-// Placing devices and furniture, and the registry of placed objects.
+// Placing devices and furniture, and the registry of placed objects (kept on PlayerSystem).
+#include "player/ObjectPlacer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -74,38 +76,38 @@ std::vector<Box> solidBoxes(GameObject* obj) {
 
 }  // namespace
 
-GameObject* PlayerSystem::placeTemplateFor(ItemType it) const {
+GameObject* ObjectPlacer::placeTemplateFor(const PlayerSystem& ps, ItemType it) const {
     GameObject* t = nullptr;
     switch (it) {
         case ItemType::WaterPurifier:
-            t = pfb_waterPurifier.get();
+            t = ps.pfb_waterPurifier.get();
             break;
         case ItemType::Cooker:
-            t = pfb_cooker.get();
+            t = ps.pfb_cooker.get();
             break;
         case ItemType::SeedPot:
-            t = pfb_seedBox.get();
+            t = ps.pfb_seedBox.get();
             break;
         case ItemType::PalmBox:
-            t = pfb_palmBox.get();
+            t = ps.pfb_palmBox.get();
             break;
         case ItemType::Table:
-            t = pfb_table.get();
+            t = ps.pfb_table.get();
             break;
         case ItemType::Bench:
-            t = pfb_bench.get();
+            t = ps.pfb_bench.get();
             break;
         case ItemType::Chair:
-            t = pfb_chair.get();
+            t = ps.pfb_chair.get();
             break;
         case ItemType::StandingTorch:
-            t = pfb_standingTorch.get();
+            t = ps.pfb_standingTorch.get();
             break;
         case ItemType::Chest:
-            t = pfb_chest.get();
+            t = ps.pfb_chest.get();
             break;
         case ItemType::Bed:
-            t = pfb_bed.get();
+            t = ps.pfb_bed.get();
             break;
         default:
             return nullptr;
@@ -115,9 +117,9 @@ GameObject* PlayerSystem::placeTemplateFor(ItemType it) const {
     return t;
 }
 
-void PlayerSystem::setupCreatingObject(GameObject* tmpl) {
+void ObjectPlacer::setupCreatingObject(PlayerSystem& ps, GameObject* tmpl) {
     if (!tmpl) {
-        debugLog().debug("setupCreatingObject: no template for " + std::string(itemTypeName(activeItem)));
+        debugLog().debug("setupCreatingObject: no template for " + std::string(itemTypeName(ps.activeItem)));
         return;
     }
     GameObject* copy = Instantiate(*tmpl);
@@ -127,31 +129,31 @@ void PlayerSystem::setupCreatingObject(GameObject* tmpl) {
     // A preview shows no label; it gets one once it is placed.
     if (Chest* c = copy->getComponent<Chest>()) c->forceButtonHide();
     if (BedScript* b = copy->getComponent<BedScript>()) b->forceButtonHide();
-    creatingObject.reset(copy);
+    ps.creatingObject.reset(copy);
     creatingObjectAimed_ = false;
     placementRefusal_.clear();
     previewLook_.clear();
     previewTinted_ = false;
 }
 
-void PlayerSystem::updatePlacing() {
-    GameObject* preview = creatingObject.get();
+void ObjectPlacer::updatePlacing(PlayerSystem& ps) {
+    GameObject* preview = ps.creatingObject.get();
     // A fresh preview stands wherever its template put it (or the last placing point) until the
     // aim first finds raft floor: it is not shown or placed there.
-    if (calcCamDistToSpawnPos() > maxSpawnDist || !creatingObjectAimed_) {
+    if (calcCamDistToSpawnPos(ps) > ps.maxSpawnDist || !creatingObjectAimed_) {
         if (preview) preview->setActive(false);
-        if (preview && checkDoubleTap()) {
+        if (preview && ps.checkDoubleTap()) {
             // Aiming at a placed thing hides the preview too; that is not a matter of reach.
             RaycastHit hit;
-            const bool onThing =
-                engine().physics.raycast(GetCenterRay(), hit, maxSpawnDist, layerBit(kDeviceLayer));
+            const bool onThing = engine().physics.raycast(ps.GetCenterRay(), hit, ps.maxSpawnDist,
+                                                          layerBit(PlayerSystem::kDeviceLayer));
             ports::notices().showNotification(onThing ? kRefusedOnObject : kRefusedOutOfReach);
         }
-    } else if (preview && preview->activeSelf() && checkDoubleTap()) {
+    } else if (preview && preview->activeSelf() && ps.checkDoubleTap()) {
         if (!placementRefusal_.empty()) {
             ports::notices().showNotification(placementRefusal_);
         } else {
-            placeSelectedItemOnMap();
+            placeSelectedItemOnMap(ps);
             return;
         }
     }
@@ -159,10 +161,11 @@ void PlayerSystem::updatePlacing() {
     if (!cam) return;
     // The first thing the aim meets, looking past the player's own body (the camera sits inside
     // or just behind it, and the body must never be mistaken for what is aimed at).
-    const Ray ray = GetCenterRay();
-    const GameObject* body = pm ? pm->gameObject() : nullptr;
+    const Ray ray = ps.GetCenterRay();
+    const GameObject* body = ps.pm ? ps.pm->gameObject() : nullptr;
     const RaycastHit* first = nullptr;
-    const std::vector<RaycastHit> hits = engine().physics.raycastAll(ray.origin, ray.direction, maxSpawnDist);
+    const std::vector<RaycastHit> hits =
+        engine().physics.raycastAll(ray.origin, ray.direction, ps.maxSpawnDist);
     for (const RaycastHit& h : hits) {
         if (body && h.gameObject && h.gameObject->transform().root() == &body->transform()) continue;
         first = &h;
@@ -170,26 +173,26 @@ void PlayerSystem::updatePlacing() {
     }
     if (!first || !first->gameObject || first->gameObject->tag != "BuildableGround") return;
     const RaycastHit& hit = *first;
-    if (math::distance(cam->transform()->position(), hit.point) <= maxSpawnDist) {
-        placePos = hit.point;
+    if (math::distance(cam->transform()->position(), hit.point) <= ps.maxSpawnDist) {
+        ps.placePos = hit.point;
         creatingObjectAimed_ = true;
         if (preview) {
             preview->setActive(true);
-            preview->transform().setPosition(placePos);
+            preview->transform().setPosition(ps.placePos);
             // Looking down, the aim meets the deck at the player's own feet: the thing goes just
             // clear of him instead, if the deck goes on that far.
-            standClearOfPlayer(*preview, cam->transform()->forward());
+            standClearOfPlayer(ps, *preview, cam->transform()->forward());
         }
     }
     // Red where it would stand in the player or in another placed thing.
-    placementRefusal_ = placementProblem();
-    tintPreview(!placementRefusal_.empty());
+    placementRefusal_ = placementProblem(ps);
+    tintPreview(ps, !placementRefusal_.empty());
 }
 
-bool PlayerSystem::overlapsPlayer(GameObject& obj) const {
-    const CharacterController* body = pm ? pm->ch.get() : nullptr;
+bool ObjectPlacer::overlapsPlayer(const PlayerSystem& ps, GameObject& obj) const {
+    const CharacterController* body = ps.pm ? ps.pm->ch.get() : nullptr;
     if (!body) return false;
-    const Vec3 p = pm->transform()->position();
+    const Vec3 p = ps.pm->transform()->position();
     const Vec3 half(body->radius, body->height * 0.5f, body->radius);
     const Box capsule{p - half, p + half};
     for (const Box& b : solidBoxes(&obj))
@@ -197,30 +200,30 @@ bool PlayerSystem::overlapsPlayer(GameObject& obj) const {
     return false;
 }
 
-void PlayerSystem::standClearOfPlayer(GameObject& preview, const Vec3& look) {
+void ObjectPlacer::standClearOfPlayer(PlayerSystem& ps, GameObject& preview, const Vec3& look) {
     const Vec3 dir = math::normalizeSafe(Vec3(look.x, 0.f, look.z));
-    if (glm::dot(dir, dir) < 0.5f || !overlapsPlayer(preview)) return;
+    if (glm::dot(dir, dir) < 0.5f || !overlapsPlayer(ps, preview)) return;
     const Vec3 from = preview.transform().position();
     for (int i = 1; i <= kClearSteps; ++i) {
         const Vec3 at = from + dir * (kClearStep * static_cast<float>(i));
         RaycastHit down;
         if (!engine().physics.raycast(at + Vec3(0, kClearProbe, 0), Vec3(0, -1, 0), down, kClearProbe * 2.f,
-                                      layerBit(kRaftLayer)) ||
+                                      layerBit(PlayerSystem::kRaftLayer)) ||
             !down.gameObject || down.gameObject->tag != "BuildableGround" ||
             std::abs(down.point.y - from.y) > kClearStepUp)
             break;  // the deck ends (or steps) before the thing is clear
         preview.transform().setPosition(down.point);
-        if (!overlapsPlayer(preview)) return;
+        if (!overlapsPlayer(ps, preview)) return;
     }
     preview.transform().setPosition(from);
 }
 
-std::string PlayerSystem::placementProblem() const {
-    GameObject* preview = creatingObject.get();
+std::string ObjectPlacer::placementProblem(const PlayerSystem& ps) const {
+    GameObject* preview = ps.creatingObject.get();
     if (!preview || !creatingObjectAimed_) return {};
-    if (overlapsPlayer(*preview)) return kRefusedOnPlayer;
+    if (overlapsPlayer(ps, *preview)) return kRefusedOnPlayer;
     const std::vector<Box> mine = solidBoxes(preview);
-    for (const Ref<GameObject>& r : createdObjects) {
+    for (const Ref<GameObject>& r : ps.createdObjects) {
         GameObject* other = r.get();
         if (!other || other == preview || other->isPendingDestroy()) continue;
         for (const Box& o : solidBoxes(other))
@@ -230,8 +233,8 @@ std::string PlayerSystem::placementProblem() const {
     return {};
 }
 
-void PlayerSystem::tintPreview(bool blocked) {
-    GameObject* preview = creatingObject.get();
+void ObjectPlacer::tintPreview(PlayerSystem& ps, bool blocked) {
+    GameObject* preview = ps.creatingObject.get();
     if (!preview || blocked == previewTinted_) return;
     previewTinted_ = blocked;
     if (blocked) {
@@ -252,67 +255,67 @@ void PlayerSystem::tintPreview(bool blocked) {
     }
 }
 
-void PlayerSystem::placeSelectedItemOnMap() {
-    GameObject* obj = creatingObject.get();
+void ObjectPlacer::placeSelectedItemOnMap(PlayerSystem& ps) {
+    GameObject* obj = ps.creatingObject.get();
     if (!obj) return;
     enableBoxColliders(obj, true);
     if (Chest* c = obj->getComponent<Chest>()) c->forceButtonShow();
     if (BedScript* b = obj->getComponent<BedScript>()) b->forceButtonShow();
     // The kind it was made from, for the map file and the registry's questions.
-    if (!obj->getComponent<PlacedItem>()) obj->addComponent<PlacedItem>()->type = activeItem;
-    createdObjects.emplace_back(obj);
-    ports::sharedGame().onLocalPlayerPlacedItem(activeItem, obj->transform().position(),
+    if (!obj->getComponent<PlacedItem>()) obj->addComponent<PlacedItem>()->type = ps.activeItem;
+    ps.createdObjects.emplace_back(obj);
+    ports::sharedGame().onLocalPlayerPlacedItem(ps.activeItem, obj->transform().position(),
                                                 obj->transform().rotation());
-    creatingObject.reset();
-    const ItemType placed = activeItem;
+    ps.creatingObject.reset();
+    const ItemType placed = ps.activeItem;
     ports::notices().showNotification("祝贺你，你已经构建了一个" + CreateMonoGO::TOCH(placed) + "!");
     if (InventorySystem::Singleton) InventorySystem::Singleton->takeFunds(placed, 1);
-    setActiveItem(ItemType::None, false);
+    ps.setActiveItem(ItemType::None, false);
 }
 
-void PlayerSystem::rotateCreatingObject(float degrees) {
-    GameObject* obj = creatingObject.get();
+void ObjectPlacer::rotateCreatingObject(PlayerSystem& ps, float degrees) {
+    GameObject* obj = ps.creatingObject.get();
     if (!obj) return;
     // These stand on their Y axis; the other templates stand on their Z axis.
-    const bool upright = activeItem == ItemType::Cooker || activeItem == ItemType::Chest ||
-                         activeItem == ItemType::WaterPurifier;
+    const bool upright = ps.activeItem == ItemType::Cooker || ps.activeItem == ItemType::Chest ||
+                         ps.activeItem == ItemType::WaterPurifier;
     obj->transform().rotate(upright ? Vec3(0, degrees, 0) : Vec3(0, 0, degrees));
 }
 
-float PlayerSystem::calcCamDistToSpawnPos() const {
+float ObjectPlacer::calcCamDistToSpawnPos(const PlayerSystem& ps) const {
     Camera* cam = engine().mainCamera.get();
     if (!cam) return std::numeric_limits<float>::max();
-    return math::distance(cam->transform()->position(), placePos);
+    return math::distance(cam->transform()->position(), ps.placePos);
 }
 
-Vec3 PlayerSystem::getCreatingObjectPos() const {
-    const GameObject* obj = creatingObject.get();
+Vec3 ObjectPlacer::getCreatingObjectPos(const PlayerSystem& ps) const {
+    const GameObject* obj = ps.creatingObject.get();
     return obj ? obj->transform().position() : Vec3(0.f);
 }
 
-Vec3 PlayerSystem::getCreatingObjectEuler() const {
-    const GameObject* obj = creatingObject.get();
+Vec3 ObjectPlacer::getCreatingObjectEuler(const PlayerSystem& ps) const {
+    const GameObject* obj = ps.creatingObject.get();
     return obj ? obj->transform().eulerAngles() : Vec3(0.f);
 }
 
-void PlayerSystem::checkForDeletedObjects() {
-    std::erase_if(createdObjects, [](const Ref<GameObject>& r) { return !r || r->isPendingDestroy(); });
+void ObjectPlacer::checkForDeletedObjects(PlayerSystem& ps) {
+    std::erase_if(ps.createdObjects, [](const Ref<GameObject>& r) { return !r || r->isPendingDestroy(); });
 }
 
-void PlayerSystem::deleteCreatedObjects() {
-    for (const Ref<GameObject>& r : createdObjects)
+void ObjectPlacer::deleteCreatedObjects(PlayerSystem& ps) {
+    for (const Ref<GameObject>& r : ps.createdObjects)
         if (GameObject* o = r.get()) Destroy(o);
-    createdObjects.clear();
+    ps.createdObjects.clear();
 }
 
-void PlayerSystem::onObjectDestroyed(GameObject* obj) {
+void ObjectPlacer::onObjectDestroyed(PlayerSystem& ps, GameObject* obj) {
     if (!obj) return;
-    std::erase_if(createdObjects, [obj](const Ref<GameObject>& r) { return r.get() == obj; });
+    std::erase_if(ps.createdObjects, [obj](const Ref<GameObject>& r) { return r.get() == obj; });
 }
 
-void PlayerSystem::destroyObjectOfTypeAt(ItemType t, float x, float y, float z) {
+void ObjectPlacer::destroyObjectOfTypeAt(PlayerSystem& ps, ItemType t, float x, float y, float z) {
     int removed = 0;
-    std::erase_if(createdObjects, [&](const Ref<GameObject>& r) {
+    std::erase_if(ps.createdObjects, [&](const Ref<GameObject>& r) {
         GameObject* o = r.get();
         if (!o || itemTypeOf(o) != t) return false;
         const Vec3 p = o->transform().position();
@@ -325,8 +328,9 @@ void PlayerSystem::destroyObjectOfTypeAt(ItemType t, float x, float y, float z) 
     debugLog().debug("Removed " + std::to_string(removed) + " objects");
 }
 
-GameObject* PlayerSystem::findObjectWithinRangeOfType(const Vec3& v, ItemType t) const {
-    for (const Ref<GameObject>& r : createdObjects) {
+GameObject* ObjectPlacer::findObjectWithinRangeOfType(const PlayerSystem& ps, const Vec3& v,
+                                                      ItemType t) const {
+    for (const Ref<GameObject>& r : ps.createdObjects) {
         GameObject* o = r.get();
         if (!o || itemTypeOf(o) != t) continue;
         const Vec3 d = o->transform().position() - v;
@@ -335,9 +339,9 @@ GameObject* PlayerSystem::findObjectWithinRangeOfType(const Vec3& v, ItemType t)
     return nullptr;
 }
 
-float PlayerSystem::findMinDistToNearestStandingTorch(const Vec3& v) const {
+float ObjectPlacer::findMinDistToNearestStandingTorch(const PlayerSystem& ps, const Vec3& v) const {
     float best = std::numeric_limits<float>::max();
-    for (const Ref<GameObject>& r : createdObjects) {
+    for (const Ref<GameObject>& r : ps.createdObjects) {
         const GameObject* o = r.get();
         if (!o || itemTypeOf(o) != ItemType::StandingTorch) continue;
         best = std::min(best, math::distance(o->transform().position(), v));
@@ -345,11 +349,11 @@ float PlayerSystem::findMinDistToNearestStandingTorch(const Vec3& v) const {
     return best;
 }
 
-bool PlayerSystem::isObjectOnRaft(ItemType t) const {
+bool ObjectPlacer::isObjectOnRaft(const PlayerSystem& ps, ItemType t) const {
     if (t != ItemType::SeedPot && t != ItemType::PalmBox && t != ItemType::WaterPurifier &&
         t != ItemType::Cooker)
         return false;
-    for (const Ref<GameObject>& r : createdObjects)
+    for (const Ref<GameObject>& r : ps.createdObjects)
         if (const GameObject* o = r.get(); o && itemTypeOf(o) == t) return true;
     return false;
 }

@@ -1,4 +1,6 @@
 // Look rays, melee hits and the tool swings (spear, axe, hammer, crowbar, torch).
+#include "player/PlayerMelee.h"
+
 #include "building/BuildSystem.h"
 #include "building/Buildable.h"
 #include "core/ports/InputState.h"
@@ -25,7 +27,7 @@ SoundSystem* sound() {
 // ---------------------------------------------------------------------------------------------
 // Look rays
 
-Ray PlayerSystem::GetCenterRay() const {
+Ray PlayerMelee::GetCenterRay() {
     Camera* cam = engine().mainCamera.get();
     if (!cam) return Ray{};
     const int w = engine().render.screenWidth;
@@ -34,72 +36,75 @@ Ray PlayerSystem::GetCenterRay() const {
                                  static_cast<float>(w), static_cast<float>(h));
 }
 
-bool PlayerSystem::isLookingAtWater() const {
+bool PlayerMelee::isLookingAtWater() {
     RaycastHit hit;
     if (!engine().physics.raycast(GetCenterRay(), hit, 2.f,
-                                  layerBit(kWaterLayer) | layerBit(kDeviceLayer) | layerBit(kRaftLayer)))
+                                  layerBit(PlayerSystem::kWaterLayer) | layerBit(PlayerSystem::kDeviceLayer) |
+                                      layerBit(PlayerSystem::kRaftLayer)))
         return false;
     // Whatever stands in front of the sea blocks the mug.
     return hit.gameObject &&
            (hit.gameObject->name == "WaterPlane" || hit.gameObject->name == "WaterProDaytime");
 }
 
-GameObject* PlayerSystem::checkLookAtUseable() const {
+GameObject* PlayerMelee::checkLookAtUseable() {
     RaycastHit hit;
-    if (!engine().physics.raycast(GetCenterRay(), hit, 100.f, layerBit(kDeviceLayer))) return nullptr;
-    return hit.gameObject;
-}
-
-bool PlayerSystem::checkDoubleTap() const {
-    return ports::input().useDownThisFrame;
-}
-
-GameObject* PlayerSystem::doMeleeRay() const {
-    RaycastHit hit;
-    if (!engine().physics.raycast(GetCenterRay(), hit, 2.f,
-                                  layerBit(kDeviceLayer) | layerBit(kRaftLayer) | layerBit(kSharkLayer)))
+    if (!engine().physics.raycast(GetCenterRay(), hit, 100.f, layerBit(PlayerSystem::kDeviceLayer)))
         return nullptr;
     return hit.gameObject;
 }
 
-void PlayerSystem::setAxeHighLight(GameObject* obj) {
-    if (lastAxeHL.get() == obj) return;
-    BuildSystem* bs = BuildSystem::Singleton;
-    if (GameObject* prev = lastAxeHL.get(); prev && bs) bs->restoreObjectColor(prev);
-    lastAxeHL.reset(obj);
-    if (obj && bs) bs->setObjectColor(obj, darkGrey);
+bool PlayerMelee::checkDoubleTap() {
+    return ports::input().useDownThisFrame;
 }
 
-bool PlayerSystem::isPlayerHoldingFire() const {
-    if (activeItem != ItemType::Torch) return false;
-    const GameObject* torch = cam_torch.get();
+GameObject* PlayerMelee::doMeleeRay() {
+    RaycastHit hit;
+    if (!engine().physics.raycast(GetCenterRay(), hit, 2.f,
+                                  layerBit(PlayerSystem::kDeviceLayer) | layerBit(PlayerSystem::kRaftLayer) |
+                                      layerBit(PlayerSystem::kSharkLayer)))
+        return nullptr;
+    return hit.gameObject;
+}
+
+void PlayerMelee::setAxeHighLight(PlayerSystem& ps, GameObject* obj) {
+    if (ps.lastAxeHL.get() == obj) return;
+    BuildSystem* bs = BuildSystem::Singleton;
+    if (GameObject* prev = ps.lastAxeHL.get(); prev && bs) bs->restoreObjectColor(prev);
+    ps.lastAxeHL.reset(obj);
+    if (obj && bs) bs->setObjectColor(obj, ps.darkGrey);
+}
+
+bool PlayerMelee::isPlayerHoldingFire(const PlayerSystem& ps) {
+    if (ps.activeItem != ItemType::Torch) return false;
+    const GameObject* torch = ps.cam_torch.get();
     if (!torch || torch->transform().childCount() == 0) return false;
     return torch->transform().child(0)->gameObject()->activeSelf();
 }
 
-void PlayerSystem::updateHoldTime(float holdTime) {
-    holdFrac = std::min(maxTime, holdTime) / maxTime;
-    ports::notices().setHoldCircle(holdFrac);
+void PlayerMelee::updateHoldTime(PlayerSystem& ps, float holdTime) {
+    ps.holdFrac = std::min(ps.maxTime, holdTime) / ps.maxTime;
+    ports::notices().setHoldCircle(ps.holdFrac);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Melee
 
-void PlayerSystem::doMeleeAttack() {
-    if (activeItem == ItemType::Hammer && sound()) sound()->OnHammerHit();
+void PlayerMelee::doMeleeAttack(PlayerSystem& ps) {
+    if (ps.activeItem == ItemType::Hammer && sound()) sound()->OnHammerHit();
     GameObject* obj = doMeleeRay();
     if (!obj) return;
-    if (obj->layer() == kSharkLayer) {
+    if (obj->layer() == PlayerSystem::kSharkLayer) {
         // The body colliders sit on the shark itself, its children or its grandchildren; one deeper
         // down belongs to something else.
         IMeleeTarget* shark = nullptr;
         const Transform* t = &obj->transform();
         for (int up = 0; up < 3 && t && !shark; ++up, t = t->parent())
             shark = t->gameObject()->getComponent<IMeleeTarget>();
-        if (shark) shark->onPlayerHit(activeItem);
+        if (shark) shark->onPlayerHit(ps.activeItem);
         return;
     }
-    if (activeItem != ItemType::Axe) return;
+    if (ps.activeItem != ItemType::Axe) return;
 
     // A grown palm: the tree is the palm box's child.
     if (Transform* parent = obj->transform().parent())
@@ -113,7 +118,7 @@ void PlayerSystem::doMeleeAttack() {
     // the one that takes the hit, never the child part alone.
     if (Buildable* b = obj->getComponentInParent<Buildable>(); b && b->bOnGrid) {
         const std::string name = b->getStringName();
-        if (b->applyDamage(meleeDamage)) {
+        if (b->applyDamage(ps.meleeDamage)) {
             ports::sharedGame().onLocalPlayerDestroyedBuildable(*b);
             notify("你已经摧毁了" + name + "!");
             if (InventorySystem::Singleton) InventorySystem::Singleton->addItem(ItemType::Plank, 1, false);
@@ -126,7 +131,7 @@ void PlayerSystem::doMeleeAttack() {
     if (obj->getComponentInParent<Buildable>()) return;  // a template or preview part: not ours
 
     if (PalmBox* pb = obj->getComponent<PalmBox>()) {
-        if (pb->applyDamage(meleeDamage)) {
+        if (pb->applyDamage(ps.meleeDamage)) {
             notify("你已经摧毁了棕榈盒子");
             if (InventorySystem::Singleton) InventorySystem::Singleton->addItem(ItemType::Plank, 1, false);
         } else {
@@ -141,99 +146,99 @@ void PlayerSystem::doMeleeAttack() {
     GameObject* target = obj;
     for (Transform* t = &obj->transform(); t; t = t->parent()) {
         bool registered = false;
-        for (const Ref<GameObject>& r : createdObjects)
+        for (const Ref<GameObject>& r : ps.createdObjects)
             if (r.get() == t->gameObject()) registered = true;
         if (registered) {
             target = t->gameObject();
             break;
         }
     }
-    onObjectDestroyed(target);
-    if (lastAxeHL.get() == target) lastAxeHL.reset();
+    ps.onObjectDestroyed(target);
+    if (ps.lastAxeHL.get() == target) ps.lastAxeHL.reset();
     Destroy(target);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Tools
 
-void PlayerSystem::updateSpear(bool press) {
-    GameObject* spear = cam_spear.get();
-    const float step = gameTime().deltaTime * spearSpeed;
-    if (hookState == HookState::InHand) {
+void PlayerMelee::updateSpear(PlayerSystem& ps, bool press) {
+    GameObject* spear = ps.cam_spear.get();
+    const float step = gameTime().deltaTime * ps.spearSpeed;
+    if (ps.hookState == HookState::InHand) {
         if (!press) return;
         if (sound()) sound()->OnThrowGeneric();
-        hookState = HookState::FlyingToTarget;
-    } else if (hookState == HookState::FlyingToTarget) {
-        curSpearForward += step;
+        ps.hookState = HookState::FlyingToTarget;
+    } else if (ps.hookState == HookState::FlyingToTarget) {
+        ps.curSpearForward += step;
         if (spear) spear->transform().translate(math::Forward * step);
-        if (curSpearForward > spearForwardOfs) {
-            doMeleeAttack();
-            hookState = HookState::ReturningToHand;
+        if (ps.curSpearForward > ps.spearForwardOfs) {
+            doMeleeAttack(ps);
+            ps.hookState = HookState::ReturningToHand;
         }
-    } else if (hookState == HookState::ReturningToHand) {
-        curSpearForward -= step;
+    } else if (ps.hookState == HookState::ReturningToHand) {
+        ps.curSpearForward -= step;
         if (spear) spear->transform().translate(-math::Forward * step);
-        if (curSpearForward < 0.f) {
+        if (ps.curSpearForward < 0.f) {
             // Back exactly where it started, so thrusts do not creep.
-            if (spear) spear->transform().translate(-math::Forward * curSpearForward);
-            curSpearForward = 0.f;
-            hookState = HookState::InHand;
+            if (spear) spear->transform().translate(-math::Forward * ps.curSpearForward);
+            ps.curSpearForward = 0.f;
+            ps.hookState = HookState::InHand;
         }
     }
 }
 
-void PlayerSystem::updateSwing(ItemType tool, bool press) {
-    GameObject* model = modelForItem(tool);
-    float outSpeed = axeOutSpeed, outLimit = axeOutLimit, backSpeed = axeBackSpeed;
+void PlayerMelee::updateSwing(PlayerSystem& ps, ItemType tool, bool press) {
+    GameObject* model = ps.modelForItem(tool);
+    float outSpeed = ps.axeOutSpeed, outLimit = ps.axeOutLimit, backSpeed = ps.axeBackSpeed;
     if (tool == ItemType::Hammer) {
-        outSpeed = hammerOutSpeed;
-        outLimit = hammerOutLimit;
-        backSpeed = hammerBackSpeed;
+        outSpeed = ps.hammerOutSpeed;
+        outLimit = ps.hammerOutLimit;
+        backSpeed = ps.hammerBackSpeed;
     } else if (tool == ItemType::Crowbar) {
-        outSpeed = crowbarOutSpeed;
-        outLimit = crowbarOutLimit;
-        backSpeed = crowbarBackSpeed;
+        outSpeed = ps.crowbarOutSpeed;
+        outLimit = ps.crowbarOutLimit;
+        backSpeed = ps.crowbarBackSpeed;
     }
     const float dt = gameTime().deltaTime;
     BuildSystem* bs = BuildSystem::Singleton;
 
-    if (hookState == HookState::InHand) {
+    if (ps.hookState == HookState::InHand) {
         if (!press) return;
         // The hammer only swings at a slot it can build on and pay for; the preview says why not.
         if (tool == ItemType::Hammer &&
             (!bs || !bs->canAffordCurrentBuildable() || !bs->canPlaceCurrentBuildable()))
             return;
         if (sound()) sound()->OnThrowGeneric();
-        hookState = HookState::FlyingToTarget;
-    } else if (hookState == HookState::FlyingToTarget) {
+        ps.hookState = HookState::FlyingToTarget;
+    } else if (ps.hookState == HookState::FlyingToTarget) {
         const float a = outSpeed * dt;
         if (model) model->transform().rotate({a, 0, 0});
-        curFishingRot += a;
-        if (curFishingRot > outLimit) {
-            hookState = HookState::ReturningToHand;
+        ps.curFishingRot += a;
+        if (ps.curFishingRot > outLimit) {
+            ps.hookState = HookState::ReturningToHand;
             if (tool == ItemType::Hammer && bs) bs->placeCurrentBuildable();
         }
-    } else if (hookState == HookState::ReturningToHand) {
+    } else if (ps.hookState == HookState::ReturningToHand) {
         const float a = backSpeed * dt;
         if (model) model->transform().rotate({-a, 0, 0});
-        curFishingRot -= a;
-        if (curFishingRot <= 0.f) {
+        ps.curFishingRot -= a;
+        if (ps.curFishingRot <= 0.f) {
             // Undo the overshoot so the tool rests where it started.
-            if (model) model->transform().rotate({-curFishingRot, 0, 0});
-            curFishingRot = 0.f;
+            if (model) model->transform().rotate({-ps.curFishingRot, 0, 0});
+            ps.curFishingRot = 0.f;
             if (tool == ItemType::Hammer) {
-                hookState = HookState::InHand;
-                doMeleeAttack();
+                ps.hookState = HookState::InHand;
+                doMeleeAttack(ps);
             } else {
-                doMeleeAttack();
-                hookState = HookState::InHand;
+                doMeleeAttack(ps);
+                ps.hookState = HookState::InHand;
             }
         }
     }
 }
 
-void PlayerSystem::updateTorch(bool press) {
-    GameObject* torch = cam_torch.get();
+void PlayerMelee::updateTorch(PlayerSystem& ps, bool press) {
+    GameObject* torch = ps.cam_torch.get();
     if (!torch || torch->transform().childCount() == 0) return;
     GameObject* flame = torch->transform().child(0)->gameObject();
     if (flame->transform().position().y < 0.f) {
