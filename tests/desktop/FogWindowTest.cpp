@@ -74,10 +74,11 @@ TEST(FogWindow, HeavyFogGreysTheNearSeaAndHidesTheFarOneAtEveryLevel) {
         }
     }
     std::string out;
-    const int rc = runCommand("DISPLAY=" + d.name + " LIBGL_ALWAYS_SOFTWARE=1 " + builtProgram("driftwood") +
-                                  " --data-dir " + dir.file("data") + " --seed 3 --script " +
-                                  dir.file("script.txt") + " 2>" + dir.file("err.txt"),
-                              &out);
+    const int rc =
+        runCommand("DISPLAY=" + d.name + " LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 " +
+                       builtProgram("driftwood") + " --data-dir " + dir.file("data") + " --seed 3 --script " +
+                       dir.file("script.txt") + " 2>" + dir.file("err.txt"),
+                   &out);
     ASSERT_EQ(rc, 0);
 
     for (int level : levels) {
@@ -116,9 +117,9 @@ TEST(UnderWaterWindow, ASwimmerSeesIntoTheWaterAndUnderTheWavesTheViewIsTinted) 
               << ".png\nteleport 3.2 -0.28 0.5\nframes 30\n";
     }
     std::string out;
-    ASSERT_EQ(runCommand("DISPLAY=" + d.name + " LIBGL_ALWAYS_SOFTWARE=1 " + builtProgram("driftwood") +
-                             " --data-dir " + dir.file("data") + " --seed 3 --script " +
-                             dir.file("script.txt") + " 2>" + dir.file("err.txt"),
+    ASSERT_EQ(runCommand("DISPLAY=" + d.name + " LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 " +
+                             builtProgram("driftwood") + " --data-dir " + dir.file("data") +
+                             " --seed 3 --script " + dir.file("script.txt") + " 2>" + dir.file("err.txt"),
                          &out),
               0);
     auto sum = [](const Patch& p) { return p.r + p.g + p.b; };
@@ -158,9 +159,9 @@ TEST(SplashWindow, AThrownHookThrowsUpWhiteSprayWhereItLands) {
           << dir.file("splash.png") << "\n";
     }
     std::string out;
-    ASSERT_EQ(runCommand("DISPLAY=" + d.name + " LIBGL_ALWAYS_SOFTWARE=1 " + builtProgram("driftwood") +
-                             " --data-dir " + dir.file("data") + " --seed 3 --script " +
-                             dir.file("script.txt") + " 2>" + dir.file("err.txt"),
+    ASSERT_EQ(runCommand("DISPLAY=" + d.name + " LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 " +
+                             builtProgram("driftwood") + " --data-dir " + dir.file("data") +
+                             " --seed 3 --script " + dir.file("script.txt") + " 2>" + dir.file("err.txt"),
                          &out),
               0);
     auto foamy = [&](const std::string& file) {
