@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "core/CreateMonoGO.h"
-#include "core/StaticReset.h"
 #include "engine/Engine.h"
+#include "engine/StaticReset.h"
 
 ADSS* ADSS::Instance = nullptr;
 

@@ -1,9 +1,9 @@
 #include "core/DataSystem.h"
 
-#include "core/StaticReset.h"
 #include "core/ports/MapFiles.h"
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
+#include "engine/StaticReset.h"
 #include "formats/map/MapFormat.h"
 
 int32_t DataSystem::RAFT_MAP_VERSION = kMapVersionCurrent;

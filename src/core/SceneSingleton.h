@@ -1,5 +1,5 @@
 #pragma once
-#include "core/StaticReset.h"
+#include "engine/StaticReset.h"
 
 // The scene's one instance of T, the way the game's systems reach each other:
 // `class ItemSystem : public ComponentT<ItemSystem, ISystem>, public SceneSingleton<ItemSystem>`.

@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// An XDG variable counts only when it holds an absolute path; the specification says to ignore
-// relative ones.
+// An XDG variable counts only when it holds an absolute path; the XDG base directory rules say a
+// relative one is ignored.
 std::string xdgHome(const char* variable, const char* fallbackUnderHome) {
     if (const char* x = std::getenv(variable); x && x[0] == '/') return std::string(x) + "/driftwood";
     const char* home = std::getenv("HOME");

@@ -2,9 +2,9 @@
 
 #include <glm/geometric.hpp>
 
-#include "core/StaticReset.h"
 #include "core/ports/SharedGame.h"
 #include "engine/Engine.h"
+#include "engine/StaticReset.h"
 #include "items/CatcherNet.h"
 #include "items/InventorySystem.h"
 #include "items/ItemLinks.h"

@@ -2,8 +2,8 @@
 
 #include <pugixml.hpp>
 
-#include "core/StaticReset.h"
 #include "engine/Engine.h"
+#include "engine/StaticReset.h"
 
 namespace {
 const char* const kHintHook =

@@ -1,6 +1,5 @@
 #include "persistence/MapWorld.h"
 
-#include "core/StaticReset.h"
 #include "core/ports/GameScreens.h"
 #include "core/ports/SharedGame.h"
 #include "devices/Chest.h"
@@ -10,6 +9,7 @@
 #include "devices/WaterPurifier.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/StaticReset.h"
 #include "formats/map/MapData.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"

@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "core/StaticReset.h"
 #include "engine/Engine.h"
 #include "engine/LocalFiles.h"
+#include "engine/StaticReset.h"
 #include "pictures/StreamableImage.h"
 
 std::string ImageStreamer::ImgsPath;

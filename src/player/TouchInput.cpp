@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/StaticReset.h"
 #include "engine/Engine.h"
+#include "engine/StaticReset.h"
 
 std::vector<Touch> TouchInput::touches;
 

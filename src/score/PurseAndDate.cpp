@@ -5,9 +5,9 @@
 #include <climits>
 #include <ctime>
 
-#include "core/StaticReset.h"
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
+#include "engine/StaticReset.h"
 #include "score/ScoreSystem.h"
 #include "sound/SoundSystem.h"
 

@@ -1,7 +1,7 @@
 #include "screens/ItemInfoBox.h"
 
-#include "core/StaticReset.h"
 #include "engine/Engine.h"
+#include "engine/StaticReset.h"
 #include "items/IconData.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"

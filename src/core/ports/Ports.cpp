@@ -1,4 +1,3 @@
-#include "core/StaticReset.h"
 #include "core/ports/GameScreens.h"
 #include "core/ports/InputState.h"
 #include "core/ports/MapFiles.h"
@@ -8,6 +7,7 @@
 #include "core/ports/Raft.h"
 #include "core/ports/SharedGame.h"
 #include "engine/Engine.h"
+#include "engine/StaticReset.h"
 
 void INotices::showNotification(const std::string& text) {
     if (Engine::current()) debugLog().debug("notification without a game screen: " + text);
