@@ -60,8 +60,7 @@ bool runGame(const XvfbDisplay& d, const TempDir& dir, const std::string& name, 
         std::ofstream s(dir.file(name + ".txt"));
         s << script;
     }
-    const int rc = runCommand("DISPLAY=" + d.name + " LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 " +
-                              builtProgram("driftwood") + " --data-dir " + dir.file(name) + " --script " +
+    const int rc = runCommand(d.game() + " --data-dir " + dir.file(name) + " --script " +
                               dir.file(name + ".txt") + " 2>" + dir.file(name + ".err"));
     std::ifstream e(dir.file(name + ".err"));
     err.assign((std::istreambuf_iterator<char>(e)), std::istreambuf_iterator<char>());

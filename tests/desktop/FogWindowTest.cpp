@@ -74,11 +74,9 @@ TEST(FogWindow, HeavyFogGreysTheNearSeaAndHidesTheFarOneAtEveryLevel) {
         }
     }
     std::string out;
-    const int rc =
-        runCommand("DISPLAY=" + d.name + " LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 " +
-                       builtProgram("driftwood") + " --data-dir " + dir.file("data") + " --seed 3 --script " +
-                       dir.file("script.txt") + " 2>" + dir.file("err.txt"),
-                   &out);
+    const int rc = runCommand(d.game() + " --data-dir " + dir.file("data") + " --seed 3 --script " +
+                                  dir.file("script.txt") + " 2>" + dir.file("err.txt"),
+                              &out);
     ASSERT_EQ(rc, 0);
 
     for (int level : levels) {
@@ -117,9 +115,8 @@ TEST(UnderWaterWindow, ASwimmerSeesIntoTheWaterAndUnderTheWavesTheViewIsTinted) 
               << ".png\nteleport 3.2 -0.28 0.5\nframes 30\n";
     }
     std::string out;
-    ASSERT_EQ(runCommand("DISPLAY=" + d.name + " LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 " +
-                             builtProgram("driftwood") + " --data-dir " + dir.file("data") +
-                             " --seed 3 --script " + dir.file("script.txt") + " 2>" + dir.file("err.txt"),
+    ASSERT_EQ(runCommand(d.game() + " --data-dir " + dir.file("data") + " --seed 3 --script " +
+                             dir.file("script.txt") + " 2>" + dir.file("err.txt"),
                          &out),
               0);
     auto sum = [](const Patch& p) { return p.r + p.g + p.b; };
@@ -159,9 +156,8 @@ TEST(SplashWindow, AThrownHookThrowsUpWhiteSprayWhereItLands) {
           << dir.file("splash.png") << "\n";
     }
     std::string out;
-    ASSERT_EQ(runCommand("DISPLAY=" + d.name + " LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 " +
-                             builtProgram("driftwood") + " --data-dir " + dir.file("data") +
-                             " --seed 3 --script " + dir.file("script.txt") + " 2>" + dir.file("err.txt"),
+    ASSERT_EQ(runCommand(d.game() + " --data-dir " + dir.file("data") + " --seed 3 --script " +
+                             dir.file("script.txt") + " 2>" + dir.file("err.txt"),
                          &out),
               0);
     auto foamy = [&](const std::string& file) {

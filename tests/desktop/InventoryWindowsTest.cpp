@@ -80,10 +80,8 @@ TEST(InventoryWindows, TheScriptOpensEachItemWindowAndThePicturesShowThem) {
           << "dump " << dir.file("dump.json") << "\n";
     }
     std::string out;
-    const int rc = runCommand("DISPLAY=" + d.name + " LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 " +
-                                  builtProgram("driftwood") + " --data-dir " + dir.file("data") +
-                                  " --script " + dir.file("script.txt") + " 2>&1",
-                              &out);
+    const int rc = runCommand(
+        d.game() + " --data-dir " + dir.file("data") + " --script " + dir.file("script.txt") + " 2>&1", &out);
     ASSERT_EQ(rc, 0) << out;
 
     const Picture play(dir.file("play.png")), inv(dir.file("inventory.png")), craft(dir.file("crafting.png")),

@@ -97,9 +97,8 @@ TEST(ScreensWindow, EveryScreenDrawsItsOwnWindowOverTheSea) {
             s << cmds << "\nscreenshot " << dir.file(name + ".png") << "\n";
     }
     std::string out;
-    const int rc = runCommand("DISPLAY=" + d.name + " LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 " +
-                                  builtProgram("driftwood") + " --data-dir " + dir.file("data") +
-                                  " --script " + dir.file("script.txt") + " 2>" + dir.file("err.txt"),
+    const int rc = runCommand(d.game() + " --data-dir " + dir.file("data") + " --script " +
+                                  dir.file("script.txt") + " 2>" + dir.file("err.txt"),
                               &out);
     std::ifstream errFile(dir.file("err.txt"));
     const std::string err((std::istreambuf_iterator<char>(errFile)), std::istreambuf_iterator<char>());
@@ -161,10 +160,8 @@ TEST(ScreensWindow, TheNewItemRowsStayUnderThePauseMenu) {
           << "screenshot " << dir.file("paused.png") << "\n";
     }
     std::string out;
-    const int rc = runCommand("DISPLAY=" + d.name + " LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 " +
-                                  builtProgram("driftwood") + " --data-dir " + dir.file("data") +
-                                  " --script " + dir.file("script.txt") + " 2>&1",
-                              &out);
+    const int rc = runCommand(
+        d.game() + " --data-dir " + dir.file("data") + " --script " + dir.file("script.txt") + " 2>&1", &out);
     ASSERT_EQ(rc, 0) << out;
     Picture play, paused;
     ASSERT_TRUE(play.load(dir.file("play.png")));
@@ -198,10 +195,8 @@ TEST(ScreensWindow, LabelsAndWarningsKeepClearOfTheHudAndTouchButtonsWaitForATou
           << "teleport 0.2 1 -1.6\naim 0 -8\nframes 30\nscreenshot " << dir.file("warn.png") << "\n";
     }
     std::string out;
-    const int rc = runCommand("DISPLAY=" + d.name + " LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 " +
-                                  builtProgram("driftwood") + " --data-dir " + dir.file("data") +
-                                  " --script " + dir.file("script.txt") + " 2>&1",
-                              &out);
+    const int rc = runCommand(
+        d.game() + " --data-dir " + dir.file("data") + " --script " + dir.file("script.txt") + " 2>&1", &out);
     ASSERT_EQ(rc, 0) << out;
     Picture clear, touch, warn;
     ASSERT_TRUE(clear.load(dir.file("clear.png")));

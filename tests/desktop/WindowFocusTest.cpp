@@ -11,10 +11,8 @@ namespace {
 // The windowed game on a private display, driven by `script`; its standard output.
 int runWindowed(const XvfbDisplay& d, const TempDir& dir, const std::string& script, std::string& out) {
     std::ofstream(dir.file("script.txt")) << script;
-    return runCommand("DISPLAY=" + d.name + " LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 " +
-                          builtProgram("driftwood") + " --width 640 --height 360 --data-dir " +
-                          dir.file("data") + " --script " + dir.file("script.txt") + " 2>" +
-                          dir.file("err.txt"),
+    return runCommand(d.game() + " --width 640 --height 360 --data-dir " + dir.file("data") + " --script " +
+                          dir.file("script.txt") + " 2>" + dir.file("err.txt"),
                       &out);
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "render/GlUtil.h"
+#include "support/EngineFixture.h"
 
 std::string startXvfb(int& pid) {
     pid = 0;
@@ -41,6 +42,11 @@ std::string startXvfb(int& pid) {
     }
     pid = child;
     return ":" + num;
+}
+
+std::string XvfbDisplay::game() const {
+    return "DISPLAY=" + name + " LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 " +
+           builtProgram("driftwood");
 }
 
 XvfbDisplay::~XvfbDisplay() {

@@ -30,4 +30,9 @@ struct XvfbDisplay {
     ~XvfbDisplay();
     XvfbDisplay(const XvfbDisplay&) = delete;
     XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+    // The start of a shell command that runs the built game in a window on this display, with
+    // the software renderer. Its leak checker is off: at the game's exit it can meet Mesa's
+    // worker threads and crash, and these runs check pictures, not leaks.
+    std::string game() const;
 };
