@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -31,9 +32,12 @@ constexpr float kViewModelNear = 0.01f;
 // The share of the depth range in front of the world that the view models are drawn in.
 constexpr double kViewModelDepth = 0.004;
 
-// A shader's source with its shared parts put in: %COMMON% (lighting and fog), %NOISE%.
+std::string wavesGlsl();
+
+// A shader's source with its shared parts put in: %COMMON% (lighting and fog), %NOISE%, %WAVES%.
 std::string withCommon(const char* src) {
     std::string s = src;
+    if (const size_t at = s.find("%WAVES%"); at != std::string::npos) s.replace(at, 7, wavesGlsl());
     for (const auto& [tag, part] :
          {std::pair{"%COMMON%", shaders::kLightingCommon}, std::pair{"%NOISE%", shaders::kNoise}})
         if (const size_t at = s.find(tag); at != std::string::npos) s.replace(at, std::strlen(tag), part);
@@ -101,16 +105,44 @@ bool boxVisible(const std::array<Plane, 6>& planes, const Vec3& mn, const Vec3& 
     return true;
 }
 
+// The sea's four waves, written once: the sea's vertex shader gets them as constants (%WAVES%) and
+// the camera's side of the surface is worked out from the same numbers.
+// Crests stay below the boards under a floor's planks (0.11): the sea never shows through the deck.
+struct Wave {
+    float dirX, dirZ, amp, freq, speed;
+};
+constexpr Wave kWaves[4] = {{0.958f, 0.287f, 0.052f, 0.50f, 1.05f},
+                            {-0.371f, 0.928f, 0.036f, 0.86f, 1.45f},
+                            {0.659f, -0.752f, 0.022f, 1.55f, 2.05f},
+                            {-0.976f, -0.217f, 0.012f, 2.70f, 2.60f}};
+constexpr float kWaveRest = -0.015f;
+
+std::string wavesGlsl() {
+    // Shortest exact form, whatever the locale says about decimal points.
+    auto n = [](float v) {
+        char buf[32];
+        std::string t(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+        return t.find_first_of(".e") == std::string::npos ? t + ".0" : t;
+    };
+    std::string dir, amp, freq, speed;
+    for (const Wave& w : kWaves) {
+        const char* sep = dir.empty() ? "" : ", ";
+        dir += sep + ("vec2(" + n(w.dirX) + ", " + n(w.dirZ) + ")");
+        amp += sep + n(w.amp);
+        freq += sep + n(w.freq);
+        speed += sep + n(w.speed);
+    }
+    return "const vec2 kDir[4] = vec2[4](" + dir + ");\nconst float kAmp[4] = float[4](" + amp +
+           ");\nconst float kFreq[4] = float[4](" + freq + ");\nconst float kSpeed[4] = float[4](" + speed +
+           ");\nconst float kRest = " + n(kWaveRest) + ";\n";
+}
+
 // The sea's height at (x, z) at wave time `t`, as the sea's vertex shader works it out near the
 // camera (where the waves are at full height): which side of it the camera is on.
 float waveHeight(float x, float z, float t) {
-    static const Vec2 dir[4] = {{0.958f, 0.287f}, {-0.371f, 0.928f}, {0.659f, -0.752f}, {-0.976f, -0.217f}};
-    static const float amp[4] = {0.052f, 0.036f, 0.022f, 0.012f};
-    static const float freq[4] = {0.50f, 0.86f, 1.55f, 2.70f};
-    static const float speed[4] = {1.05f, 1.45f, 2.05f, 2.60f};
-    float h = -0.015f;
-    for (int i = 0; i < 4; ++i)
-        h += amp[i] * std::sin((x * dir[i].x + z * dir[i].y) * freq[i] + t * speed[i]);
+    float h = kWaveRest;
+    for (const Wave& w : kWaves)
+        h += w.amp * std::sin((x * w.dirX + z * w.dirZ) * w.freq + t * w.speed);
     return h;
 }
 

@@ -374,17 +374,14 @@ out vec3 vFogAdd;
 out float vWaterKeep;
 #endif
 
-const vec2 kDir[4] = vec2[4](vec2(0.958, 0.287), vec2(-0.371, 0.928), vec2(0.659, -0.752), vec2(-0.976, -0.217));
-// Crests stay below the boards under a floor's planks (0.11): the sea never shows through the deck.
-const float kAmp[4] = float[4](0.052, 0.036, 0.022, 0.012);
-const float kFreq[4] = float[4](0.50, 0.86, 1.55, 2.70);
-const float kSpeed[4] = float[4](1.05, 1.45, 2.05, 2.60);
+// kDir, kAmp, kFreq, kSpeed, kRest: the wave table of Renderer.cpp, which also tells the camera's side.
+%WAVES%
 
 void main() {
     vec2 p = aXZ + uOrigin;
     float dist = length(p - uCamPos.xz);
     float k = 1.0 - smoothstep(uWaveReach * 0.55, uWaveReach, dist);
-    float h = -0.015;
+    float h = kRest;
     vec2 grad = vec2(0.0);
     for (int i = 0; i < 4; ++i) {
         float ph = dot(p, kDir[i]) * kFreq[i] + uTime * kSpeed[i];
