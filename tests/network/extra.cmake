@@ -1,0 +1,6 @@
+# The shared-game tests run the built driftwood-lobby and headless driftwood processes, and use the
+# lobby tests' small wire client.
+target_sources(test_${d} PRIVATE ${CMAKE_SOURCE_DIR}/tests/lobby/LobbyHarness.cpp)
+add_dependencies(test_${d} driftwood-lobby driftwood)
+target_compile_definitions(test_${d} PRIVATE DW_LOBBY_BIN="$<TARGET_FILE:driftwood-lobby>"
+                                             DW_GAME_BIN="$<TARGET_FILE:driftwood>")
