@@ -28,6 +28,8 @@ void registerSharkCommands(ScriptRegistry& r);
 void registerSharkDump(DumpRegistry& r);
 void registerDeviceCommands(ScriptRegistry& r);
 void registerDeviceDump(DumpRegistry& r);
+void registerNetworkCommands(ScriptRegistry& r);
+void registerNetworkDump(DumpRegistry& r);
 
 // -1 when the key is not one of the game's; else 0 int, 1 float, 2 string.
 int knownPrefKind(const std::string& key);
