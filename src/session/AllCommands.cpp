@@ -15,6 +15,7 @@ void registerAllScriptCommands(ScriptRegistry& r) {
     registerInventoryCommands(r);
     registerSharkCommands(r);
     registerDeviceCommands(r);
+    registerPacingCommands(r);
 }
 
 void registerAllDumpSections(DumpRegistry& r) {
