@@ -19,6 +19,8 @@ public:
     // A request with no complete reply this many seconds (wall clock) after it began ends in
     // Error: a lobby that went quiet must not leave the waiting window up for ever.
     static constexpr double kReplyTimeoutSeconds = 10.0;
+    // The time-out in force (tests shorten it rather than wait).
+    static inline double replyTimeoutSeconds = kReplyTimeoutSeconds;
 
     NetState st = NetState::Offline;
     int port = 0;
@@ -47,10 +49,19 @@ protected:
     virtual void onError();
     // Sends the whole message (later steps finish what the socket did not take at once).
     void sendMessage(const std::vector<uint8_t>& message);
+    // The complete reply's code (its first four bytes, read as the int32 they make).
+    uint32_t replyCode() const;
+    // The complete reply decoded; a reply whose body does not hold its fields ends the request in
+    // Error with a log line, and false.
+    bool decodeWhole(wire::LobbyReply& out);
 
     TcpClient socket_;
     wire::ReplyAssembler assembler_;
     double startedAt_ = 0;
+
+private:
+    void fail(const std::string& line);
+    bool loggedNotReady_ = false;
 };
 
 // The room list (on the lobby port).

@@ -89,4 +89,8 @@ public:
     void onChangedActiveItem(ItemType t) override;
     void onActiveBuildableChange(BuildableType t) override;
     void onActiveBuildablePositionChange(BuildableType t) override;
+
+private:
+    // Shared games were off when it started: it left the scene without a word.
+    bool removedItself_ = false;
 };

@@ -16,6 +16,7 @@ void registerAllScriptCommands(ScriptRegistry& r) {
     registerSharkCommands(r);
     registerDeviceCommands(r);
     registerNetworkCommands(r);
+    registerPacingCommands(r);
 }
 
 void registerAllDumpSections(DumpRegistry& r) {
