@@ -65,14 +65,8 @@ Json avatarJson(int slot, const NetPlayer& p) {
     const Vec3 pos = go ? go->transform().position() : Vec3{0.f};
     a.set("pos", vec3Json(pos.x, pos.y, pos.z));
     a.set("item", Json(std::string(itemTypeName(p.activeItem))));
-    if (p.creating.get()) {
-        // The yellow ghost shows a building element or a placeable item.
-        a.set("ghost", p.activeBuildable != BuildableType::Bad
-                           ? Json(std::string(buildableTypeName(p.activeBuildable)))
-                           : Json(std::string(itemTypeName(p.pit))));
-    } else {
-        a.set("ghost", Json(nullptr));
-    }
+    const std::string ghost = p.ghostKind();
+    a.set("ghost", ghost.empty() ? Json(nullptr) : Json(ghost));
     return a;
 }
 
