@@ -1,10 +1,12 @@
 #include "session/Script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 #include "formats/map/MapFormat.h"
 #include "session/GameSession.h"
@@ -119,7 +121,38 @@ void ScriptRunner::requestSeconds(float s) {
     inSeconds_ = s > 0;
 }
 
+void ScriptRunner::requestWait(std::function<bool()> done, float seconds,
+                               std::function<std::string()> timeoutMessage) {
+    if (done()) return;
+    waitDone_ = std::move(done);
+    waitLeft_ = seconds;
+    waitMessage_ = std::move(timeoutMessage);
+    waitLine_ = lineNo_;
+}
+
+void ScriptRunner::setRealtime(bool on) {
+    realtime_ = on;
+    lastFrame_ = std::chrono::steady_clock::now();
+}
+
+float ScriptRunner::frameTime(float scripted) {
+    if (!realtime_) return scripted;
+    using clock = std::chrono::steady_clock;
+    const auto due = lastFrame_ + std::chrono::duration_cast<clock::duration>(
+                                      std::chrono::duration<double>(kRealtimeFrame));
+    auto now = clock::now();
+    if (now < due) {
+        std::this_thread::sleep_until(due);
+        now = clock::now();
+    }
+    const float real = std::chrono::duration<float>(now - lastFrame_).count();
+    lastFrame_ = now;
+    // A stall (a slow frame, a stopped process) is not played back as one huge step.
+    return std::clamp(real, 0.f, kMaxRealtimeDt);
+}
+
 void ScriptRunner::frameDone(float dt) {
+    if (waitDone_) waitLeft_ -= dt;
     if (inSeconds_) {
         secondsLeft_ -= dt;
         // Frame times are floats: a remainder far below one frame is rounding, not time left.
@@ -131,13 +164,25 @@ ScriptRunner::Step ScriptRunner::next(float& dt) {
     if (!error_.empty()) return Step::Error;
     if (framesLeft_ > 0) {
         --framesLeft_;
-        dt = frameDt_;
+        dt = frameTime(frameDt_);
         return Step::Frame;
     }
     if (inSeconds_) {
         // The current frame time: the last scripted one, as a player's machine would keep its pace.
-        dt = frameDt_;
+        dt = frameTime(frameDt_);
         return Step::Frame;
+    }
+    if (waitDone_) {
+        if (waitDone_()) {
+            waitDone_ = nullptr;
+        } else if (waitLeft_ <= 0) {
+            error_ = source_ + ":" + std::to_string(waitLine_) + ": " + waitMessage_();
+            waitDone_ = nullptr;
+            return Step::Error;
+        } else {
+            dt = frameTime(frameDt_);
+            return Step::Frame;
+        }
     }
     ScriptContext ctx{session_, *this, out_, screenshot};
     while (pos_ < lines_.size()) {
@@ -182,7 +227,7 @@ ScriptRunner::Step ScriptRunner::next(float& dt) {
             return fail("usage: " + cmd->name + (cmd->usage.empty() ? "" : " " + cmd->usage));
         std::string err = cmd->run(ctx, args);
         if (!err.empty()) return fail(err);
-        if (framesLeft_ > 0 || inSeconds_) return next(dt);
+        if (framesLeft_ > 0 || inSeconds_ || waitDone_) return next(dt);
     }
     return Step::Done;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -73,6 +74,17 @@ public:
     // Used by frame commands.
     void requestFrames(int n, float dt);
     void requestSeconds(float s);
+    // Runs frames until `done` holds (checked before each frame, and at once), failing the script
+    // with the text of `timeoutMessage` once `seconds` of frame time have passed without it.
+    void requestWait(std::function<bool()> done, float seconds, std::function<std::string()> timeoutMessage);
+
+    // With realtime on, every frame's time is the wall clock's since the frame before (at most
+    // kMaxRealtimeDt) and frames are held to about 60 a second, so that several games and a lobby
+    // share one time. Off by default: scripts stay reproducible.
+    void setRealtime(bool on);
+    bool realtime() const { return realtime_; }
+    static constexpr float kMaxRealtimeDt = 1.f / 15.f;
+    static constexpr float kRealtimeFrame = 1.f / 60.f;
 
 private:
     GameSession& session_;
@@ -86,6 +98,14 @@ private:
     float frameDt_ = 1.f / 60.f;
     double secondsLeft_ = 0;
     bool inSeconds_ = false;
+    std::function<bool()> waitDone_;
+    double waitLeft_ = 0;
+    std::function<std::string()> waitMessage_;
+    int waitLine_ = 0;
+    bool realtime_ = false;
+    std::chrono::steady_clock::time_point lastFrame_;
+    // The time of the frame about to run: the scripted one, or the wall clock's.
+    float frameTime(float scripted);
 };
 
 // Runs a whole script headless; returns the exit status (0 ok, 2 bad line) and fills `out` with
