@@ -69,6 +69,8 @@ public:
     const std::string& error() const { return error_; }
     std::string& output() { return out_; }
     int currentLine() const { return lineNo_; }
+    // Puts the lines of `text` (named `sourceName` in messages) next, before the rest of the script.
+    void insertNext(const std::string& text, const std::string& sourceName);
     std::function<bool(const std::string& path, std::string& error)> screenshot;
 
     // Used by frame commands.
@@ -88,7 +90,13 @@ public:
 
 private:
     GameSession& session_;
-    std::vector<std::string> lines_;
+    struct Line {
+        std::string text;
+        size_t source;  // index into sources_
+        int number;
+    };
+    std::vector<Line> lines_;
+    std::vector<std::string> sources_;
     std::string source_;
     size_t pos_ = 0;
     int lineNo_ = 0;
@@ -101,7 +109,7 @@ private:
     std::function<bool()> waitDone_;
     double waitLeft_ = 0;
     std::function<std::string()> waitMessage_;
-    int waitLine_ = 0;
+    std::string waitWhere_;
     bool realtime_ = false;
     std::chrono::steady_clock::time_point lastFrame_;
     // The time of the frame about to run: the scripted one, or the wall clock's.
