@@ -1,5 +1,7 @@
 #include "engine/LaunchOptions.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
 
 #include "engine/Paths.h"
@@ -12,7 +14,9 @@ std::string launchUsage() {
            "                        folders, e.g. ~/.local/share/driftwood for saves)\n"
            "  --assets-dir DIR      packaged assets (default share/driftwood beside the program)\n"
            "  --seed N              seed of the random source\n"
-           "  --master-ip IP        address of the lobby server\n"
+           "  --multiplayer         shared games on (also the options' preference multiplayer_enabled=1)\n"
+           "  --master-ip IP        IPv4 address of the lobby server (default 127.0.0.1)\n"
+           "  --master-port N       TCP port of the lobby server (1-65535, default 12345)\n"
            "  --width W --height H  window size (default 1280x720)\n"
            "  --fullscreen          start in full screen (F11 toggles)\n"
            "  --dev                 developer keys (screenshots)\n"
@@ -50,6 +54,8 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
             o.verbose = true;
         else if (a == "--dev")
             o.dev = true;
+        else if (a == "--multiplayer")
+            o.multiplayer = true;
         else if (a == "--fullscreen")
             o.fullscreen = true;
         else if (a == "--help" || a == "-h")
@@ -64,6 +70,18 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
             if (!value(o.scriptPath)) return std::nullopt;
         } else if (a == "--master-ip") {
             if (!value(o.masterIp)) return std::nullopt;
+            in_addr addr{};
+            if (::inet_pton(AF_INET, o.masterIp.c_str(), &addr) != 1) {
+                error = "--master-ip needs a dotted IPv4 address, not '" + o.masterIp + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--master-port") {
+            if (!value(v)) return std::nullopt;
+            if (!toInt(v, n) || n < 1 || n > 65535) {
+                error = "--master-port needs a port number from 1 to 65535, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.masterPort = static_cast<int>(n);
         } else if (a == "--seed") {
             if (!value(v)) return std::nullopt;
             if (!toInt(v, n) || n < 0) {

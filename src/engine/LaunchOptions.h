@@ -16,7 +16,11 @@ struct LaunchOptions {
     bool dataDirGiven = false;
     std::string assetsDir;  // empty: next to the program
     std::optional<uint64_t> seed;
+    // The lobby server (dotted IPv4; empty: this machine, 127.0.0.1) and its lobby port.
     std::string masterIp;
+    int masterPort = 12345;
+    // Shared games on (the manager stays in the scene, the menu shows its multiplayer button).
+    bool multiplayer = false;
     std::string scriptPath;
     bool verbose = false;
     bool dev = false;

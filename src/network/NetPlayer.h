@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -53,4 +54,17 @@ public:
     void recreatePlaceable();
     void setupInstance(GameObject* tmpl);
     void destroyInstance();
+
+    // The kind name of the ghost shown ("Floor", "Chest"), or "" without one.
+    std::string ghostKind() const;
+    // The model in the avatar's hand (a copy of the first-person model), or none.
+    GameObject* handModel() const { return handModel_.get(); }
+
+    // The ghost's tint and the name of the child that holds the tool.
+    static const Vec4 kGhostColor;
+    static constexpr const char* kHandName = "Hand";
+
+private:
+    void showHandModel();
+    Ref<GameObject> handModel_;
 };

@@ -69,8 +69,15 @@ public:
     // Applies one whole relay datagram as it arrived (receivePackets reads the socket and calls
     // this); exposed so that the rules can be tried on exact bytes.
     void processDatagram(std::span<const uint8_t> bytes);
-    // The next outgoing datagram built from the live game state (what sendPacket sends).
+    // The next outgoing datagram built from the live game state (what sendPacket sends). It
+    // never exceeds wire::kMaxDatagramSize: the oldest waiting changes that fit go first, the
+    // rest wait for later datagrams.
     std::vector<uint8_t> buildDatagram() const;
+    // This player's pose and tool as the datagram carries it.
+    wire::PlayerPose localPose() const;
+    // Puts every drifting floating item where the shared clock says it is (called every frame
+    // by receivePackets; a shared game's debris does not move by itself).
+    static void moveFloatingItemsByClock();
 
     // The local changes, as the shared-game hooks report them.
     void onLocalPlayerBuild(BuildableType type, int32_t x, int32_t y, int32_t z, int32_t rotIndex);
@@ -94,5 +101,9 @@ public:
     const UdpSocket& socket() const { return client_; }
 
 private:
+    void applyRecord(const wire::UpdateRecord& r);
+    void packetError(const std::string& message, size_t at, size_t size);
+
     UdpSocket client_;
+    std::vector<uint8_t> recvBuf_;
 };

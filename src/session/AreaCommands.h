@@ -28,6 +28,8 @@ void registerSharkCommands(ScriptRegistry& r);
 void registerSharkDump(DumpRegistry& r);
 void registerDeviceCommands(ScriptRegistry& r);
 void registerDeviceDump(DumpRegistry& r);
+void registerNetworkCommands(ScriptRegistry& r);
+void registerNetworkDump(DumpRegistry& r);
 // realtime, wait-until, wait-file: for scripts that share time with other processes.
 void registerPacingCommands(ScriptRegistry& r);
 

@@ -1,6 +1,8 @@
 #include "session/GameSession.h"
 
 #include "content/GameScene.h"
+#include "network/NetworkManager.h"
+#include "network/NetworkSettings.h"
 
 GameSession::GameSession(const LaunchOptions& opt) : GameSession(opt, {}) {}
 
@@ -22,6 +24,10 @@ GameSession::GameSession(const LaunchOptions& opt, const std::function<void(Engi
     engine_->render.screenWidth = opt.width;
     engine_->render.screenHeight = opt.height;
     if (beforeScene) beforeScene(*engine_);
+    // The lobby and whether shared games are on are settled before the manager starts.
+    NetworkSettings::MASTER_IP = opt.masterIp.empty() ? "127.0.0.1" : opt.masterIp;
+    NetworkSettings::MASTER_PORT = opt.masterPort;
+    NetworkManager::enabled = opt.multiplayer;
     buildGameScene(*engine_, opt);
 }
 
