@@ -19,6 +19,8 @@ void drawMenus(Engine& e, UIGamePlayMain& ui);
 // The controls window over the options (ControlsView.cpp).
 void drawControlsWindow(UIGamePlayMain& ui);
 void drawGameWindows(Engine& e, UIGamePlayMain& ui);
+// The shared-game windows over the menus (MultiplayerView.cpp).
+void drawMultiplayerWindows(Engine& e, UIGamePlayMain& ui);
 void drawLoadingScreen(Engine& e, UIGamePlayMain& ui);
 // The damage flash (behind every window) and the messages (in front of all of them).
 void drawDamageFlash(Engine& e, UIGamePlayMain& ui);

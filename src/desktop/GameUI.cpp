@@ -40,6 +40,26 @@ void onEscape(UIGamePlayMain& ui) {
         return;
     }
     if (ui.death.RevokeDeathWindow.active) return;  // only its two answers close it
+    // The shared-game windows close one at a time, the one in front first; the wait for the lobby
+    // ends only with its answer.
+    if (UIMultiplayer& mp = ui.multiplayer; mp.MultiplayerWaitingWindow.active) {
+        return;
+    } else if (mp.PasswordWindow.active) {
+        mp.OnCancelPasswordWindow();
+        return;
+    } else if (mp.MultiplayerConnectionWindow.active) {
+        mp.OnReceivedJoinResponse();
+        return;
+    } else if (mp.ChangeNameWindow.active) {
+        mp.HideChangeNameWindow();
+        return;
+    } else if (mp.CreateRoomUI.active) {
+        mp.CloseCreateRoomUI();
+        return;
+    } else if (mp.MultiplayerWindow.active) {
+        mp.CloseMultiplayerWindows();
+        return;
+    }
     // Waiting for a new key, Esc cancels the wait and nothing else.
     if (ui.controls.IsWaiting()) {
         ui.controls.CancelRebind();
@@ -151,6 +171,7 @@ void draw(Engine& e) {
     drawMenus(e, *ui);
     // Shop, daily reward, sleeping and the revoke offer open over the menus too.
     drawGameWindows(e, *ui);
+    drawMultiplayerWindows(e, *ui);
     drawLoadingScreen(e, *ui);
     drawMessages(e, *ui);  // the notification and the warning line: always readable
     collectTextures();

@@ -74,7 +74,8 @@ void mainWindow(UIGamePlayMain& ui) {
             pressMenu(ButtonType::Show_MapList);
             ui.menus.ShowLocalMaps();
         }
-        if (ui.menus.MultiplayerButton.active) theme::bigButton("多人游戏", {}, ButtonKind::Normal, false);
+        if (ui.menus.MultiplayerButton.active && theme::bigButton("多人游戏"))
+            ui.multiplayer.ShowMultiplayerUI();
         if (theme::bigButton("选项")) pressMenu(ButtonType::Options);
         if (theme::bigButton("帮助")) {
             pressMenu(ButtonType::HelpTopics);
@@ -243,6 +244,10 @@ void optionsWindow(UIGamePlayMain& ui) {
             pendingScale = -1.f;
         }
         if (slider("视距", ui.options.DrawDistSlider, v, "%.2f")) ui.options.Options_OnDrawDistanceChanged(v);
+        // The network manager stays or leaves when the game starts: the box says so.
+        bool shared = ui.options.MultiplayerToggle.isOn;
+        if (ImGui::Checkbox(i18n::buttonLabel("多人游戏（下次启动时生效）##multiplayer").c_str(), &shared))
+            ui.options.Options_OnMultiplayerChanged(shared);
         ImGui::EndChild();
         ImGui::SameLine(0.f, theme::px(18.f));
         ImGui::BeginChild("##sound", ImVec2(0.f, 0.f), false);

@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "environment/AutoQualityChooser.h"
+#include "network/NetworkManager.h"
 #include "score/PurseAndDate.h"
 #include "screens/UIGamePlayMain.h"
 
@@ -39,6 +40,7 @@ void OptionsWindow::FillOptionsWindow() {
         VolumeSliders[i].value = GetVolume(static_cast<SoundChannel>(i));
         MuteToggles[i].isOn = GetMute(static_cast<SoundChannel>(i));
     }
+    MultiplayerToggle.isOn = prefs.getInt(NetworkManager::kPrefEnabled) == 1;
     screen_->menus.CredtisBtn.active = false;
 }
 
@@ -163,6 +165,12 @@ void OptionsWindow::UpdateSoundFromUserPrefs() {
 void OptionsWindow::UpdateGUISCaleFromUserPrefs() {
     const float s = DataSystem::GetPlayerGUIScale();
     screen_->CanvasScalerForCanvas1.referenceResolution = Vec2{800.f + 200.f * s, 600.f + 200.f * s};
+}
+
+void OptionsWindow::Options_OnMultiplayerChanged(bool on) {
+    // Read when the game starts: the network manager stays in the scene or leaves it then.
+    engine().prefs.setInt(NetworkManager::kPrefEnabled, on ? 1 : 0);
+    MultiplayerToggle.isOn = on;
 }
 
 void OptionsWindow::Options_OnDrawDistanceChanged(float sliderValue) {

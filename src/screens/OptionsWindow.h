@@ -28,6 +28,8 @@ public:
     enum class SoundChannel : int { Master = 0, Effects = 1, Ambience = 2, Count };
     UISlider VolumeSliders[static_cast<int>(SoundChannel::Count)];
     UIToggle MuteToggles[static_cast<int>(SoundChannel::Count)];
+    // Shared games (the preference multiplayer_enabled); the choice counts from the next start.
+    UIToggle MultiplayerToggle;
     // One water setup per quality step (scene objects); only the chosen one is active.
     std::vector<Ref<GameObject>> WaterQualitis;
     std::string deviceModel;  // scene data: the desktop reports none
@@ -56,6 +58,7 @@ public:
     static const char* VolumePrefKey(SoundChannel ch);
     static const char* MutePrefKey(SoundChannel ch);
     void UpdateGUISCaleFromUserPrefs();
+    void Options_OnMultiplayerChanged(bool on);
     void Options_OnDrawDistanceChanged(float sliderValue);
     // The first start of the screens picks a GUI scale for the device (tablets get a larger one)
     // and remembers that it did.

@@ -9,10 +9,12 @@
 #include "devices/DeviceLabel.h"
 #include "engine/Engine.h"
 #include "items/InventorySystem.h"
+#include "network/NetworkManager.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
 #include "score/PurseAndDate.h"
 #include "screens/UIGameScreens.h"
+#include "screens/UISharedGameScreens.h"
 #include "shark/SharkAI.h"
 
 UIGamePlayMain* UIGamePlayMain::Instance = nullptr;
@@ -43,6 +45,7 @@ UIGamePlayMain::~UIGamePlayMain() {
         Instance = nullptr;
         ports::uninstallNotices(this);
         ports::uninstallInput(&input());
+        UISharedGameScreens::uninstall();
     }
 }
 
@@ -55,6 +58,7 @@ void UIGamePlayMain::Awake() {
     ports::installNotices(this);
     ports::installInput(&input());
     UIGameScreens::install();
+    UISharedGameScreens::install();
     // The director initialises the screens before the first frame, and the systems it starts
     // right after may already talk to the player, so Singleton is set here too.
     Singleton = this;
@@ -84,8 +88,10 @@ void UIGamePlayMain::Start() {
 void UIGamePlayMain::Init() {
     hud.ButtonControls.active = false;
     menus.LocalMapInfoColumn.active = false;
-    // Multiplayer is switched off in this game: its screens must not be reachable.
-    menus.MultiplayerButton.active = false;
+    // Shared games are reachable only when they were switched on for this run (--multiplayer or
+    // the option at the previous start): otherwise the network manager has left the scene.
+    menus.MultiplayerButton.active =
+        NetworkManager::enabled || engine().prefs.getInt(NetworkManager::kPrefEnabled, 0) == 1;
     SharkDestroyingNotif.fade.set(0.f);
     NotificationBox.active = true;
     HideNotification();
@@ -113,6 +119,7 @@ void UIGamePlayMain::OnMapLoaded() {
     bUseDownThisFrame = false;
     menus.gameStared = true;
     menus.MapLoadingScreen.active = false;
+    multiplayer.HideMultiplayerUI();
     menus.API_SwitchMenuMode(true);
     hud.Hud.active = true;
     time_total_use = 0.f;
@@ -136,6 +143,7 @@ void UIGamePlayMain::Update() {
     sleep.Step(gameTime().deltaTime, gameTime().unscaledDeltaTime);
     endRaftWarningWhenTheAttackIsOver();
     advertWait.Step(gameTime().unscaledDeltaTime);
+    multiplayer.Update();
     // Free gold cools down over play only: not in the menus, not while the game stands still.
     if (menus.gameStared && menus.IsGameMenuMode) goldShop.StepFreeGoldCooldown(gameTime().deltaTime);
     hud.UpdateHud();

@@ -24,6 +24,7 @@
 #include "screens/OptionsWindow.h"
 #include "screens/SleepWindow.h"
 #include "screens/UIExtrasItem.h"
+#include "screens/UIMultiplayer.h"
 #include "screens/UINotices.h"
 
 class GameObject;
@@ -105,7 +106,8 @@ public:
     ControlsWindow controls{*this};
     MainMenuScreen menus{*this};
     GameHud hud{*this};
-    AdvertWaitWindow advertWait;  // the desktop's stand-in for a rewarded video
+    UIMultiplayer multiplayer{*this};  // the shared-game windows
+    AdvertWaitWindow advertWait;       // the desktop's stand-in for a rewarded video
 
     RewardAdType CurrentRewardAdType = RewardAdType::None;
 

@@ -15,6 +15,8 @@ void registerAllScriptCommands(ScriptRegistry& r) {
     registerInventoryCommands(r);
     registerSharkCommands(r);
     registerDeviceCommands(r);
+    registerNetworkCommands(r);
+    registerPacingCommands(r);
 }
 
 void registerAllDumpSections(DumpRegistry& r) {
@@ -30,4 +32,5 @@ void registerAllDumpSections(DumpRegistry& r) {
     registerInventoryDump(r);  // after the screens: it adds to their ui.windows
     registerSharkDump(r);
     registerDeviceDump(r);
+    registerNetworkDump(r);  // after the screens: it adds to their ui.windows
 }

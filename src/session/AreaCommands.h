@@ -28,6 +28,10 @@ void registerSharkCommands(ScriptRegistry& r);
 void registerSharkDump(DumpRegistry& r);
 void registerDeviceCommands(ScriptRegistry& r);
 void registerDeviceDump(DumpRegistry& r);
+void registerNetworkCommands(ScriptRegistry& r);
+void registerNetworkDump(DumpRegistry& r);
+// realtime, wait-until, wait-file: for scripts that share time with other processes.
+void registerPacingCommands(ScriptRegistry& r);
 
 // -1 when the key is not one of the game's; else 0 int, 1 float, 2 string.
 int knownPrefKind(const std::string& key);

@@ -1,10 +1,12 @@
 #include "session/Script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 #include "formats/map/MapFormat.h"
 #include "session/GameSession.h"
@@ -99,14 +101,34 @@ bool argIntIn(const std::string& s, int lo, int hi, int& v, std::string& err) {
     return false;
 }
 
-ScriptRunner::ScriptRunner(GameSession& session, std::string text, std::string sourceName)
-    : session_(session), source_(std::move(sourceName)) {
+namespace {
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> out;
     std::istringstream in(text);
     std::string l;
     while (std::getline(in, l)) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
-        lines_.push_back(l);
+        out.push_back(l);
     }
+    return out;
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(GameSession& session, std::string text, std::string sourceName)
+    : session_(session), source_(std::move(sourceName)) {
+    insertNext(text, source_);
+}
+
+void ScriptRunner::insertNext(const std::string& text, const std::string& sourceName) {
+    sources_.push_back(sourceName);
+    std::vector<Line> add;
+    int n = 0;
+    for (std::string& l : splitLines(text))
+        add.push_back({std::move(l), sources_.size() - 1, ++n});
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(pos_), std::make_move_iterator(add.begin()),
+                  std::make_move_iterator(add.end()));
 }
 
 void ScriptRunner::requestFrames(int n, float dt) {
@@ -119,7 +141,45 @@ void ScriptRunner::requestSeconds(float s) {
     inSeconds_ = s > 0;
 }
 
+void ScriptRunner::requestWait(std::function<bool()> done, float seconds,
+                               std::function<std::string()> timeoutMessage) {
+    if (done()) return;
+    waitDone_ = std::move(done);
+    waitLeft_ = seconds;
+    waitMessage_ = std::move(timeoutMessage);
+    waitWhere_ = pos_ > 0 ? sources_[lines_[pos_ - 1].source] + ":" + std::to_string(lines_[pos_ - 1].number)
+                          : source_;
+}
+
+void ScriptRunner::continueWith(std::function<std::string(bool& done)> step) {
+    step_ = std::move(step);
+    stepWhere_ = pos_ > 0 ? sources_[lines_[pos_ - 1].source] + ":" + std::to_string(lines_[pos_ - 1].number)
+                          : source_;
+}
+
+void ScriptRunner::setRealtime(bool on) {
+    realtime_ = on;
+    lastFrame_ = std::chrono::steady_clock::now();
+}
+
+float ScriptRunner::frameTime(float scripted) {
+    if (!realtime_) return scripted;
+    using clock = std::chrono::steady_clock;
+    const auto due = lastFrame_ + std::chrono::duration_cast<clock::duration>(
+                                      std::chrono::duration<double>(kRealtimeFrame));
+    auto now = clock::now();
+    if (now < due) {
+        std::this_thread::sleep_until(due);
+        now = clock::now();
+    }
+    const float real = std::chrono::duration<float>(now - lastFrame_).count();
+    lastFrame_ = now;
+    // A stall (a slow frame, a stopped process) is not played back as one huge step.
+    return std::clamp(real, 0.f, kMaxRealtimeDt);
+}
+
 void ScriptRunner::frameDone(float dt) {
+    if (waitDone_) waitLeft_ -= dt;
     if (inSeconds_) {
         secondsLeft_ -= dt;
         // Frame times are floats: a remainder far below one frame is rounding, not time left.
@@ -131,18 +191,45 @@ ScriptRunner::Step ScriptRunner::next(float& dt) {
     if (!error_.empty()) return Step::Error;
     if (framesLeft_ > 0) {
         --framesLeft_;
-        dt = frameDt_;
+        dt = frameTime(frameDt_);
         return Step::Frame;
     }
     if (inSeconds_) {
         // The current frame time: the last scripted one, as a player's machine would keep its pace.
-        dt = frameDt_;
+        dt = frameTime(frameDt_);
         return Step::Frame;
+    }
+    if (step_) {
+        bool done = false;
+        const std::string e = step_(done);
+        if (!e.empty()) {
+            error_ = stepWhere_ + ": " + e;
+            step_ = nullptr;
+            return Step::Error;
+        }
+        if (!done) {
+            dt = frameTime(frameDt_);
+            return Step::Frame;
+        }
+        step_ = nullptr;
+    }
+    if (waitDone_) {
+        if (waitDone_()) {
+            waitDone_ = nullptr;
+        } else if (waitLeft_ <= 0) {
+            error_ = waitWhere_ + ": " + waitMessage_();
+            waitDone_ = nullptr;
+            return Step::Error;
+        } else {
+            dt = frameTime(frameDt_);
+            return Step::Frame;
+        }
     }
     ScriptContext ctx{session_, *this, out_, screenshot};
     while (pos_ < lines_.size()) {
-        lineNo_ = static_cast<int>(pos_) + 1;
-        std::string line = lines_[pos_++];
+        lineNo_ = lines_[pos_].number;
+        const std::string where = sources_[lines_[pos_].source] + ":" + std::to_string(lineNo_);
+        std::string line = lines_[pos_++].text;
         if (auto h = line.find('#'); h != std::string::npos) {
             // A '#' inside quotes is part of a word.
             bool inQuote = false;
@@ -158,7 +245,7 @@ ScriptRunner::Step ScriptRunner::next(float& dt) {
         }
         auto words = splitScriptWords(line);
         auto fail = [&](const std::string& msg) {
-            error_ = source_ + ":" + std::to_string(lineNo_) + ": " + msg;
+            error_ = where + ": " + msg;
             return Step::Error;
         };
         if (!words) return fail("unclosed quote");
@@ -182,7 +269,7 @@ ScriptRunner::Step ScriptRunner::next(float& dt) {
             return fail("usage: " + cmd->name + (cmd->usage.empty() ? "" : " " + cmd->usage));
         std::string err = cmd->run(ctx, args);
         if (!err.empty()) return fail(err);
-        if (framesLeft_ > 0 || inSeconds_) return next(dt);
+        if (framesLeft_ > 0 || inSeconds_ || waitDone_ || step_) return next(dt);
     }
     return Step::Done;
 }

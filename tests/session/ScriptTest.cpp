@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "items/InventorySystem.h"
+#include "session/Dump.h"
 #include "session/Script.h"
 #include "support/GameFixture.h"
 
@@ -59,6 +64,92 @@ TEST_F(ScriptTest, AMapNameThatIsNotUtf8StillDumpsValidJson) {
     auto j = Json::parse(out);
     ASSERT_TRUE(j) << out;
     EXPECT_EQ(j->at("map").at("id").asString(), "raft\uFFFD\uFFFD");
+}
+
+TEST_F(ScriptTest, WaitUntilRunsFramesUntilTheDumpedValueMatchesOrFailsNamingWhatItSaw) {
+    // Stops on the very frame the value matches: numbers, strings plain or quoted, booleans.
+    auto j = Json::parse(run("wait-until /time/frame 40 10\ndump -\n"));
+    ASSERT_TRUE(j);
+    EXPECT_EQ(j->at("time").at("frame").asInt(), 40);
+    j =
+        Json::parse(run("new-map raft\nwait-until /map/id raft 10\nwait-until /map/id \"\\\"raft\\\"\" 1\n"
+                        "wait-until /map/ready true 10\nwait-until /raft/count 4.0 1\ndump -\n"));
+    ASSERT_TRUE(j);
+    EXPECT_TRUE(j->at("map").at("ready").asBool());
+    // A condition that already holds runs no frame.
+    startGame();
+    run("wait-until /map/id null 0\n");
+    EXPECT_EQ(eng().time.frameCount, 0);
+
+    struct Case {
+        const char* script;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"frames 2 0.25\nwait-until /time/frame 1000 0.5\n",
+         "test-script:2: wait-until /time/frame 1000: gave up after 0.5 s; it is 4"},
+        {"wait-until /map/nothing 1 0.1\n",
+         "test-script:1: wait-until /map/nothing 1: gave up after 0.1 s; it is null"},
+        {"wait-until map/id raft 1\n", "test-script:1: wait-until needs a JSON pointer"},
+        {"wait-until /map/id raft soon\n", "test-script:1: 'soon' is not a time"},
+        {"wait-file /nowhere/at/all 0.2\n",
+         "test-script:1: wait-file /nowhere/at/all: no such file after 0.2 s"},
+        {"realtime maybe\n", "test-script:1: realtime takes on or off"},
+    };
+    for (const Case& c : cases) {
+        std::string out, err;
+        startGame();
+        EXPECT_EQ(runStatus(c.script, out, err), 2) << c.script;
+        EXPECT_EQ(err.rfind(c.expect, 0), 0u) << err;
+    }
+}
+
+TEST_F(ScriptTest, RealtimeFramesFollowTheWallClockAndAFileWaitedForAndIncludedReleasesTheScript) {
+    using clock = std::chrono::steady_clock;
+    const auto t0 = clock::now();
+    auto j = Json::parse(run("realtime on\nframes 30\nrealtime off\nframes 6 0.25\ndump -\n"));
+    const double wall = std::chrono::duration<double>(clock::now() - t0).count();
+    ASSERT_TRUE(j);
+    // Thirty paced frames take about half a second of the clock and of game time (never more game
+    // time than passed); the six scripted ones after add their one and a half seconds at once.
+    const double game = j->at("time").at("seconds").asNumber() - 1.5;
+    EXPECT_GE(wall, 29.0 / 60.0);
+    EXPECT_GE(game, 29.0 / 60.0 - 1e-3);
+    EXPECT_LE(game, wall + 1e-3);
+
+    // Another process (here a thread) writes the file the script waits for and then runs.
+    const std::string flag = data_->file("go");
+    startGame();
+    const auto t1 = clock::now();
+    std::thread release([flag] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::ofstream(flag + ".part") << "give Plank 3\n\nfly\n";
+        std::filesystem::rename(flag + ".part", flag);
+    });
+    std::string out, err;
+    EXPECT_EQ(runStatus("realtime on\nwait-file " + flag + " 20\ninclude " + flag + "\nframes 1\n", out, err),
+              2);
+    release.join();
+    EXPECT_EQ(err, flag + ":3: unknown command 'fly'");
+    EXPECT_EQ(InventorySystem::Singleton->getItemCount(ItemType::Plank), 3);
+    EXPECT_GE(std::chrono::duration<double>(clock::now() - t1).count(), 0.3);
+    EXPECT_GT(eng().time.frameCount, 5);
+    EXPECT_LT(eng().time.time, 10.0);
+}
+
+TEST_F(ScriptTest, TheDumpOfOneKeyEqualsThatKeyOfTheWholeDump) {
+    run("new-map raft\nframes 30\ngive Plank 5\ninventory open\nframes 2\n");
+    const Json all = DumpRegistry::instance().build(session());
+    for (const auto& [key, value] : all.members()) {
+        const Json part = DumpRegistry::instance().buildKey(session(), key);
+        ASSERT_TRUE(part.has(key)) << key;
+        EXPECT_EQ(part.at(key).dump(), value.dump()) << key;
+        EXPECT_EQ(dumpAtPointer(session(), "/" + key).dump(), value.dump()) << key;
+    }
+    EXPECT_EQ(dumpAtPointer(session(), "/raft/elements/0/type").dump(),
+              all.at("raft").at("elements")[0].at("type").dump());
+    EXPECT_TRUE(dumpAtPointer(session(), "/raft/elements/99999").isNull());
+    EXPECT_TRUE(dumpAtPointer(session(), "/raft/count/deeper").isNull());
 }
 
 TEST(ScriptProgramTest, HeadlessProgramPrintsOnlyWhatCommandsPrintAndExitsTwoOnABadLine) {

@@ -1,0 +1,35 @@
+#include "screens/UISharedGameScreens.h"
+
+#include "engine/Engine.h"
+#include "screens/UIGamePlayMain.h"
+#include "screens/UIMultiplayer.h"
+
+namespace {
+UISharedGameScreens gSharedScreens;
+}  // namespace
+
+void UISharedGameScreens::install() {
+    NetworkManager::installScreens(&gSharedScreens);
+}
+
+void UISharedGameScreens::uninstall() {
+    NetworkManager::installScreens(nullptr);
+}
+
+void UISharedGameScreens::loadMapNice(const std::string& mapName) {
+    if (UIGamePlayMain* ui = UIGamePlayMain::Singleton)
+        ui->menus.API_LoadMapNice(mapName);
+    else
+        debugLog().error("loadMapNice: there is no game screen to load " + mapName);
+}
+
+void UISharedGameScreens::loadMapNice(std::span<const uint8_t> mapStream) {
+    if (UIGamePlayMain* ui = UIGamePlayMain::Singleton)
+        ui->menus.API_LoadMapNice(mapStream);
+    else
+        debugLog().error("loadMapNice: there is no game screen to load the room's map");
+}
+
+void UISharedGameScreens::sharedGameFailed() {
+    if (UIMultiplayer* mp = UIMultiplayer::Singleton) mp->OnSharedGameFailed();
+}
