@@ -10,6 +10,7 @@
 #include "content/ItemContent.h"
 #include "content/MapContent.h"
 #include "content/MovementContent.h"
+#include "content/NetworkContent.h"
 #include "content/PlayerContent.h"
 #include "content/ScreensContent.h"
 #include "content/SharkContent.h"
@@ -61,6 +62,7 @@ void buildGameScene(Engine& engine, const LaunchOptions& options) {
     addMapSystem(engine, systems);           // MapSystem (and the map pictures keeper)
     buildSoundSystem(engine, systems);       // SoundSystem
     addEnvironmentSystems(engine, systems);  // WeatherSystem
+    addNetworkManager(engine);  // NetworkManager, beside the container (gone unless shared games are on)
 
     // 6. The world: sea, sky, environment objects.
     buildWorld(engine);                // WaterPlane, WaterProDaytime (the water quality variants)
