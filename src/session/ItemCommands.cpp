@@ -60,6 +60,8 @@ void registerItemDump(DumpRegistry& r) {
             j.set("pos", vec3Json(p.x, p.y, p.z));
             j.set("inNet", Json(it->isInNet()));
             j.set("onHook", Json(it->isOnHook()));
+            // The spawn id: which item it is on every device of a shared game.
+            j.set("id", Json(it->spawnTime));
             items.push(std::move(j));
         }
         Json f = Json::object();

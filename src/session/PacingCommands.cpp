@@ -1,6 +1,9 @@
-// Script commands for runs that share time with other processes: wall-clock pacing, and waits on
-// the game's state or on a file, so that the scripts of several games (and a test harness) meet.
+// Script commands for runs that share time with other processes: wall-clock pacing, waits on the
+// game's state or on a file, and the commands of a file run in place, so that the scripts of
+// several games meet and a test harness can hand a running game its next steps.
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "session/AreaCommands.h"
@@ -73,6 +76,14 @@ void registerPacingCommands(ScriptRegistry& r) {
                    [path, s = a[1]] {
                        return "wait-file " + path.string() + ": no such file after " + s + " s";
                    });
+               return "";
+           }});
+    r.add({"include", 1, 1, "FILE", [](ScriptContext& c, const std::vector<std::string>& a) -> std::string {
+               std::ifstream f(a[0], std::ios::binary);
+               if (!f) return "cannot read " + a[0];
+               std::ostringstream text;
+               text << f.rdbuf();
+               c.runner.insertNext(text.str(), a[0]);
                return "";
            }});
 }

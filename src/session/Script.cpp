@@ -101,14 +101,34 @@ bool argIntIn(const std::string& s, int lo, int hi, int& v, std::string& err) {
     return false;
 }
 
-ScriptRunner::ScriptRunner(GameSession& session, std::string text, std::string sourceName)
-    : session_(session), source_(std::move(sourceName)) {
+namespace {
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> out;
     std::istringstream in(text);
     std::string l;
     while (std::getline(in, l)) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
-        lines_.push_back(l);
+        out.push_back(l);
     }
+    return out;
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(GameSession& session, std::string text, std::string sourceName)
+    : session_(session), source_(std::move(sourceName)) {
+    insertNext(text, source_);
+}
+
+void ScriptRunner::insertNext(const std::string& text, const std::string& sourceName) {
+    sources_.push_back(sourceName);
+    std::vector<Line> add;
+    int n = 0;
+    for (std::string& l : splitLines(text))
+        add.push_back({std::move(l), sources_.size() - 1, ++n});
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(pos_), std::make_move_iterator(add.begin()),
+                  std::make_move_iterator(add.end()));
 }
 
 void ScriptRunner::requestFrames(int n, float dt) {
@@ -127,7 +147,14 @@ void ScriptRunner::requestWait(std::function<bool()> done, float seconds,
     waitDone_ = std::move(done);
     waitLeft_ = seconds;
     waitMessage_ = std::move(timeoutMessage);
-    waitLine_ = lineNo_;
+    waitWhere_ = pos_ > 0 ? sources_[lines_[pos_ - 1].source] + ":" + std::to_string(lines_[pos_ - 1].number)
+                          : source_;
+}
+
+void ScriptRunner::continueWith(std::function<std::string(bool& done)> step) {
+    step_ = std::move(step);
+    stepWhere_ = pos_ > 0 ? sources_[lines_[pos_ - 1].source] + ":" + std::to_string(lines_[pos_ - 1].number)
+                          : source_;
 }
 
 void ScriptRunner::setRealtime(bool on) {
@@ -172,11 +199,25 @@ ScriptRunner::Step ScriptRunner::next(float& dt) {
         dt = frameTime(frameDt_);
         return Step::Frame;
     }
+    if (step_) {
+        bool done = false;
+        const std::string e = step_(done);
+        if (!e.empty()) {
+            error_ = stepWhere_ + ": " + e;
+            step_ = nullptr;
+            return Step::Error;
+        }
+        if (!done) {
+            dt = frameTime(frameDt_);
+            return Step::Frame;
+        }
+        step_ = nullptr;
+    }
     if (waitDone_) {
         if (waitDone_()) {
             waitDone_ = nullptr;
         } else if (waitLeft_ <= 0) {
-            error_ = source_ + ":" + std::to_string(waitLine_) + ": " + waitMessage_();
+            error_ = waitWhere_ + ": " + waitMessage_();
             waitDone_ = nullptr;
             return Step::Error;
         } else {
@@ -186,8 +227,9 @@ ScriptRunner::Step ScriptRunner::next(float& dt) {
     }
     ScriptContext ctx{session_, *this, out_, screenshot};
     while (pos_ < lines_.size()) {
-        lineNo_ = static_cast<int>(pos_) + 1;
-        std::string line = lines_[pos_++];
+        lineNo_ = lines_[pos_].number;
+        const std::string where = sources_[lines_[pos_].source] + ":" + std::to_string(lineNo_);
+        std::string line = lines_[pos_++].text;
         if (auto h = line.find('#'); h != std::string::npos) {
             // A '#' inside quotes is part of a word.
             bool inQuote = false;
@@ -203,7 +245,7 @@ ScriptRunner::Step ScriptRunner::next(float& dt) {
         }
         auto words = splitScriptWords(line);
         auto fail = [&](const std::string& msg) {
-            error_ = source_ + ":" + std::to_string(lineNo_) + ": " + msg;
+            error_ = where + ": " + msg;
             return Step::Error;
         };
         if (!words) return fail("unclosed quote");
@@ -227,7 +269,7 @@ ScriptRunner::Step ScriptRunner::next(float& dt) {
             return fail("usage: " + cmd->name + (cmd->usage.empty() ? "" : " " + cmd->usage));
         std::string err = cmd->run(ctx, args);
         if (!err.empty()) return fail(err);
-        if (framesLeft_ > 0 || inSeconds_ || waitDone_) return next(dt);
+        if (framesLeft_ > 0 || inSeconds_ || waitDone_ || step_) return next(dt);
     }
     return Step::Done;
 }

@@ -69,11 +69,16 @@ public:
     const std::string& error() const { return error_; }
     std::string& output() { return out_; }
     int currentLine() const { return lineNo_; }
+    // Puts the lines of `text` (named `sourceName` in messages) next, before the rest of the script.
+    void insertNext(const std::string& text, const std::string& sourceName);
     std::function<bool(const std::string& path, std::string& error)> screenshot;
 
     // Used by frame commands.
     void requestFrames(int n, float dt);
     void requestSeconds(float s);
+    // A command that goes on over frames: `step` runs before each frame until it sets `done` (the
+    // script then goes on) or returns an error text (the script fails with it).
+    void continueWith(std::function<std::string(bool& done)> step);
     // Runs frames until `done` holds (checked before each frame, and at once), failing the script
     // with the text of `timeoutMessage` once `seconds` of frame time have passed without it.
     void requestWait(std::function<bool()> done, float seconds, std::function<std::string()> timeoutMessage);
@@ -88,7 +93,13 @@ public:
 
 private:
     GameSession& session_;
-    std::vector<std::string> lines_;
+    struct Line {
+        std::string text;
+        size_t source;  // index into sources_
+        int number;
+    };
+    std::vector<Line> lines_;
+    std::vector<std::string> sources_;
     std::string source_;
     size_t pos_ = 0;
     int lineNo_ = 0;
@@ -98,10 +109,12 @@ private:
     float frameDt_ = 1.f / 60.f;
     double secondsLeft_ = 0;
     bool inSeconds_ = false;
+    std::function<std::string(bool&)> step_;
+    std::string stepWhere_;
     std::function<bool()> waitDone_;
     double waitLeft_ = 0;
     std::function<std::string()> waitMessage_;
-    int waitLine_ = 0;
+    std::string waitWhere_;
     bool realtime_ = false;
     std::chrono::steady_clock::time_point lastFrame_;
     // The time of the frame about to run: the scripted one, or the wall clock's.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "items/InventorySystem.h"
 #include "session/Dump.h"
 #include "session/Script.h"
 #include "support/GameFixture.h"
@@ -102,7 +104,7 @@ TEST_F(ScriptTest, WaitUntilRunsFramesUntilTheDumpedValueMatchesOrFailsNamingWha
     }
 }
 
-TEST_F(ScriptTest, RealtimeFramesFollowTheWallClockAndAWaitedForFileReleasesTheScript) {
+TEST_F(ScriptTest, RealtimeFramesFollowTheWallClockAndAFileWaitedForAndIncludedReleasesTheScript) {
     using clock = std::chrono::steady_clock;
     const auto t0 = clock::now();
     auto j = Json::parse(run("realtime on\nframes 30\nrealtime off\nframes 6 0.25\ndump -\n"));
@@ -115,16 +117,21 @@ TEST_F(ScriptTest, RealtimeFramesFollowTheWallClockAndAWaitedForFileReleasesTheS
     EXPECT_GE(game, 29.0 / 60.0 - 1e-3);
     EXPECT_LE(game, wall + 1e-3);
 
-    // Another process (here a thread) creates the file the script waits for.
+    // Another process (here a thread) writes the file the script waits for and then runs.
     const std::string flag = data_->file("go");
     startGame();
     const auto t1 = clock::now();
     std::thread release([flag] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        std::ofstream(flag) << "go";
+        std::ofstream(flag + ".part") << "give Plank 3\n\nfly\n";
+        std::filesystem::rename(flag + ".part", flag);
     });
-    run("realtime on\nwait-file " + flag + " 20\n");
+    std::string out, err;
+    EXPECT_EQ(runStatus("realtime on\nwait-file " + flag + " 20\ninclude " + flag + "\nframes 1\n", out, err),
+              2);
     release.join();
+    EXPECT_EQ(err, flag + ":3: unknown command 'fly'");
+    EXPECT_EQ(InventorySystem::Singleton->getItemCount(ItemType::Plank), 3);
     EXPECT_GE(std::chrono::duration<double>(clock::now() - t1).count(), 0.3);
     EXPECT_GT(eng().time.frameCount, 5);
     EXPECT_LT(eng().time.time, 10.0);
