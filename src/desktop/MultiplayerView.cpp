@@ -127,8 +127,8 @@ void createRoomWindow(UIMultiplayer& mp) {
     dimScreen("##mpcreatedim", 0.35f);
     if (theme::beginCenteredPanel("##mpcreate", ImVec2(500.f, 320.f))) {
         theme::panelTitle("创建房间");
-        field("房间名称", "##mproomname", mp.MultiplayerRoomNameField, true);
-        field("密码", "##mproompass", mp.MultiplayerRoomPasswordField, false);
+        bool enter = field("房间名称", "##mproomname", mp.MultiplayerRoomNameField, true);
+        enter |= field("密码", "##mproompass", mp.MultiplayerRoomPasswordField, false);
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(tr("地图"));
         ImGui::SameLine(theme::px(120.f));
@@ -153,7 +153,7 @@ void createRoomWindow(UIMultiplayer& mp) {
         theme::textCentered("名称和密码最多 11 个字符", theme::TextDim);
         bool ok = false, cancel = false;
         answerButtons("创建", "取消", ok, cancel);
-        if (ok)
+        if (ok || enter)
             mp.TryCreateRoom();
         else if (cancel)
             mp.CloseCreateRoomUI();
