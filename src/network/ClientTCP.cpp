@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <utility>
 
 #include "engine/Engine.h"
@@ -40,8 +41,9 @@ void ClientTCP::updateTCP() {
     if (st == NetState::Offline || st == NetState::ConnectionFailed || state != RoomRequestState::Pending)
         return;
     if (steadySeconds() - startedAt_ >= replyTimeoutSeconds) {
-        fail("TCP - no complete reply in " + std::to_string(static_cast<int>(replyTimeoutSeconds)) +
-             " s (port " + std::to_string(port) + ")");
+        char secs[32];
+        std::snprintf(secs, sizeof secs, "%g", replyTimeoutSeconds);
+        fail(std::string("TCP - no complete reply in ") + secs + " s (port " + std::to_string(port) + ")");
         return;
     }
     if (st == NetState::Connecting) {

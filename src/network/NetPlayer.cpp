@@ -111,10 +111,10 @@ void NetPlayer::deactivatePlayer() {
 
 void NetPlayer::resetPlayerLerps() {
     transform()->setPosition(ts.pos);
-    if (GameObject* h = hook.get()) {
-        hp = ts.hp;
-        h->transform().setPosition(ts.hp);
-    }
+    // The shown hook position snaps too, even before there is a hook object: one made later must
+    // not slide in from wherever the avatar last had it.
+    hp = ts.hp;
+    if (GameObject* h = hook.get()) h->transform().setPosition(ts.hp);
 }
 
 void NetPlayer::setPosition(float x, float y, float z) {

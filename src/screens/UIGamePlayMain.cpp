@@ -90,7 +90,8 @@ void UIGamePlayMain::Init() {
     menus.LocalMapInfoColumn.active = false;
     // Shared games are reachable only when they were switched on for this run (--multiplayer or
     // the option at the previous start): otherwise the network manager has left the scene.
-    menus.MultiplayerButton.active = NetworkManager::enabled;
+    menus.MultiplayerButton.active =
+        NetworkManager::enabled || engine().prefs.getInt(NetworkManager::kPrefEnabled, 0) == 1;
     SharkDestroyingNotif.fade.set(0.f);
     NotificationBox.active = true;
     HideNotification();

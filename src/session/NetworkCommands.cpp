@@ -21,8 +21,8 @@ namespace {
 using Args = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
 
-// How long mp-join looks for its room in the lobby's list (wall clock: the lobby is real).
-constexpr auto kJoinListTimeout = std::chrono::seconds(10);
+// How long mp-join looks for its room in the lobby's list (seconds of frame time).
+constexpr float kJoinListSeconds = 10.f;
 // Between two looks at the list when the room was not in it yet.
 constexpr auto kJoinRefreshPause = std::chrono::milliseconds(250);
 
@@ -65,14 +65,8 @@ Json avatarJson(int slot, const NetPlayer& p) {
     const Vec3 pos = go ? go->transform().position() : Vec3{0.f};
     a.set("pos", vec3Json(pos.x, pos.y, pos.z));
     a.set("item", Json(std::string(itemTypeName(p.activeItem))));
-    if (p.creating.get()) {
-        // The yellow ghost shows a building element or a placeable item.
-        a.set("ghost", p.activeBuildable != BuildableType::Bad
-                           ? Json(std::string(buildableTypeName(p.activeBuildable)))
-                           : Json(std::string(itemTypeName(p.pit))));
-    } else {
-        a.set("ghost", Json(nullptr));
-    }
+    const std::string ghost = p.ghostKind();
+    a.set("ghost", ghost.empty() ? Json(nullptr) : Json(ghost));
     return a;
 }
 
@@ -122,36 +116,39 @@ void registerNetworkCommands(ScriptRegistry& r) {
                mp->RequestRefreshServerList();
                struct Wait {
                    std::string room, pass;
-                   Clock::time_point deadline, nextRefresh;
+                   Clock::time_point nextRefresh;
                };
-               auto w = std::make_shared<Wait>(Wait{a[0], a[1], Clock::now() + kJoinListTimeout, {}});
-               c.runner.continueWith([w](bool& done) -> std::string {
+               auto w = std::make_shared<Wait>(Wait{a[0], a[1], {}});
+               // Frames run until the room is listed and its join is pressed; a list without the
+               // room (it may be moments old) is asked for again.
+               auto joined = [w]() -> bool {
                    UIGamePlayMain* ui = UIGamePlayMain::Singleton;
-                   if (!ui) return "mp-join: the game screen went away";
+                   if (!ui) return false;
                    UIMultiplayer& m = ui->multiplayer;
-                   const Clock::time_point now = Clock::now();
-                   if (!m.tcp_getRoomsList) {
-                       for (const ServerItem& entry : m.UIServerList)
-                           if (entry.info.name == w->room) {
-                               m.TryJoinToServer(entry);
-                               m.passwordField.text = w->pass;
-                               m.OnTryJoinWithPassword();
-                               done = true;
-                               return "";
-                           }
-                       // Not listed (yet): another look a moment later, until the time is up.
-                       if (w->nextRefresh == Clock::time_point{}) {
-                           w->nextRefresh = now + kJoinRefreshPause;
-                       } else if (now >= w->nextRefresh && now < w->deadline) {
-                           w->nextRefresh = Clock::time_point{};
-                           m.RequestRefreshServerList();
+                   if (m.tcp_getRoomsList) return false;
+                   for (const ServerItem& entry : m.UIServerList)
+                       if (entry.info.name == w->room) {
+                           m.TryJoinToServer(entry);
+                           m.passwordField.text = w->pass;
+                           m.OnTryJoinWithPassword();
+                           return true;
                        }
+                   const Clock::time_point now = Clock::now();
+                   if (w->nextRefresh == Clock::time_point{}) {
+                       w->nextRefresh = now + kJoinRefreshPause;
+                   } else if (now >= w->nextRefresh) {
+                       w->nextRefresh = Clock::time_point{};
+                       m.RequestRefreshServerList();
                    }
-                   if (now >= w->deadline)
-                       return "mp-join: the lobby's list had no room " + w->room +
-                              " within 10 s (rooms: " + roomNames(m) + ")";
-                   return "";
-               });
+                   return false;
+               };
+               auto failure = [w]() -> std::string {
+                   UIGamePlayMain* ui = UIGamePlayMain::Singleton;
+                   return "mp-join: the lobby's room list had no room " + w->room + " within " +
+                          std::to_string(static_cast<int>(kJoinListSeconds)) +
+                          " s (listed: " + (ui ? roomNames(ui->multiplayer) : std::string("none")) + ")";
+               };
+               c.runner.requestWait(joined, kJoinListSeconds, failure);
                return "";
            }});
 }

@@ -103,7 +103,7 @@ void registerScreenCommands(ScriptRegistry& r) {
            }});
     r.add({"option", 2, 2,
            "graphics|water|difficulty|controls|sensitivity|gui-scale|draw-distance|volume-CHANNEL VALUE, "
-           "invert-y|mute-CHANNEL on|off",
+           "invert-y|multiplayer|mute-CHANNEL on|off",
            [](ScriptContext&, const Args& a) -> std::string {
                UIGamePlayMain* ui = screen();
                if (!ui) return needScreen("option");
@@ -123,9 +123,11 @@ void registerScreenCommands(ScriptRegistry& r) {
                };
                Channel ch{};
                const bool isMute = channelOf("mute-", ch);
-               if (k == "invert-y" || isMute) {
+               if (k == "invert-y" || k == "multiplayer" || isMute) {
                    if (a[1] != "on" && a[1] != "off") return "option " + k + " needs on or off";
-                   if (isMute)
+                   if (k == "multiplayer")
+                       ui->options.Options_OnMultiplayerChanged(a[1] == "on");
+                   else if (isMute)
                        ui->options.Options_OnMuteChanged(ch, a[1] == "on");
                    else
                        ui->controls.SetInvertY(a[1] == "on");

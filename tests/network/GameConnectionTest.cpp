@@ -1,0 +1,437 @@
+// The game connection on exact bytes: what goes out, the clock, acknowledgements, the numbered
+// runs of world changes and what they do to the game; and one real loopback socket.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <glm/geometric.hpp>
+
+#include "GameConnectionSupport.h"
+#include "building/BuildSystem.h"
+#include "devices/Chest.h"
+#include "devices/WaterPurifier.h"
+#include "engine/UdpSocket.h"
+#include "items/InventorySystem.h"
+#include "items/Item.h"
+#include "items/ItemSystem.h"
+#include "player/HookLogic.h"
+#include "player/PlayerSystem.h"
+
+namespace {
+
+BuildSystem& bs() {
+    return *BuildSystem::Singleton;
+}
+PlayerSystem& ps() {
+    return *PlayerSystem::Singleton;
+}
+
+wire::UpdateRecord objectNew(ItemType t, const Vec3& p) {
+    wire::UpdateRecord r;
+    r.ut = wire::UpdateType::ObjectNew;
+    r.itemType = static_cast<uint8_t>(t);
+    r.pos = {p.x, p.y, p.z};
+    r.rot = {0, 0, 0, 1};
+    return r;
+}
+
+}  // namespace
+
+using GameConnectionTest = GameConnectionFixture;
+
+TEST_F(GameConnectionTest, DatagramSizeFollowsTheToolInHand) {
+    struct Case {
+        ItemType item;
+        size_t size;
+    };
+    for (const Case c : {Case{ItemType::Plank, 33}, Case{ItemType::Hook, 49}, Case{ItemType::Hammer, 47},
+                         Case{ItemType::Chest, 57}}) {
+        ps().activeItem = c.item;
+        const std::vector<uint8_t> b = conn->buildDatagram();
+        ASSERT_EQ(b.size(), c.size) << itemTypeName(c.item);
+        EXPECT_EQ(b[4] | (b[5] << 8) | (b[6] << 16) | (b[7] << 24), static_cast<int>(c.size));
+        EXPECT_EQ(b[20], static_cast<uint8_t>(c.item));
+    }
+}
+
+TEST_F(GameConnectionTest, PoseCarriesTheBodyThePreviewAndTheHookInHand) {
+    ps().activeItem = ItemType::Hammer;
+    bs().lX = 3;
+    bs().lY = 1;
+    bs().lZ = -2;
+    bs().chosenRotIndex = 3;
+    wire::DeviceDatagram d = sent();
+    EXPECT_EQ(d.pose.gridX, 3);
+    EXPECT_EQ(d.pose.gridY, 1);
+    EXPECT_EQ(d.pose.gridZ, -2);
+    EXPECT_EQ(d.pose.rotIndex, 3);
+    EXPECT_EQ(d.pose.buildType, static_cast<uint8_t>(bs().getActiveBuildableType()));
+    ASSERT_NE(ItemSystem::Singleton->playerBody.get(), nullptr);
+    const Vec3 body = ItemSystem::Singleton->playerBody->transform().position();
+    EXPECT_EQ(d.pose.pos, w(body));
+
+    // A hook not thrown is the one in the hand, not the world's origin.
+    ps().activeItem = ItemType::Hook;
+    ps().hookState = HookState::InHand;
+    d = sent();
+    EXPECT_EQ(d.pose.toolPos, w(ps().cam_hook->transform().position()));
+    EXPECT_GT(glm::length(Vec3(d.pose.toolPos.x, d.pose.toolPos.y, d.pose.toolPos.z)), 0.1f);
+}
+
+TEST_F(GameConnectionTest, ChangesGoOutUntilAnAcknowledgementCoversThem) {
+    ps().activeItem = ItemType::None;
+    conn->onLocalPlayerBuild(BuildableType::Floor, 1, 0, 2, 0);
+    conn->onLocalPlayerBuild(BuildableType::Wall, 1, 0, 3, 2);
+    for (int i = 0; i < 2; ++i) {
+        const wire::DeviceDatagram d = sent();
+        EXPECT_EQ(d.firstSeq, 1);
+        ASSERT_EQ(d.records.size(), 2u);
+        EXPECT_EQ(d.records[1].buildType, static_cast<uint8_t>(BuildableType::Wall));
+        EXPECT_EQ(d.records[1].z, 3);
+        EXPECT_EQ(d.records[1].rotIndex, 2);
+    }
+    feed(relay(100, 1));
+    ASSERT_EQ(conn->unsentUpdates.size(), 1u);
+    EXPECT_EQ(conn->unsentUpdates[0].buildSequence, 2);
+    wire::DeviceDatagram d = sent();
+    EXPECT_EQ(d.firstSeq, 2);
+    EXPECT_EQ(d.records.size(), 1u);
+    feed(relay(200, 2));
+    EXPECT_TRUE(conn->unsentUpdates.empty());
+    d = sent();
+    EXPECT_EQ(d.firstSeq, 3);
+    EXPECT_TRUE(d.records.empty());
+}
+
+TEST_F(GameConnectionTest, ManyWaitingChangesFillOneDatagramOldestFirst) {
+    ps().activeItem = ItemType::None;
+    for (int i = 0; i < 200; ++i)
+        conn->onLocalPlayerPlacedItem(ItemType::Table, Vec3(static_cast<float>(i), 0, 0), Quat(1, 0, 0, 0));
+    std::vector<uint8_t> b = conn->buildDatagram();
+    EXPECT_LE(b.size(), wire::kMaxDatagramSize);
+    wire::DeviceDatagram d = sent();
+    // 30 bytes a record after the 33 of the rest.
+    ASSERT_EQ(d.records.size(), (wire::kMaxDatagramSize - 33) / 30);
+    EXPECT_EQ(d.firstSeq, 1);
+    EXPECT_EQ(d.records.front().pos.x, 0.f);
+    EXPECT_EQ(d.records.back().pos.x, 37.f);
+
+    feed(relay(100, 38));
+    d = sent();
+    EXPECT_EQ(d.firstSeq, 39);
+    EXPECT_EQ(d.records.front().pos.x, 38.f);
+    EXPECT_EQ(conn->unsentUpdates.size(), 162u);
+}
+
+TEST_F(GameConnectionTest, ItemRecordsTravelWithTheSpawnId) {
+    Item* it = ItemSystem::Singleton->netSpawnItem(0, 0, -40, 725)->getComponent<Item>();
+    conn->onLocalPlayerPickedUpItem(*it);
+    HookLogic* hook = eng().scene.createObject("Hook")->addComponent<HookLogic>();
+    conn->onItemAttachedToHook(*hook, *it);
+    const wire::DeviceDatagram d = sent();
+    ASSERT_EQ(d.records.size(), 2u);
+    EXPECT_EQ(d.records[0].ut, wire::UpdateType::ItemTaken);
+    EXPECT_EQ(d.records[0].spawnId, 725);
+    EXPECT_EQ(d.records[1].ut, wire::UpdateType::ItemAttachedToHook);
+    EXPECT_EQ(d.records[1].spawnId, 725);
+}
+
+TEST_F(GameConnectionTest, ClockFollowsTheServerHardOrSoftly) {
+    conn->receivePackets(0.0169f);
+    EXPECT_EQ(UDPGameConnection::realTime, 16);
+
+    UDPGameConnection::realTime = 1000;
+    feed(relay(1400));
+    EXPECT_EQ(UDPGameConnection::realTime, 1400);
+    EXPECT_TRUE(logged("HARD TIME RESET - DIFF  -400"));
+
+    UDPGameConnection::realTime = 1400;
+    feed(relay(1500));
+    EXPECT_EQ(UDPGameConnection::realTime, 1420);
+    EXPECT_TRUE(logged("NO TIME RESET - DIFF  -100"));
+    EXPECT_TRUE(logged("UDP[1500] : header len 23 real len 23"));
+
+    UDPGameConnection::realTime = 1520;
+    feed(relay(1490));
+    EXPECT_TRUE(logged("UDP - time went backwards!"));
+    EXPECT_EQ(UDPGameConnection::svTime, 1490);
+    EXPECT_EQ(UDPGameConnection::realTime, 1520);
+    EXPECT_TRUE(logged("NO TIME RESET - DIFF  30"));
+}
+
+TEST_F(GameConnectionTest, RunsSkipWhatWasAlreadyApplied) {
+    // Records 5, 6 and 7 with 6 applied: only 7 is new.
+    conn->svSeq = 6;
+    wire::RelayDatagram d = relay(100);
+    d.firstSeq = 5;
+    d.records = {buildRec(10, 10), buildRec(11, 10), buildRec(12, 10)};
+    feed(d);
+    EXPECT_EQ(conn->svSeq, 7);
+    EXPECT_FALSE(bs().isTileAtSlot(10, 0, 10));
+    EXPECT_FALSE(bs().isTileAtSlot(11, 0, 10));
+    EXPECT_TRUE(bs().isTileAtSlot(12, 0, 10));
+
+    // A base update id beyond what was applied counts everything up to it as applied.
+    conn->svSeq = 4;
+    d = relay(200);
+    d.baseUpdateId = 10;
+    d.firstSeq = 9;
+    d.records = {buildRec(13, 10), buildRec(14, 10), buildRec(15, 10)};
+    feed(d);
+    EXPECT_TRUE(logged("BASE UPDATE ID CHANGED!!!"));
+    EXPECT_TRUE(logged("UDP stats: active players 0 base Udpate ID 10"));
+    EXPECT_FALSE(bs().isTileAtSlot(13, 0, 10));
+    EXPECT_FALSE(bs().isTileAtSlot(14, 0, 10));
+    EXPECT_TRUE(bs().isTileAtSlot(15, 0, 10));
+    EXPECT_EQ(conn->svSeq, 11);
+}
+
+TEST_F(GameConnectionTest, AnUnsizableRecordEndsTheDatagramButKeepsWhatCameBefore) {
+    wire::UpdateRecord unknown;
+    unknown.ut = wire::UpdateType::TryToAddItems;
+    wire::RelayDatagram d = relay(100);
+    d.firstSeq = 1;
+    d.records = {buildRec(20, 0), unknown, buildRec(21, 0)};
+    feed(d);
+    EXPECT_TRUE(logged("ERROR - unknown updatetype received TryToAddItems !"));
+    EXPECT_TRUE(bs().isTileAtSlot(20, 0, 0));
+    EXPECT_FALSE(bs().isTileAtSlot(21, 0, 0));
+    EXPECT_EQ(conn->svSeq, 1);
+
+    // A type beyond every known one, in place of the second record's type byte.
+    d.firstSeq = 2;
+    d.records = {buildRec(22, 0), buildRec(23, 0)};
+    std::vector<uint8_t> b = wire::encodeRelayDatagram(d);
+    b[b.size() - 9] = 200;
+    feedBytes(b);
+    EXPECT_TRUE(logged("ERROR - unknown updatetype received 200 !"));
+    EXPECT_TRUE(bs().isTileAtSlot(22, 0, 0));
+    EXPECT_FALSE(bs().isTileAtSlot(23, 0, 0));
+    EXPECT_EQ(conn->svSeq, 2);
+}
+
+TEST_F(GameConnectionTest, ADatagramCutShortKeepsTheRecordsBeforeTheCut) {
+    wire::RelayDatagram d = relay(100);
+    d.firstSeq = 1;
+    d.records = {buildRec(30, 0), buildRec(31, 0)};
+    std::vector<uint8_t> b = wire::encodeRelayDatagram(d);
+    b.resize(b.size() - 3);
+    feedBytes(b);
+    EXPECT_TRUE(bs().isTileAtSlot(30, 0, 0));
+    EXPECT_FALSE(bs().isTileAtSlot(31, 0, 0));
+    EXPECT_EQ(conn->svSeq, 1);
+    bool found = false;
+    for (const std::string& l : eng().log.recent())
+        found |= l.starts_with("UDP Game packet exception: message ends early\n");
+    EXPECT_TRUE(found);
+
+    // A header too short to read changes nothing.
+    conn->svSeq = 0;
+    feedBytes({1, 2, 3});
+    EXPECT_EQ(conn->svSeq, 0);
+}
+
+TEST_F(GameConnectionTest, RemoteObjectsAndDevicesFollowTheirRecords) {
+    const Vec3 at(1.f, 0.2f, 1.f);
+    wire::RelayDatagram d = relay(100);
+    d.firstSeq = 1;
+    d.records = {objectNew(ItemType::WaterPurifier, at), objectNew(ItemType::WaterPurifier, at)};
+    wire::UpdateRecord start;
+    start.ut = wire::UpdateType::PurifierStart;
+    start.pos = w(at);
+    wire::UpdateRecord missing = start;
+    missing.pos = {9, 9, 9};
+    d.records.push_back(start);
+    d.records.push_back(missing);
+    feed(d);
+    GameObject* o = ps().findObjectWithinRangeOfType(at, ItemType::WaterPurifier);
+    ASSERT_NE(o, nullptr);
+    EXPECT_TRUE(o->activeSelf());
+    EXPECT_TRUE(logged("Received oject spawn"));
+    EXPECT_TRUE(logged("Duplicated ObjectNew security: skipping WaterPurifier"));
+    EXPECT_TRUE(logged("Purifier start received"));
+    EXPECT_EQ(o->getComponent<WaterPurifier>()->state, WaterPurifierState::Purifying);
+    EXPECT_TRUE(logged("NETSTartPurifier: Somehow purifier was not in the place"));
+    EXPECT_EQ(conn->svSeq, 4);
+    // Nothing of it goes back to the relay.
+    EXPECT_TRUE(conn->unsentUpdates.empty());
+
+    wire::UpdateRecord rem;
+    rem.ut = wire::UpdateType::ObjectRem;
+    rem.itemType = static_cast<uint8_t>(ItemType::WaterPurifier);
+    rem.pos = w(at);
+    d = relay(200);
+    d.firstSeq = 5;
+    d.records = {rem};
+    feed(d);
+    frames(1);
+    EXPECT_EQ(ps().findObjectWithinRangeOfType(at, ItemType::WaterPurifier), nullptr);
+}
+
+TEST_F(GameConnectionTest, ChestStateReplacesTheChestContents) {
+    const Vec3 at(0.f, 0.2f, 1.f);
+    wire::RelayDatagram d = relay(100);
+    d.firstSeq = 1;
+    d.records = {objectNew(ItemType::Chest, at)};
+    feed(d);
+    GameObject* o = ps().findObjectWithinRangeOfType(at, ItemType::Chest);
+    ASSERT_NE(o, nullptr);
+    Chest* c = o->getComponent<Chest>();
+    ASSERT_NE(c, nullptr);
+
+    wire::UpdateRecord st;
+    st.ut = wire::UpdateType::ChestState;
+    st.pos = w(at);
+    st.chest = {{static_cast<uint8_t>(ItemType::Plank), 7}, {static_cast<uint8_t>(ItemType::Rope), 300}};
+    d = relay(200);
+    d.firstSeq = 2;
+    d.records = {st};
+    feed(d);
+    EXPECT_TRUE(logged("chest state received"));
+    ASSERT_EQ(c->items.size(), 2u);
+    EXPECT_EQ(c->calculateTotalItemCount(ItemType::Plank), 7);
+    EXPECT_EQ(c->calculateTotalItemCount(ItemType::Rope), 300);
+
+    st.chest.clear();
+    d.firstSeq = 3;
+    d.records = {st};
+    feed(d);
+    EXPECT_TRUE(c->items.empty());
+}
+
+TEST_F(GameConnectionTest, GiveAndTakeChangeTheInventory) {
+    InventorySystem& inv = *InventorySystem::Singleton;
+    const int before = inv.getItemCount(ItemType::Nails);
+    wire::UpdateRecord give;
+    give.ut = wire::UpdateType::GiveItem;
+    give.itemType = static_cast<uint8_t>(ItemType::Nails);
+    give.count = 12;
+    wire::UpdateRecord take = give;
+    take.ut = wire::UpdateType::TakeItem;
+    take.count = 5;
+    wire::UpdateRecord bogus = give;
+    bogus.itemType = 250;
+    wire::RelayDatagram d = relay(100);
+    d.firstSeq = 1;
+    d.records = {give, take, bogus};
+    feed(d);
+    EXPECT_EQ(inv.getItemCount(ItemType::Nails), before + 7);
+    EXPECT_EQ(conn->svSeq, 3);
+}
+
+TEST_F(GameConnectionTest, SpawnedItemsDriftByTheSharedClockAndGoWhenTaken) {
+    ItemSystem& items = *ItemSystem::Singleton;
+    auto withId = [&](int id) {
+        int n = 0;
+        for (Item* it : items.floatingItems())
+            n += it->spawnTime == id;
+        return n;
+    };
+    wire::UpdateRecord spawn;
+    spawn.ut = wire::UpdateType::ItemSpawn;
+    spawn.pos = {2.f, 0.f, -30.f};
+    spawn.spawnId = 5000;
+    wire::RelayDatagram d = relay(5000);
+    UDPGameConnection::realTime = 5000;
+    d.firstSeq = 1;
+    d.records = {spawn};
+    feed(d);
+    ASSERT_EQ(withId(5000), 1);
+
+    // 20 s of shared clock later the item is 2 units downstream, wherever it was.
+    UDPGameConnection::realTime = 25000;
+    UDPGameConnection::moveFloatingItemsByClock();
+    for (Item* it : items.floatingItems())
+        if (it->spawnTime == 5000) {
+            EXPECT_NEAR(it->transform()->position().z, -28.f, 1e-4f);
+            EXPECT_NEAR(it->transform()->position().x, 2.f, 1e-5f);
+        }
+
+    wire::UpdateRecord taken;
+    taken.ut = wire::UpdateType::ItemTaken;
+    taken.spawnId = 5000;
+    d = relay(25000);
+    d.firstSeq = 2;
+    d.records = {taken};
+    feed(d);
+    EXPECT_TRUE(logged("Networked object item removal - 5000"));
+    frames(1);
+    EXPECT_EQ(withId(5000), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A real socket on the loopback interface.
+
+namespace {
+
+struct RelaySocket {
+    int fd = -1;
+    int port = 0;
+    RelaySocket() {
+        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~RelaySocket() { ::close(fd); }
+    // One datagram within two seconds, with its sender.
+    std::vector<uint8_t> receive(sockaddr_in& from) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 2000) != 1) return {};
+        std::vector<uint8_t> b(2048);
+        socklen_t len = sizeof from;
+        const ssize_t n = ::recvfrom(fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+        b.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        return b;
+    }
+    void sendTo(const std::vector<uint8_t>& b, const sockaddr_in& to) {
+        ::sendto(fd, b.data(), b.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+};
+
+}  // namespace
+
+TEST_F(GameConnectionTest, TalksToTheRelayOverALoopbackSocket) {
+    RelaySocket relaySock;
+    RelaySocket stranger;
+    ASSERT_GT(relaySock.port, 0);
+    conn = std::make_unique<UDPGameConnection>("127.0.0.1", relaySock.port, nullptr);
+    conn->setupUDPClient();
+    ASSERT_TRUE(conn->socket().isOpen()) << conn->socket().error();
+    ps().activeItem = ItemType::Plank;
+
+    // The first datagram leaves on the first frame, the next one a tenth of a second later.
+    conn->sendPacket(1.f / 60.f);
+    sockaddr_in from{};
+    std::vector<uint8_t> got = relaySock.receive(from);
+    ASSERT_EQ(got.size(), 33u);
+    EXPECT_TRUE(wire::decodeDeviceDatagram(got).ok());
+    EXPECT_EQ(ntohs(from.sin_port), conn->socket().localPort());
+    conn->sendPacket(0.05f);
+    conn->sendPacket(0.04f);
+    pollfd p{relaySock.fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 50), 0);
+    conn->sendPacket(0.02f);
+    EXPECT_EQ(relaySock.receive(from).size(), 33u);
+
+    // Only the relay's own datagrams count: a stranger's is dropped.
+    stranger.sendTo(wire::encodeRelayDatagram(relay(777)), from);
+    relaySock.sendTo(wire::encodeRelayDatagram(relay(4242)), from);
+    for (int i = 0; i < 100 && UDPGameConnection::svTime != 4242; ++i) {
+        conn->receivePackets(0.f);
+        ::usleep(10000);
+    }
+    EXPECT_EQ(UDPGameConnection::svTime, 4242);
+    EXPECT_FALSE(logged("UDP[777] : header len 23 real len 23"));
+
+    conn->shutdownGame();
+    got = relaySock.receive(from);
+    EXPECT_TRUE(wire::isGoodbye(got));
+    EXPECT_FALSE(conn->socket().isOpen());
+}
