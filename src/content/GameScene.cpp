@@ -62,8 +62,7 @@ void buildGameScene(Engine& engine, const LaunchOptions& options) {
     addMapSystem(engine, systems);           // MapSystem (and the map pictures keeper)
     buildSoundSystem(engine, systems);       // SoundSystem
     addEnvironmentSystems(engine, systems);  // WeatherSystem
-    addNetworkManager(engine,
-                      systems);  // NetworkManager (and pfb_netPlayer); leaves when shared games are off
+    addNetworkManager(engine);  // NetworkManager, beside the container (gone unless shared games are on)
 
     // 6. The world: sea, sky, environment objects.
     buildWorld(engine);                // WaterPlane, WaterProDaytime (the water quality variants)

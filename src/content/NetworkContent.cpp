@@ -4,8 +4,8 @@
 #include "engine/Engine.h"
 #include "network/NetworkManager.h"
 
-void addNetworkManager(Engine& engine, Transform* systemsContainer) {
-    GameObject* o = engine.scene.createObject("NetworkManager", systemsContainer);
-    NetworkManager* m = o->addComponent<NetworkManager>();
-    m->pfb_netPlayer = Ref<GameObject>(buildNetPlayerTemplate(engine));
+void addNetworkManager(Engine& engine) {
+    GameObject* o = engine.scene.createObject("NetworkManager");
+    auto* m = o->addComponent<NetworkManager>();
+    m->pfb_netPlayer.reset(buildNetPlayerTemplate(engine));
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 class Engine;
-class Transform;
 
-// The shared-game manager, beside the systems. It takes itself out of the scene when shared
-// games are off.
-void addNetworkManager(Engine& engine, Transform* systemsContainer);
+// The shared-game manager, an object of its own beside the systems container (it is no system:
+// the director neither initialises it nor hands it input). It takes itself out of the scene when
+// shared games are off.
+void addNetworkManager(Engine& engine);

@@ -57,7 +57,8 @@ void backButton(UIGamePlayMain& ui) {
 }
 
 void mainWindow(UIGamePlayMain& ui) {
-    if (!ui.menus.WindowMain.active) return;
+    // The multiplayer windows take its place while they are open.
+    if (!ui.menus.WindowMain.active || ui.multiplayer.MultiplayerWindow.active) return;
     int rows = 5 + (ui.menus.ResumeBtn.active ? 1 : 0) + (ui.menus.GameExitButton.active ? 1 : 0) +
                (ui.menus.MultiplayerButton.active ? 1 : 0) + (ui.menus.CredtisBtn.active ? 1 : 0);
     // Padding above and below, 48-unit buttons 10 apart.
@@ -349,7 +350,7 @@ void drawMenus(Engine& /*e*/, UIGamePlayMain& ui) {
     if (ui.menus.Overlay_Menu.active) {
         // Over a running map the game shows through, darker; the first menu lets the sea shine.
         dimScreen("##overlay", ui.menus.gameStared ? 0.45f : 0.15f);
-        if (ui.menus.WindowMain.active) drawTitle(ui);
+        if (ui.menus.WindowMain.active && !ui.multiplayer.MultiplayerWindow.active) drawTitle(ui);
         mainWindow(ui);
         newGameWindow(ui.menus);
         mapListWindow(ui.menus);

@@ -151,12 +151,6 @@ void ScriptRunner::requestWait(std::function<bool()> done, float seconds,
                           : source_;
 }
 
-void ScriptRunner::continueWith(std::function<std::string(bool& done)> step) {
-    step_ = std::move(step);
-    stepWhere_ = pos_ > 0 ? sources_[lines_[pos_ - 1].source] + ":" + std::to_string(lines_[pos_ - 1].number)
-                          : source_;
-}
-
 void ScriptRunner::setRealtime(bool on) {
     realtime_ = on;
     lastFrame_ = std::chrono::steady_clock::now();
@@ -198,20 +192,6 @@ ScriptRunner::Step ScriptRunner::next(float& dt) {
         // The current frame time: the last scripted one, as a player's machine would keep its pace.
         dt = frameTime(frameDt_);
         return Step::Frame;
-    }
-    if (step_) {
-        bool done = false;
-        const std::string e = step_(done);
-        if (!e.empty()) {
-            error_ = stepWhere_ + ": " + e;
-            step_ = nullptr;
-            return Step::Error;
-        }
-        if (!done) {
-            dt = frameTime(frameDt_);
-            return Step::Frame;
-        }
-        step_ = nullptr;
     }
     if (waitDone_) {
         if (waitDone_()) {
@@ -269,7 +249,7 @@ ScriptRunner::Step ScriptRunner::next(float& dt) {
             return fail("usage: " + cmd->name + (cmd->usage.empty() ? "" : " " + cmd->usage));
         std::string err = cmd->run(ctx, args);
         if (!err.empty()) return fail(err);
-        if (framesLeft_ > 0 || inSeconds_ || waitDone_ || step_) return next(dt);
+        if (framesLeft_ > 0 || inSeconds_ || waitDone_) return next(dt);
     }
     return Step::Done;
 }

@@ -76,9 +76,6 @@ public:
     // Used by frame commands.
     void requestFrames(int n, float dt);
     void requestSeconds(float s);
-    // A command that goes on over frames: `step` runs before each frame until it sets `done` (the
-    // script then goes on) or returns an error text (the script fails with it).
-    void continueWith(std::function<std::string(bool& done)> step);
     // Runs frames until `done` holds (checked before each frame, and at once), failing the script
     // with the text of `timeoutMessage` once `seconds` of frame time have passed without it.
     void requestWait(std::function<bool()> done, float seconds, std::function<std::string()> timeoutMessage);
@@ -109,8 +106,6 @@ private:
     float frameDt_ = 1.f / 60.f;
     double secondsLeft_ = 0;
     bool inSeconds_ = false;
-    std::function<std::string(bool&)> step_;
-    std::string stepWhere_;
     std::function<bool()> waitDone_;
     double waitLeft_ = 0;
     std::function<std::string()> waitMessage_;

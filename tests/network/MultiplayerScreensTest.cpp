@@ -243,6 +243,42 @@ TEST_F(MultiplayerScreensTest, ADumpListsTheWindowsAndTheManagersState) {
     EXPECT_EQ(off.size(), 1u);
 }
 
+// The script commands drive the whole chain as a player's clicks do: create, upload and play as
+// the owner; list, join and download as a guest.
+TEST_F(MultiplayerScreensTest, ScriptsCreateARoomAndPlayItAsItsOwner) {
+    run("mp-name Captain\n"
+        "mp-create harbour pw\n"
+        "wait-until /network/mode RoomOwner 20\n"
+        "wait-until /map/ready true 20\n");
+    EXPECT_FALSE(mp->MultiplayerWindow.active);
+    EXPECT_FALSE(mp->MultiplayerWaitingWindow.active);
+    EXPECT_FALSE(mp->CreateRoomUI.active);
+    EXPECT_EQ(NetworkManager::Singleton->mapToLoad, "harbour");
+    const wire::LobbyReply list = lobbytest::request(lobby.port(), wire::encodeListRooms());
+    ASSERT_EQ(list.rooms.size(), 1u);
+    EXPECT_EQ(list.rooms[0].name, "harbour");
+    EXPECT_GT(dump().at("network").at("portUDP").asInt(), 0);
+}
+
+TEST_F(MultiplayerScreensTest, ScriptsJoinARoomByItsPasswordAndAWrongOneEndsTheWait) {
+    ASSERT_GT(lobbytest::openRoom(lobby, "abc", "pw"), 0);
+    run("mp-join abc wrong\n"
+        "wait-until /ui/windows/MultiplayerWaitingWindow false 20\n");
+    EXPECT_EQ(notice(), UIMultiplayer::kNetworkErrorText);
+    EXPECT_FALSE(mp->PasswordWindow.active);
+    EXPECT_EQ(NetworkManager::Singleton->mode, NetworkMode::None);
+    run("mp-join abc pw\n"
+        "wait-until /network/mode RoomGuest 20\n"
+        "wait-until /map/ready true 20\n");
+    EXPECT_FALSE(mp->MultiplayerWindow.active);
+    EXPECT_FALSE(mp->MultiplayerWaitingWindow.active);
+    EXPECT_TRUE(logged("TryJoinToServer abc"));
+    // A room that is not there fails the line, naming what was listed.
+    std::string out, err;
+    EXPECT_EQ(runStatus("mp-join nowhere pw\n", out, err), 2);
+    EXPECT_NE(err.find("no room nowhere within 10 s (listed: abc)"), std::string::npos) << err;
+}
+
 using FriendsDataSystemTest = GameFixture;
 
 TEST_F(FriendsDataSystemTest, NamesSurviveARestartAndABadFileGivesAnEmptyList) {

@@ -1,0 +1,389 @@
+// The shared-game manager in the whole game, against a real driftwood-lobby: the owner's and the
+// guest's way into a shared game, what a failure leaves behind, the hooks' guard and the manager
+// leaving the scene when shared games are off.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../lobby/LobbyHarness.h"
+#include "core/ports/Notices.h"
+#include "core/ports/SharedGame.h"
+#include "engine/Engine.h"
+#include "formats/wire/Datagrams.h"
+#include "network/ClientTCP.h"
+#include "network/NetworkManager.h"
+#include "network/NetworkSettings.h"
+#include "persistence/MapSystem.h"
+#include "screens/UIGamePlayMain.h"
+#include "support/GameFixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The game screen's map loading, reached the way the manager reaches it; the failures counted.
+class ScreensBridge : public ISharedGameScreens {
+public:
+    void loadMapNice(const std::string& name) override {
+        if (UIGamePlayMain* s = UIGamePlayMain::Singleton) s->menus.API_LoadMapNice(name);
+    }
+    void loadMapNice(std::span<const uint8_t> stream) override {
+        if (UIGamePlayMain* s = UIGamePlayMain::Singleton) s->menus.API_LoadMapNice(stream);
+    }
+    void sharedGameFailed() override { ++failures; }
+    int failures = 0;
+};
+
+// A UDP socket on loopback standing in for a room's relay: it only listens.
+struct RelayEar {
+    int fd = -1;
+    int port = 0;
+    RelayEar() {
+        fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~RelayEar() { ::close(fd); }
+    struct Heard {
+        std::vector<uint8_t> bytes;
+        int fromPort;
+    };
+    std::vector<Heard> drain() {
+        std::vector<Heard> out;
+        uint8_t buf[2048];
+        for (;;) {
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            const ssize_t n = ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n < 0) break;
+            out.push_back({std::vector<uint8_t>(buf, buf + n), ntohs(from.sin_port)});
+        }
+        return out;
+    }
+};
+
+// Takes connections and never answers.
+struct SilentListener {
+    int fd = -1;
+    int port = 0;
+    SilentListener() {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(::listen(fd, 4), 0);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~SilentListener() { ::close(fd); }
+};
+
+class NetworkManagerTest : public GameFixture {
+protected:
+    void SetUp() override {
+        data_ = std::make_unique<TempDir>();
+        startShared(true);
+    }
+    void TearDown() override {
+        stopGame();
+        NetworkManager::installScreens(nullptr);
+        NetworkSettings::MASTER_PORT = 12345;
+        ClientTCP::replyTimeoutSeconds = ClientTCP::kReplyTimeoutSeconds;
+    }
+    void startShared(bool on, int lobbyPort = 12345) {
+        stopGame();
+        LaunchOptions o;
+        o.headless = true;
+        o.dataDir = data_->path;
+        o.assetsDir = DW_ASSETS_DIR;
+        o.seed = 1234;
+        o.multiplayer = on;
+        o.masterPort = lobbyPort;
+        session_ = std::make_unique<GameSession>(o);
+        frames(2);
+        NetworkManager::installScreens(&screens);
+    }
+    NetworkManager& nm() { return *NetworkManager::Singleton; }
+    // Runs frames until `done` or the wall-clock limit (lobby replies come in wall time).
+    bool framesUntil(const std::function<bool()>& done,
+                     std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        const auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            frames(1);
+            if (done()) return true;
+            ::usleep(2000);
+        }
+        return false;
+    }
+    // The log file of the game that ran last.
+    std::string readLog() {
+        std::ifstream in(data_->file("driftwood.log"));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    bool requestsDone() { return !nm().tcp_join && !nm().tcp_send && !nm().tcp_getMap; }
+    int countLog(const std::string& line) {
+        int n = 0;
+        for (const std::string& l : eng().log.recent())
+            n += l == line;
+        return n;
+    }
+    bool logged(const std::string& line) { return countLog(line) > 0; }
+    // A room of the lobby's, created as the multiplayer screens create one.
+    TCPRequestCreateRoom& createRoom(const std::string& name, const std::string& pass) {
+        create_ = std::make_unique<TCPRequestCreateRoom>();
+        create_->name = name;
+        create_->pass = pass;
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        while (create_->state == RoomRequestState::Pending && Clock::now() < end) {
+            create_->updateTCP();
+            ::usleep(2000);
+        }
+        EXPECT_EQ(create_->state, RoomRequestState::Ready);
+        NetworkManager::RememberPorts(create_->roomPortTCP, create_->roomPortUDP);
+        return *create_;
+    }
+
+    ScreensBridge screens;
+    std::unique_ptr<TCPRequestCreateRoom> create_;
+};
+
+TEST_F(NetworkManagerTest, WithSharedGamesOffTheManagerLeavesTheSceneAndEveryHookIsSilent) {
+    startShared(false);
+    EXPECT_EQ(NetworkManager::Singleton, nullptr);
+    EXPECT_TRUE(scene().findObjectsOfType<NetworkManager>().empty());
+    ISharedGame& hooks = ports::sharedGame();
+    EXPECT_FALSE(hooks.isMultiplayerGameActive());
+    EXPECT_TRUE(hooks.isAutoSaveEnabled());
+    eng().log.clearRecent();
+    hooks.onLocalPlayerBuild(BuildableType::Floor, 1, 0, 1, 0);
+    hooks.onChangedActiveItem(ItemType::Plank);
+    frames(3);
+    EXPECT_TRUE(eng().log.recent().empty()) << eng().log.recentVector().front();
+    stopGame();
+    EXPECT_EQ(readLog().find("NetworkManager"), std::string::npos);
+
+    // The options' preference keeps it on without the command line.
+    startShared(false);
+    eng().prefs.setInt(NetworkManager::kPrefEnabled, 1);
+    startShared(false);
+    ASSERT_NE(NetworkManager::Singleton, nullptr);
+    EXPECT_EQ(&ports::sharedGame(), static_cast<ISharedGame*>(NetworkManager::Singleton));
+}
+
+TEST_F(NetworkManagerTest, HooksSpeakOnlyInASharedGameAndSayWhenItsConnectionIsMissing) {
+    ASSERT_NE(NetworkManager::Singleton, nullptr);
+    ISharedGame& hooks = ports::sharedGame();
+    ASSERT_EQ(&hooks, static_cast<ISharedGame*>(&nm()));
+    eng().log.clearRecent();
+    hooks.onLocalPlayerBuild(BuildableType::Floor, 1, 0, 1, 0);
+    hooks.onActiveBuildableChange(BuildableType::Wall);
+    EXPECT_TRUE(eng().log.recent().empty());
+    EXPECT_FALSE(hooks.isMultiplayerGameActive());
+    EXPECT_FALSE(hooks.hasNetworkActivity());
+
+    nm().mode = NetworkMode::RoomOwner;
+    hooks.onLocalPlayerBuild(BuildableType::Floor, 1, 0, 1, 0);
+    hooks.onChangedActiveItem(ItemType::Plank);
+    EXPECT_EQ(eng().log.recentVector(),
+              (std::vector<std::string>{"onLocalPlayerBuild: udp connection does not exist!",
+                                        "onChangedActiveItem: udp connection does not exist!"}));
+    EXPECT_TRUE(hooks.isMultiplayerGameActive());
+    EXPECT_TRUE(hooks.hasNetworkActivity());
+
+    RelayEar relay;
+    NetworkManager::RememberPorts(-1, relay.port);
+    nm().startNetworkedGame();
+    eng().log.clearRecent();
+    hooks.onLocalPlayerBuild(BuildableType::Floor, 1, 0, 1, 2);
+    hooks.onChangedActiveItem(ItemType::Plank);
+    ASSERT_EQ(nm().udpGame->unsentUpdates.size(), 1u);
+    EXPECT_EQ(nm().udpGame->unsentUpdates[0].ut, wire::UpdateType::BuildNew);
+    EXPECT_EQ(nm().udpGame->unsentUpdates[0].rotIndex, 2);
+    EXPECT_TRUE(logged("UDP Game: item Plank"));
+
+    // Only a guest leaves the owner's map unsaved.
+    for (auto [m, autoSave] : {std::pair{NetworkMode::None, true}, std::pair{NetworkMode::RoomOwner, true},
+                               std::pair{NetworkMode::RoomGuest, false}}) {
+        nm().mode = m;
+        EXPECT_EQ(hooks.isAutoSaveEnabled(), autoSave) << static_cast<int>(m);
+    }
+}
+
+TEST_F(NetworkManagerTest, AStartedGameSaysGoodbyeBeforeTheNextConnectionAndWhenTheGameEnds) {
+    RelayEar relay;
+    NetworkManager::RememberPorts(-1, relay.port);
+    nm().mode = NetworkMode::RoomOwner;
+    nm().startNetworkedGame();
+    std::vector<RelayEar::Heard> heard;
+    ASSERT_TRUE(framesUntil([&] {
+        for (auto& h : relay.drain())
+            heard.push_back(h);
+        return !heard.empty();
+    }));
+    const int first = heard[0].fromPort;
+    nm().startNetworkedGame();
+    ASSERT_TRUE(framesUntil([&] {
+        for (auto& h : relay.drain())
+            heard.push_back(h);
+        return heard.back().fromPort != first;
+    }));
+    const std::vector<uint8_t> bye = wire::encodeGoodbye();
+    size_t goodbye = heard.size();
+    for (size_t i = 0; i < heard.size(); ++i)
+        if (heard[i].bytes == bye) goodbye = std::min(goodbye, i);
+    ASSERT_LT(goodbye, heard.size());
+    EXPECT_EQ(heard[goodbye].fromPort, first);
+    for (size_t i = 0; i < goodbye; ++i)
+        EXPECT_EQ(heard[i].fromPort, first);
+    for (size_t i = goodbye + 1; i < heard.size(); ++i)
+        EXPECT_NE(heard[i].fromPort, first);
+
+    // Quitting: the second connection says goodbye too.
+    const int second = heard.back().fromPort;
+    relay.drain();
+    stopGame();
+    const auto last = relay.drain();
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(last.back().bytes, bye);
+    EXPECT_EQ(last.back().fromPort, second);
+    EXPECT_NE(readLog().find("NetworkManager: Quitting"), std::string::npos);
+}
+
+TEST_F(NetworkManagerTest, AnOwnersNewMapIsNumberedUploadedAndPlayedAsTheRoomsOwner) {
+    lobbytest::LobbyProcess lobby;
+    NetworkSettings::MASTER_PORT = lobby.port();
+    for (const char* taken : {"raft", "raft0", "raft1"})
+        ASSERT_TRUE(MapSystem::Singleton->API_CreateMap(taken));
+    frames(2);
+    TCPRequestCreateRoom& room = createRoom("raft", "pw");
+    eng().log.clearRecent();
+
+    // Every notice on its way to the game screen's one box (the new map's own tip follows ours).
+    struct Recorder : INotices {
+        INotices* screen = &ports::notices();
+        std::vector<std::string> shown;
+        void showNotification(const std::string& t) override {
+            shown.push_back(t);
+            screen->showNotification(t);
+        }
+    } notices;
+    ports::installNotices(&notices);
+    nm().startUploadingMap("", "raft", room.roomPortTCP);
+    ports::installNotices(notices.screen);
+    EXPECT_FALSE(nm().bStartingMapUpload);
+    EXPECT_TRUE(nm().hasNetworkActivity());
+    EXPECT_EQ(nm().mapToLoad, "raft2");
+    EXPECT_TRUE(std::filesystem::exists(data_->file("raft2.sav")));
+    const std::vector<std::string> lines = eng().log.recentVector();
+    const std::vector<std::string> expected = {"Map with index 0is busy, trying another one",
+                                               "Map with index 1is busy, trying another one",
+                                               "Going to create map raft2"};
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), expected);
+    EXPECT_TRUE(logged("startUploadingMap: full path is " + eng().paths.data("raft2.sav")));
+    ASSERT_FALSE(notices.shown.empty());
+    EXPECT_EQ(notices.shown[0], "在新地图上开始多人游戏 'raft2'");
+
+    ASSERT_TRUE(framesUntil([&] { return requestsDone(); }));
+    EXPECT_EQ(nm().mode, NetworkMode::RoomOwner);
+    EXPECT_TRUE(logged("OWNER MODE - starting the networked game mode!"));
+    EXPECT_EQ(screens.failures, 0);
+    ASSERT_TRUE(MapSystem::curMapID);
+    EXPECT_EQ(*MapSystem::curMapID, "raft2");
+    ASSERT_TRUE(nm().udpGame);
+    EXPECT_EQ(nm().udpGame->port, room.roomPortUDP);
+    // The relay takes the owner in: the owner's slot comes back in its datagrams.
+    EXPECT_TRUE(framesUntil([&] { return UDPGameConnection::svTime > 0; }));
+}
+
+TEST_F(NetworkManagerTest, AGuestJoinsDownloadsTheRoomsMapAndPlaysItAsAGuest) {
+    lobbytest::LobbyProcess lobby;
+    // The lobby as the command line names it.
+    NetworkSettings::MASTER_PORT = 12345;
+    startShared(true, lobby.port());
+    EXPECT_EQ(NetworkSettings::MASTER_PORT, lobby.port());
+    EXPECT_EQ(NetworkSettings::MASTER_IP, "127.0.0.1");
+    const int roomPort = lobbytest::openRoom(lobby, "sea", "pw");
+    eng().log.clearRecent();
+
+    nm().tryToJoinRoom("sea", "pw");
+    EXPECT_TRUE(nm().hasNetworkActivity());
+    ASSERT_TRUE(framesUntil([&] { return requestsDone(); }));
+    EXPECT_EQ(nm().mode, NetworkMode::RoomGuest);
+    EXPECT_EQ(screens.failures, 0);
+    EXPECT_EQ(NetworkManager::portTCP, roomPort);
+    EXPECT_GT(NetworkManager::portUDP, 0);
+    EXPECT_TRUE(logged("RooM joined"));
+    EXPECT_TRUE(logged("GUEST MODE - starting the networked game mode!"));
+    EXPECT_TRUE(MapSystem::bMapReady);
+    EXPECT_FALSE(MapSystem::curMapID);  // the owner's map is not one of this player's own
+    EXPECT_FALSE(ports::sharedGame().isAutoSaveEnabled());
+    ASSERT_TRUE(nm().udpGame);
+    EXPECT_EQ(nm().udpGame->port, NetworkManager::portUDP);
+    // The sample room's raft came with the map.
+    EXPECT_GE(dump()["raft"]["count"].asInt(), 4);
+}
+
+TEST_F(NetworkManagerTest, AFailedStartLeavesThePortsAloneStartsNothingAndTellsTheScreens) {
+    lobbytest::LobbyProcess lobby;
+    NetworkSettings::MASTER_PORT = lobby.port();
+    const int roomPort = lobbytest::openRoom(lobby, "sea", "pw");
+    NetworkManager::RememberPorts(111, 222);
+
+    nm().tryToJoinRoom("sea", "wrong");
+    ASSERT_TRUE(framesUntil([&] { return requestsDone(); }));
+    EXPECT_EQ(screens.failures, 1);
+    EXPECT_EQ(NetworkManager::portTCP, 111);
+    EXPECT_EQ(NetworkManager::portUDP, 222);
+    EXPECT_TRUE(logged("RooM password bad"));
+
+    // A lobby that takes the connection and then says nothing: the join ends at the time-out.
+    SilentListener silent;
+    NetworkSettings::MASTER_PORT = silent.port;
+    ClientTCP::replyTimeoutSeconds = 0.3;
+    nm().tryToJoinRoom("sea", "pw");
+    ASSERT_TRUE(framesUntil([&] { return requestsDone(); }));
+    EXPECT_EQ(screens.failures, 2);
+    EXPECT_TRUE(logged("TCP - no complete reply in 0.3 s (port " + std::to_string(silent.port) + ")"));
+    NetworkSettings::MASTER_PORT = lobby.port();
+
+    // Uploads that cannot even start: no such map, a room name that would leave the data
+    // folder, an empty file.
+    std::ofstream(data_->file("empty.sav")).close();
+    const struct {
+        const char* save;
+        const char* room;
+    } bad[] = {{"missing", "sea"}, {"", "../x"}, {"../prefs", "sea"}, {"empty", "sea"}};
+    int failures = 2;
+    for (const auto& b : bad) {
+        SCOPED_TRACE(std::string(b.save) + " / " + b.room);
+        nm().startUploadingMap(b.save, b.room, roomPort);
+        EXPECT_FALSE(nm().bStartingMapUpload);
+        ASSERT_TRUE(framesUntil([&] { return requestsDone(); }));
+        EXPECT_EQ(screens.failures, ++failures);
+    }
+    EXPECT_TRUE(logged("TCPSendMapToRoom: file data is null!"));
+    EXPECT_FALSE(std::filesystem::exists(data_->path + "/../x.sav"));
+    EXPECT_EQ(nm().mode, NetworkMode::None);
+    EXPECT_FALSE(nm().udpGame);
+    EXPECT_FALSE(nm().hasNetworkActivity());
+}
+
+}  // namespace
