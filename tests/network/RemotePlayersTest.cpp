@@ -82,6 +82,11 @@ TEST_F(RemotePlayersTest, FirstSightingShowsTheAvatarAtOnceWhereItStands) {
     frames(2);
     EXPECT_EQ(where(2), Vec3(5, 1, 5));
     EXPECT_EQ(avatar(2).activeItem, ItemType::Plank);
+
+    // A position no world holds leaves the avatar where it was.
+    see(1100, pose(ItemType::Plank, {std::nanf(""), 1, 5}), 2);
+    frames(1);
+    EXPECT_EQ(where(2), Vec3(5, 1, 5));
 }
 
 TEST_F(RemotePlayersTest, LongAbsencesAndClockJumpsSnapShortOnesSlide) {
