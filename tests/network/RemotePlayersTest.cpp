@@ -126,6 +126,9 @@ TEST_F(RemotePlayersTest, TheBuildPreviewShowsAtItsCellTurnedAndFollowsTheElemen
     EXPECT_NEAR(ghost->transform().eulerAngles().y, 270.f, 1e-3f);
     EXPECT_FALSE(anyColliderOn(ghost));
     EXPECT_TRUE(tinted(ghost, NetPlayer::kGhostColor));
+    // It moves: the raft's static batches must not hold it.
+    for (MeshRenderer* r : ghost->getComponentsInChildren<MeshRenderer>(true))
+        EXPECT_FALSE(r->batchStatic);
     // A ghost is no element of the raft.
     EXPECT_FALSE(ghost->getComponent<Buildable>()->bOnGrid);
 
