@@ -245,10 +245,6 @@ void optionsWindow(UIGamePlayMain& ui) {
             pendingScale = -1.f;
         }
         if (slider("视距", ui.options.DrawDistSlider, v, "%.2f")) ui.options.Options_OnDrawDistanceChanged(v);
-        // The network manager stays or leaves when the game starts: the box says so.
-        bool shared = ui.options.MultiplayerToggle.isOn;
-        if (ImGui::Checkbox(i18n::buttonLabel("多人游戏（下次启动时生效）##multiplayer").c_str(), &shared))
-            ui.options.Options_OnMultiplayerChanged(shared);
         ImGui::EndChild();
         ImGui::SameLine(0.f, theme::px(18.f));
         ImGui::BeginChild("##sound", ImVec2(0.f, 0.f), false);
@@ -257,6 +253,11 @@ void optionsWindow(UIGamePlayMain& ui) {
         volumeRow("总音量", ui.options, Ch::Master);
         volumeRow("音效", ui.options, Ch::Effects);
         volumeRow("环境音", ui.options, Ch::Ambience);
+        ImGui::Dummy(ImVec2(0.f, theme::px(6.f)));
+        // The network manager stays or leaves when the game starts: the box says so.
+        bool shared = ui.options.MultiplayerToggle.isOn;
+        if (ImGui::Checkbox(i18n::buttonLabel("多人游戏（下次启动时生效）##multiplayer").c_str(), &shared))
+            ui.options.Options_OnMultiplayerChanged(shared);
         ImGui::SetCursorPosY(
             std::max(ImGui::GetCursorPosY() + theme::px(8.f), ImGui::GetWindowHeight() - theme::px(50.f)));
         if (theme::bigButton("按键设置", ImVec2(0.f, 44.f))) ui.menus.ShowControlWindow();

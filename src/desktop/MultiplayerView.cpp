@@ -79,7 +79,8 @@ void roomList(UIMultiplayer& mp) {
             const bool clicked = ImGui::InvisibleButton("##room", ImVec2(w, h));
             const bool hover = ImGui::IsItemHovered() || ImGui::IsItemFocused();
             ImDrawList* dl = ImGui::GetWindowDrawList();
-            dl->AddRectFilled(p, ImVec2(p.x + w, p.y + h), hover ? theme::ButtonHover : theme::PanelFillDim,
+            // The sea-green of a chosen entry under the pointer, as the map list marks its choice.
+            dl->AddRectFilled(p, ImVec2(p.x + w, p.y + h), hover ? theme::Accent : theme::PanelFillDim,
                               theme::px(10.f));
             dl->AddRect(p, ImVec2(p.x + w, p.y + h), hover ? theme::PanelRim : theme::ButtonDisabled,
                         theme::px(10.f), 0, theme::px(2.f));
@@ -96,7 +97,8 @@ void roomList(UIMultiplayer& mp) {
             const ImVec2 ls = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, lock) : ImVec2();
             const float right = p.x + w - theme::px(16.f);
             dl->AddText(f, fs, ImVec2(right - cs.x, ty), theme::Gold, count.c_str());
-            dl->AddText(f, fs, ImVec2(right - cs.x - theme::px(24.f) - ls.x, ty), theme::TextDim, lock);
+            dl->AddText(f, fs, ImVec2(right - cs.x - theme::px(24.f) - ls.x, ty),
+                        hover ? theme::Text : theme::TextDim, lock);
             if (clicked) mp.TryJoinToServer(entry);
             ImGui::PopID();
         }
@@ -125,8 +127,8 @@ void createRoomWindow(UIMultiplayer& mp) {
     dimScreen("##mpcreatedim", 0.35f);
     if (theme::beginCenteredPanel("##mpcreate", ImVec2(500.f, 320.f))) {
         theme::panelTitle("创建房间");
-        field("房间名称", "##mproomname", mp.MultiplayerRoomNameField, true);
-        field("密码", "##mproompass", mp.MultiplayerRoomPasswordField, false);
+        bool enter = field("房间名称", "##mproomname", mp.MultiplayerRoomNameField, true);
+        enter |= field("密码", "##mproompass", mp.MultiplayerRoomPasswordField, false);
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(tr("地图"));
         ImGui::SameLine(theme::px(120.f));
@@ -151,7 +153,7 @@ void createRoomWindow(UIMultiplayer& mp) {
         theme::textCentered("名称和密码最多 11 个字符", theme::TextDim);
         bool ok = false, cancel = false;
         answerButtons("创建", "取消", ok, cancel);
-        if (ok)
+        if (ok || enter)
             mp.TryCreateRoom();
         else if (cancel)
             mp.CloseCreateRoomUI();

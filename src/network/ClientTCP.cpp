@@ -6,12 +6,17 @@
 #include <utility>
 
 #include "engine/Engine.h"
+#include "formats/map/MapFormat.h"
 #include "network/NetworkSettings.h"
 
 namespace {
 // Every receive of every request lands here: one request is advanced at a time, on the main
 // thread, so they can share it.
 std::array<uint8_t, 8192> buff;
+constexpr int kFragmentsPerStep = 16;
+// The longest reply there is: a map download (the largest map file a game reads, its header and
+// the floating items after it).
+constexpr int32_t kMaxReplyBytes = static_cast<int32_t>(mapfile::kMaxMapFileBytes + 1024 * 1024);
 
 double steadySeconds() {
     using namespace std::chrono;
@@ -68,19 +73,30 @@ void ClientTCP::updateTCP() {
         onError();
         return;
     }
-    // Ready: the rest of the message goes out, then at most one fragment of the reply comes in.
+    // Ready: the rest of the message goes out, then what of the reply has arrived comes in.
     if (socket_.poll() == TcpClient::Status::Failed) {
         fail("TCP - connection lost (port " + std::to_string(port) + "): " + socket_.error());
         return;
     }
-    // A reply that is whole but went unanswered, or ran past its length, waits for the time-out.
-    if (assembler_.state() != wire::ReplyAssembler::Pending) return;
-    const long n = socket_.receive(buff);
-    if (n > 0) {
+    // One 8 KiB fragment a frame would take a large room's map longer than the reply may take
+    // (4 MiB at 60 frames a second: 8.5 s); a few fragments a frame keep any map well inside it.
+    for (int i = 0; i < kFragmentsPerStep; ++i) {
+        // A reply that is whole but went unanswered, or ran past its length, waits for the
+        // time-out.
+        if (state != RoomRequestState::Pending || assembler_.state() != wire::ReplyAssembler::Pending) return;
+        const long n = socket_.receive(buff);
+        if (n == 0) return;
+        if (n < 0) {
+            fail("TCP - connection closed before the reply was complete (port " + std::to_string(port) + ")");
+            return;
+        }
         log("TCP - DATA RECEIVED ");
         onDataReceived(std::span<const uint8_t>(buff.data(), static_cast<size_t>(n)));
-    } else if (n < 0) {
-        fail("TCP - connection closed before the reply was complete (port " + std::to_string(port) + ")");
+        if (packetLen > kMaxReplyBytes) {
+            fail("TCP - a reply of " + std::to_string(packetLen) +
+                 " bytes is more than a room's map can be (port " + std::to_string(port) + ")");
+            return;
+        }
     }
 }
 

@@ -33,7 +33,7 @@ public:
     ClientTCP& operator=(const ClientTCP&) = delete;
 
     void setupTCPClient(const std::string& ip, int port);
-    // One step: finish connecting, send, take at most one fragment of the reply, or time out.
+    // One step: finish connecting, send, take what of the reply has arrived, or time out.
     void updateTCP();
     void closeTCPClient();
 

@@ -2,3 +2,7 @@
 # built game in a window.
 target_link_libraries(test_desktop PRIVATE dw_desktop dw_test_gl_support)
 add_dependencies(test_desktop driftwood)
+# The multiplayer windows are drawn against a real lobby, with the lobby tests' small client.
+target_sources(test_desktop PRIVATE ${CMAKE_SOURCE_DIR}/tests/lobby/LobbyHarness.cpp)
+add_dependencies(test_desktop driftwood-lobby)
+target_compile_definitions(test_desktop PRIVATE DW_LOBBY_BIN="$<TARGET_FILE:driftwood-lobby>")

@@ -435,3 +435,48 @@ TEST_F(GameConnectionTest, TalksToTheRelayOverALoopbackSocket) {
     EXPECT_TRUE(wire::isGoodbye(got));
     EXPECT_FALSE(conn->socket().isOpen());
 }
+
+TEST_F(GameConnectionTest, GarbledDatagramsNeverHurtTheGame) {
+    // Devices to aim at, then every kind of record with its bytes flipped at random.
+    wire::RelayDatagram setup = relay(100);
+    setup.firstSeq = 1;
+    const Vec3 at(1.f, 0.2f, 0.f);
+    for (ItemType t :
+         {ItemType::WaterPurifier, ItemType::Cooker, ItemType::SeedPot, ItemType::PalmBox, ItemType::Chest})
+        setup.records.push_back(objectNew(t, at));
+    feed(setup);
+
+    wire::RelayDatagram d = relay(200);
+    d.mask = 0x05;
+    d.poses[0].activeItem = static_cast<uint8_t>(ItemType::Hammer);
+    d.poses[2].activeItem = static_cast<uint8_t>(ItemType::Chest);
+    d.firstSeq = 10;
+    for (int t = 0; t < wire::kUpdateTypeCount; ++t) {
+        const auto ut = static_cast<wire::UpdateType>(t);
+        if (!wire::recordAllowed(ut, wire::Direction::ToDevice)) continue;
+        wire::UpdateRecord r;
+        r.ut = ut;
+        r.pos = w(at);
+        r.itemType = static_cast<uint8_t>(ItemType::Potato);
+        r.count = 3;
+        if (ut == wire::UpdateType::ChestState) r.chest = {{static_cast<uint8_t>(ItemType::Plank), 4}};
+        d.records.push_back(r);
+    }
+    const std::vector<uint8_t> clean = wire::encodeRelayDatagram(d);
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 1000; ++round) {
+        std::vector<uint8_t> b = clean;
+        for (int k = 0, n = 1 + static_cast<int>(next() % 4); k < n; ++k)
+            b[8 + next() % (b.size() - 8)] = static_cast<uint8_t>(next());
+        if (next() % 4 == 0) b.resize(next() % b.size());
+        conn->svSeq = 0;
+        feedBytes(b);
+        if (round % 50 == 0) frames(1);
+    }
+    frames(2);
+    EXPECT_NE(BuildSystem::Singleton, nullptr);
+}

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -99,6 +100,11 @@ protected:
         return n;
     }
     bool logged(const std::string& line) { return countLog(line) > 0; }
+    bool loggedStart(const std::string& start) {
+        for (const std::string& l : eng().log.recent())
+            if (l.rfind(start, 0) == 0) return true;
+        return false;
+    }
 };
 
 int freedPort() {
@@ -179,6 +185,21 @@ TEST_F(LobbyRequestsTest, AReplyInThreeFragmentsCompletesOnTheThird) {
     EXPECT_TRUE(logged("ROOM - raft playes 2 max 8 time 30"));
 }
 
+TEST_F(LobbyRequestsTest, AMapThatHasArrivedIsTakenInOneStepNotOneFragmentAFrame) {
+    RawServer srv;
+    TCPGetMapData get(srv.port, "pw");
+    ASSERT_TRUE(advanceUntil(get, [&] { return !srv.received().empty(); }));
+    std::vector<uint8_t> map(60000);
+    for (size_t i = 0; i < map.size(); ++i)
+        map[i] = static_cast<uint8_t>(i);
+    srv.send(wire::encodeMapReply(map));
+    ::usleep(50000);
+    get.updateTCP();
+    EXPECT_EQ(get.state, RoomRequestState::Ready);
+    EXPECT_TRUE(get.mapBytes().size() == map.size() &&
+                std::equal(map.begin(), map.end(), get.mapBytes().begin()));
+}
+
 TEST_F(LobbyRequestsTest, EachRequestTakesOnlyItsOwnRepliesAndAClosedConnectionIsAnError) {
     ClientTCP::replyTimeoutSeconds = 1.0;
     const uint32_t unknown = wire::fourcc("XXXX");
@@ -223,6 +244,11 @@ TEST_F(LobbyRequestsTest, EachRequestTakesOnlyItsOwnRepliesAndAClosedConnectionI
         {"download, odd code", download, wire::encodeBareReply(unknown), RoomRequestState::Pending, nullptr},
         {"download, wrong password", download, wire::encodeBareReply(wire::kCodeBadPassword),
          RoomRequestState::Error, "RooM password bad"},
+        {"download, longer than any map",
+         download,
+         {'M', 'P', 'D', 'T', 0, 0, 0, 0x7f},
+         RoomRequestState::Error,
+         "TCP - a reply of 2130706432 bytes is more than a room's map can be (port "},
         {"join, ports missing", join, wire::encodeBareReply(wire::kCodeRoomJoined), RoomRequestState::Error,
          "TCP - bad RJSC reply: message ends early"},
     };
@@ -238,7 +264,7 @@ TEST_F(LobbyRequestsTest, EachRequestTakesOnlyItsOwnRepliesAndAClosedConnectionI
             r->updateTCP();
         EXPECT_EQ(r->state, c.outcome);
         if (c.line) {
-            EXPECT_TRUE(logged(c.line)) << eng().log.recentVector().back();
+            EXPECT_TRUE(loggedStart(c.line)) << eng().log.recentVector().back();
         }
         if (c.outcome == RoomRequestState::Pending) {
             ASSERT_TRUE(finish(*r));

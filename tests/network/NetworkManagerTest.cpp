@@ -315,7 +315,11 @@ TEST_F(NetworkManagerTest, AnOwnersNewMapIsNumberedUploadedAndPlayedAsTheRoomsOw
 
 TEST_F(NetworkManagerTest, AGuestJoinsDownloadsTheRoomsMapAndPlaysItAsAGuest) {
     lobbytest::LobbyProcess lobby;
-    NetworkSettings::MASTER_PORT = lobby.port();
+    // The lobby as the command line names it.
+    NetworkSettings::MASTER_PORT = 12345;
+    startShared(true, lobby.port());
+    EXPECT_EQ(NetworkSettings::MASTER_PORT, lobby.port());
+    EXPECT_EQ(NetworkSettings::MASTER_IP, "127.0.0.1");
     const int roomPort = lobbytest::openRoom(lobby, "sea", "pw");
     eng().log.clearRecent();
 
