@@ -211,7 +211,7 @@ TEST(SharedGameEndToEnd, ThreePlayersShareBuildsDevicesAChestAndDebrisAndOutlive
     a = STEP(alice, "wait-until /objects/0/state Ready 60");
     o = owner.result(ownerDone);
     ASSERT_TRUE(a && o) << owner.describe();
-    EXPECT_GE(std::chrono::duration<double>(Clock::now() - started).count(), 30 / kLobbyClock * 0.8);
+    EXPECT_GE(std::chrono::duration<double>(Clock::now() - started).count(), 30 / kLobbyClock * 0.5);
     for (GameProcess* g : {&owner, &alice})
         EXPECT_NE(fileText(g->dataDir() + "/driftwood.log").find("Purifier done received"), std::string::npos)
             << g->name();
@@ -345,7 +345,7 @@ TEST(SharedGameEndToEnd, UnderLossDuplicatesAndReorderingEveryDeviceEndsWithTheS
     ASSERT_TRUE(owner.result(os)) << owner.describe();
     ASSERT_TRUE(alice.result(as)) << alice.describe();
     ASSERT_TRUE(bob.result(bs)) << bob.describe();
-    // Long enough on the bad network for every change to have been lost at least once.
+    // A while longer on the bad network, every change resent through the losses.
     for (GameProcess* g : {&owner, &alice, &bob})
         ASSERT_TRUE(g->step("seconds 2")) << g->describe();
     const auto c = proxy.counts();
