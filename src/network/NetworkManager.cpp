@@ -109,9 +109,13 @@ void NetworkManager::Update() {
     if (tcp_send) {
         tcp_send->updateTCP();
         if (tcp_send->state != RoomRequestState::Pending) {
-            const std::unique_ptr<TCPSendMapToRoom> send = std::move(tcp_send);
-            if (send->state == RoomRequestState::Ready && send->canLoadMap) {
+            // The sea is cleared while the request is still held: hasNetworkActivity() then keeps
+            // the single-player fresh set from spawning into the shared sea.
+            const bool play = tcp_send->state == RoomRequestState::Ready && tcp_send->canLoadMap;
+            if (play)
                 if (ItemSystem* items = ItemSystem::Singleton) items->resetFloatingItems();
+            const std::unique_ptr<TCPSendMapToRoom> send = std::move(tcp_send);
+            if (play) {
                 screens().loadMapNice(mapToLoad);
                 mode = NetworkMode::RoomOwner;
                 log("OWNER MODE - starting the networked game mode!");
@@ -124,9 +128,11 @@ void NetworkManager::Update() {
     if (tcp_getMap) {
         tcp_getMap->updateTCP();
         if (tcp_getMap->state != RoomRequestState::Pending) {
-            const std::unique_ptr<TCPGetMapData> get = std::move(tcp_getMap);
-            if (get->state == RoomRequestState::Ready && get->bMapDataReady) {
+            const bool play = tcp_getMap->state == RoomRequestState::Ready && tcp_getMap->bMapDataReady;
+            if (play)
                 if (ItemSystem* items = ItemSystem::Singleton) items->resetFloatingItems();
+            const std::unique_ptr<TCPGetMapData> get = std::move(tcp_getMap);
+            if (play) {
                 // The whole reply: the map reader skips its 8-byte header.
                 screens().loadMapNice(std::span<const uint8_t>(get->received()));
                 mode = NetworkMode::RoomGuest;

@@ -20,6 +20,8 @@
 #include "core/ports/SharedGame.h"
 #include "engine/Engine.h"
 #include "formats/wire/Datagrams.h"
+#include "items/Item.h"
+#include "items/ItemSystem.h"
 #include "network/ClientTCP.h"
 #include "network/NetworkManager.h"
 #include "network/NetworkSettings.h"
@@ -303,6 +305,9 @@ TEST_F(NetworkManagerTest, AnOwnersNewMapIsNumberedUploadedAndPlayedAsTheRoomsOw
 
     ASSERT_TRUE(framesUntil([&] { return requestsDone(); }));
     EXPECT_EQ(nm().mode, NetworkMode::RoomOwner);
+    // The single-player sea is gone and no fresh set of its own took its place: in a shared sea
+    // every item comes from the relay, with the relay's spawn id.
+    EXPECT_EQ(ItemSystem::Singleton->floatingItems().size(), 0u);
     EXPECT_TRUE(logged("OWNER MODE - starting the networked game mode!"));
     EXPECT_EQ(screens.failures, 0);
     ASSERT_TRUE(MapSystem::curMapID);
@@ -327,6 +332,9 @@ TEST_F(NetworkManagerTest, AGuestJoinsDownloadsTheRoomsMapAndPlaysItAsAGuest) {
     EXPECT_TRUE(nm().hasNetworkActivity());
     ASSERT_TRUE(framesUntil([&] { return requestsDone(); }));
     EXPECT_EQ(nm().mode, NetworkMode::RoomGuest);
+    // Only the room's own items float here (they came with its map), none of a single-player sea.
+    for (Item* it : ItemSystem::Singleton->floatingItems())
+        EXPECT_NE(it->spawnTime, 0) << "a floating item of this game's own sea";
     EXPECT_EQ(screens.failures, 0);
     EXPECT_EQ(NetworkManager::portTCP, roomPort);
     EXPECT_GT(NetworkManager::portUDP, 0);
