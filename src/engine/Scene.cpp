@@ -7,6 +7,7 @@ Scene::~Scene() {
 }
 
 GameObject* Scene::createObject(std::string name, Transform* parent) {
+    ++structureVersion_;
     objects_.push_back(std::make_unique<GameObject>(this, std::move(name)));
     GameObject* o = objects_.back().get();
     if (parent) o->transform().setParent(parent, false);
@@ -14,6 +15,7 @@ GameObject* Scene::createObject(std::string name, Transform* parent) {
 }
 
 void Scene::componentAttached(Component* c) {
+    ++structureVersion_;
     if (templateStore_) return;
     ++componentCount_;
     if (c->takenCalls_ & (Component::TakesStart | Component::TakesUpdate | Component::TakesLateUpdate))
@@ -37,6 +39,7 @@ void Scene::wake(Component* c) {
 
 GameObject* Scene::cloneTree(const GameObject& src, Transform* parent, RefRemap& remap,
                              std::vector<GameObject*>& made) {
+    ++structureVersion_;
     objects_.push_back(std::make_unique<GameObject>(this, src.name));
     GameObject* o = objects_.back().get();
     made.push_back(o);
@@ -188,6 +191,7 @@ void Scene::flushDestroys() {
             objects_.erase(
                 std::remove_if(objects_.begin(), objects_.end(), [](auto& p) { return !p->life_->alive; }),
                 objects_.end());
+        ++structureVersion_;
         if (!pendingObjects_.empty() || !pendingComponents_.empty()) anyPending_ = true;
     }
 }
@@ -198,6 +202,7 @@ void Scene::clear() {
     anyPending_ = !pendingObjects_.empty();
     flushDestroys();
     objects_.clear();
+    ++structureVersion_;
     starts_.clear();
     updates_.clear();
     lateUpdates_.clear();
