@@ -58,8 +58,8 @@ public:
     void runLateUpdates();
     void flushDestroys();
 
-    // Objects with colliders whose world pose changed since the last call.
-    std::vector<Ref<GameObject>> takeMovedObjects();
+    // Objects with colliders whose world pose changed since the last call (none destroyed).
+    std::vector<GameObject*> takeMovedObjects();
 
     // Bookkeeping used by GameObject.
     void componentAttached(Component* c);
@@ -109,6 +109,7 @@ private:
     std::vector<Component*> lateUpdates_;
     std::vector<GameObject*> pendingObjects_;
     std::vector<Component*> pendingComponents_;
-    std::vector<Ref<GameObject>> moved_;
+    // Destroyed objects leave it as they go (their queuedMove tells).
+    std::vector<GameObject*> moved_;
     bool anyPending_ = false;
 };
