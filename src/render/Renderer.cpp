@@ -752,7 +752,7 @@ void Renderer::drawBatch(const GpuBatch& b, const Frame& f) {
     // the vertices. Blocks out of view are left out then, and neighbours drawn alike go in one call.
     const auto& blocks = b.info.blocks;
     enum Mode : uint8_t { Hidden, Near, Far };
-    std::array<Mode, 16> mode{};
+    std::array<Mode, kStaticBlocksPerChunk * kStaticBlocksPerChunk> mode{};
     bool anyFar = false;
     if (b.farVao && f.q.farRaftFrom > 0.f && blocks.size() <= mode.size())
         for (size_t i = 0; i < blocks.size(); ++i) {

@@ -371,7 +371,7 @@ void buildStaticBatches(const std::vector<StaticPart>& parts, StaticBatchSet& ou
 
     // The blocks of a chunk become one batch, block after block in both of its buffers: one draw
     // call while all of it is drawn alike.
-    constexpr int kPerChunk = static_cast<int>(kStaticChunkSize / kStaticBlockSize);
+    constexpr int kPerChunk = kStaticBlocksPerChunk;
     auto chunkOf = [](int c) { return c >= 0 ? c / kPerChunk : -((-c + kPerChunk - 1) / kPerChunk); };
     std::map<Key, size_t> chunks;
     for (StaticBatch& blk : set.batches) {

@@ -58,7 +58,8 @@ struct StaticBatchSet {
 // Side of the square areas that batches are split into (world units), and of the blocks in them
 // that are drawn near or far each on its own.
 constexpr float kStaticChunkSize = 24.f;
-constexpr float kStaticBlockSize = 12.f;
+constexpr float kStaticBlockSize = 6.f;
+constexpr int kStaticBlocksPerChunk = static_cast<int>(kStaticChunkSize / kStaticBlockSize);
 // Longest quad the far stand-ins merge (world units): the lighting and fog, worked out at the
 // corners, stay close to what the tiles' own corners would give.
 constexpr float kFarMergeLength = 6.f;
