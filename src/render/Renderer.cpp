@@ -758,9 +758,9 @@ void Renderer::drawBatch(const GpuBatch& b, const Frame& f) {
         for (size_t i = 0; i < blocks.size(); ++i) {
             const StaticBatch::Block& k = blocks[i];
             const Vec3 gap = glm::max(glm::max(k.boundsMin - f.camPos, f.camPos - k.boundsMax), Vec3(0));
-            mode[i] = !boxVisible(f.planes, k.boundsMin, k.boundsMax) ? Hidden
-                      : glm::length(gap) >= f.q.farRaftFrom           ? Far
-                                                                      : Near;
+            mode[i] = !boxVisible(f.planes, k.boundsMin, k.boundsMax)   ? Hidden
+                      : k.merged && glm::length(gap) >= f.q.farRaftFrom ? Far
+                                                                        : Near;
             anyFar |= mode[i] == Far;
         }
     if (!anyFar) {
@@ -772,7 +772,7 @@ void Renderer::drawBatch(const GpuBatch& b, const Frame& f) {
         uint32_t count = 0;
         for (; j < blocks.size() && mode[j] == mode[i]; ++j) {
             count += mode[i] == Far ? blocks[j].farCount : blocks[j].count;
-            stats_.farBlocks += mode[i] == Far && blocks[j].merged ? 1 : 0;
+            stats_.farBlocks += mode[i] == Far ? 1 : 0;
         }
         if (mode[i] != Hidden)
             draw(mode[i] == Far ? b.farVao : b.vao, mode[i] == Far ? blocks[i].farFirst : blocks[i].first,

@@ -400,11 +400,6 @@ void buildStaticBatches(const std::vector<StaticPart>& parts, StaticBatchSet& ou
         k.first = static_cast<uint32_t>(b.indices.size());
         k.count = static_cast<uint32_t>(blk.indices.size());
         k.merged = !blk.farIndices.empty();
-        // A block without a stand-in is drawn from the far buffer as it is.
-        if (!k.merged) {
-            blk.farVertices = blk.vertices;
-            blk.farIndices = blk.indices;
-        }
         k.farFirst = static_cast<uint32_t>(b.farIndices.size());
         k.farCount = static_cast<uint32_t>(blk.farIndices.size());
         auto append = [](std::vector<Vertex>& v, std::vector<uint32_t>& idx, const std::vector<Vertex>& from,

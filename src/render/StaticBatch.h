@@ -25,8 +25,8 @@ struct StaticBatch {
     // with the same hue; the raft's rim and everything else keep their own triangles.
     std::vector<Vertex> farVertices;
     std::vector<uint32_t> farIndices;
-    // The square blocks the chunk is made of, each a stretch of both index lists (a block
-    // without a stand-in has a copy of its own triangles in the far lists).
+    // The square blocks the chunk is made of, each a stretch of the index lists (of the far
+    // lists only when it has a stand-in: one without is always drawn in full).
     struct Block {
         uint32_t first = 0, count = 0;
         uint32_t farFirst = 0, farCount = 0;
