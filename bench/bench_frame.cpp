@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -142,7 +144,7 @@ void BM_LoadMap(benchmark::State& state) {
     World w(n, "load");
     std::vector<uint8_t> bytes;
     DataSystem::Singleton->saveToBytes("bench.sav", bytes);
-    double slowest = 0, steady = 0;
+    double slowest = 0, steady = 0, slowestAt = 0;
     for (auto _ : state) {
         state.PauseTiming();
         World::bs().deleteAllBuildings();
@@ -159,13 +161,20 @@ void BM_LoadMap(benchmark::State& state) {
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         }
         slowest = *std::max_element(after.begin(), after.end());
+        slowestAt = static_cast<double>(std::max_element(after.begin(), after.end()) - after.begin());
+        if (std::getenv("DW_BENCH_VERBOSE")) {
+            for (double t : after)
+                std::fprintf(stderr, "%.1f ", t * 1000);
+            std::fprintf(stderr, "(us, the frames after a load of %d)\n", n);
+        }
         std::sort(after.begin(), after.end());
         steady = after[after.size() / 2];
         state.ResumeTiming();
     }
     if (static_cast<int>(World::bs().build().size()) != n) std::abort();
-    state.counters["slowestAfter_ms"] = slowest;
-    state.counters["steady_ms"] = steady;
+    state.counters["slowestAfter_us"] = slowest * 1000;
+    state.counters["slowestFrame"] = slowestAt;
+    state.counters["steady_us"] = steady * 1000;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Frames per second and draw calls of a game in progress at 1280x720 on Mesa's software renderer,
 # for a 50-, a 1,000- and a 10,000-element raft (DW_BENCH_RAFTS="50 1000" picks some), on two
-# threads (on two cores) and on all cores, at each quality level.
+# threads (on two cores) and on all cores, at each quality level (DW_BENCH_LEVELS="0" picks some).
 # Usage: bench/bench_render.sh [BUILD_DIR]   (a Release build without sanitizers gives real figures)
 set -eu
 build=${1:-build}
@@ -20,7 +20,7 @@ raft() {  # raft N FILE: a new game, N floor tiles in a square in front of the c
         awk -v n="$n" -v s="$side" 'BEGIN { k = 0; for (x = -int(s / 2); k < n; x++) for (z = 0; z < s && k < n; z++) { print "build-at Floor " x " 0 " z " 0"; k++ } }'
         echo "frames 30"
         echo "aim 0 -12"
-        for q in 0 1 2 3 4 5; do
+        for q in ${DW_BENCH_LEVELS:-0 1 2 3 4 5}; do
             echo "render-quality $q"
             echo "frames 20"  # the driver compiles its shader variants on first use
             echo "measure-render 120"

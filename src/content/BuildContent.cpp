@@ -178,10 +178,13 @@ std::shared_ptr<Mesh> wallMesh(bool window) {
     if (!window) {
         for (int i = 0; i < 5; ++i) {
             const float x = -0.4f + static_cast<float>(i) * 0.2f;
-            // Butted edge to edge: a seam of light between the boards reads as a hole.
+            // Butted edge to edge: a seam of light between the boards reads as a hole. The sides
+            // where two boards meet are never seen; only the wall's two ends keep theirs.
+            b.omitSides((i > 0 ? MeshBuilder::NegX : 0u) | (i < 4 ? MeshBuilder::PosX : 0u));
             b.box({x, kFloorTop + h * 0.5f, -kEdge}, {0.2f, h, kWallThick},
                   i % 2 ? palette::WoodMid : palette::WoodLight);
         }
+        b.omitSides(0);
     } else {
         const float sill = kFloorTop + 0.8f, lintel = kFloorTop + 1.35f;
         b.box({0, (kFloorTop + sill) * 0.5f, -kEdge}, {1.f, sill - kFloorTop, kWallThick}, palette::WoodMid);

@@ -365,13 +365,14 @@ std::string WindowApp::measure(int frames, std::string& out) {
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const Renderer::Stats& s = renderer_->stats();
     char buf[512];
-    std::snprintf(buf, sizeof buf,
-                  "{\"frames\":%d,\"seconds\":%.3f,\"fps\":%.1f,\"width\":%d,\"height\":%d,\"quality\":%d,"
-                  "\"drawCalls\":%d,\"uiDrawCalls\":%d,\"staticDrawCalls\":%d,\"shadowDrawCalls\":%d,"
-                  "\"staticBatches\":%d,\"objects\":%d,\"triangles\":%d,\"mostDrawCalls\":%d}\n",
-                  frames, secs, secs > 0 ? frames / secs : 0.0, drawW_, drawH_,
-                  session_->engine().render.qualityLevel, s.drawCalls, uiDrawCalls_, s.staticDrawCalls,
-                  s.shadowDrawCalls, s.staticBatches, s.objects, s.triangles, mostDrawCalls);
+    std::snprintf(
+        buf, sizeof buf,
+        "{\"frames\":%d,\"seconds\":%.3f,\"fps\":%.1f,\"width\":%d,\"height\":%d,\"quality\":%d,"
+        "\"drawCalls\":%d,\"uiDrawCalls\":%d,\"staticDrawCalls\":%d,\"shadowDrawCalls\":%d,"
+        "\"staticBatches\":%d,\"farBlocks\":%d,\"objects\":%d,\"triangles\":%d,\"mostDrawCalls\":%d}\n",
+        frames, secs, secs > 0 ? frames / secs : 0.0, drawW_, drawH_, session_->engine().render.qualityLevel,
+        s.drawCalls, uiDrawCalls_, s.staticDrawCalls, s.shadowDrawCalls, s.staticBatches, s.farBlocks,
+        s.objects, s.triangles, mostDrawCalls);
     out += buf;
     return "";
 }

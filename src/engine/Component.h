@@ -1,9 +1,12 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/Ref.h"
 
@@ -29,8 +32,12 @@ public:
     bool enabled() const { return enabled_; }
     void setEnabled(bool e);
     bool isActiveAndEnabled() const;
-    bool isDestroyed() const { return !life_->alive; }
-    const std::shared_ptr<Life>& lifeToken() const { return life_; }
+    bool isDestroyed() const { return !alive_; }
+    // Made when first asked for (by a Ref): most components of a large raft are never handed out.
+    const std::shared_ptr<Life>& lifeToken() const {
+        if (!life_) life_ = std::make_shared<Life>(Life{alive_});
+        return life_;
+    }
 
     // Called when the component comes to life in the scene (at once, or at the first activation).
     virtual void Awake() {}
@@ -72,7 +79,12 @@ private:
     bool enabledCalled_ = false;
     bool pendingDestroy_ = false;
     uint8_t takenCalls_ = TakesAll;
-    std::shared_ptr<Life> life_ = std::make_shared<Life>();
+    void markDead() {
+        alive_ = false;
+        if (life_) life_->alive = false;
+    }
+    bool alive_ = true;
+    mutable std::shared_ptr<Life> life_;
 };
 
 // Derive from ComponentT<Me> (or ComponentT<Me, SomeBase>) to get clone() for free.
@@ -99,20 +111,33 @@ public:
     }
 };
 
-// Maps template objects and components to their copies during Instantiate.
+// Maps template objects and components to their copies during Instantiate: a sorted list, for
+// a template tree is small and a hash map would cost an allocation per entry on every copy.
 class RefRemap {
 public:
-    std::unordered_map<const void*, void*> map;
+    void add(const void* from, void* to) { pairs_.emplace_back(from, to); }
+    // Once every pair is in, before the lookups.
+    void seal() {
+        std::sort(pairs_.begin(), pairs_.end(),
+                  [](const auto& a, const auto& b) { return std::less<const void*>()(a.first, b.first); });
+    }
+    void* find(const void* from) const {
+        auto it = std::lower_bound(pairs_.begin(), pairs_.end(), from, [](const auto& e, const void* k) {
+            return std::less<const void*>()(e.first, k);
+        });
+        return it != pairs_.end() && it->first == from ? it->second : nullptr;
+    }
     template <class T>
     void remap(Ref<T>& r) const {
         if (!r.rawUnchecked()) return;
-        auto it = map.find(static_cast<const void*>(r.rawUnchecked()));
-        if (it != map.end()) r.reset(static_cast<T*>(it->second));
+        if (void* to = find(static_cast<const void*>(r.rawUnchecked()))) r.reset(static_cast<T*>(to));
     }
     template <class T>
     void remap(T*& p) const {
         if (!p) return;
-        auto it = map.find(static_cast<const void*>(p));
-        if (it != map.end()) p = static_cast<T*>(it->second);
+        if (void* to = find(static_cast<const void*>(p))) p = static_cast<T*>(to);
     }
+
+private:
+    std::vector<std::pair<const void*, void*>> pairs_;
 };

@@ -6,13 +6,13 @@
 GameObject::GameObject(Scene* scene, std::string n) : name(std::move(n)), scene_(scene), transform_(this) {}
 
 GameObject::~GameObject() {
-    life_->alive = false;
+    markDead();
     for (auto& c : components_)
-        c->life_->alive = false;
+        c->markDead();
 }
 
 Component::~Component() {
-    life_->alive = false;
+    markDead();
 }
 
 Transform* Component::transform() const {

@@ -30,9 +30,13 @@ public:
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
     void setActive(bool a);
-    bool isDestroyed() const { return !life_->alive; }
+    bool isDestroyed() const { return !alive_; }
     bool isPendingDestroy() const { return pendingDestroy_; }
-    const std::shared_ptr<Life>& lifeToken() const { return life_; }
+    // Made when first asked for (by a Ref): most objects of a large raft are never handed out.
+    const std::shared_ptr<Life>& lifeToken() const {
+        if (!life_) life_ = std::make_shared<Life>(Life{alive_});
+        return life_;
+    }
 
     template <class T, class... A>
     T* addComponent(A&&... args) {
@@ -114,5 +118,10 @@ private:
     bool activeInHierarchy_ = true;  // activeSelf_ of this object and every ancestor
     bool pendingDestroy_ = false;
     std::vector<std::unique_ptr<Component>> components_;
-    std::shared_ptr<Life> life_ = std::make_shared<Life>();
+    void markDead() {
+        alive_ = false;
+        if (life_) life_->alive = false;
+    }
+    bool alive_ = true;
+    mutable std::shared_ptr<Life> life_;
 };

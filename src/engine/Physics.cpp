@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/Engine.h"
 #include "engine/PhysicsInternal.h"
@@ -337,22 +338,34 @@ void classify(Collider::Impl& im) {
     im.isStatic = im.body == nullptr;
 }
 
-static void rebuildShape(Collider::Impl& im) {
+static std::shared_ptr<btBoxShape> boxShape(Physics::World& w, const Vec3& d) {
+    std::array<uint32_t, 3> key{};
+    std::memcpy(key.data(), &d, sizeof key);
+    std::weak_ptr<btBoxShape>& slot = w.boxes[key];
+    if (auto box = slot.lock()) return box;
+    auto box = std::make_shared<btBoxShape>(toBt(d));
+    // Bullet rounds box corners by the margin; keep it small and within thin boxes.
+    box->setMargin(std::min(0.02f, 0.5f * std::min({d.x, d.y, d.z})));
+    slot = box;
+    if (w.boxes.size() >= w.boxesPruneAt) {
+        std::erase_if(w.boxes, [](const auto& e) { return e.second.expired(); });
+        w.boxesPruneAt = std::max<size_t>(64, w.boxes.size() * 2);
+    }
+    return box;
+}
+
+static void rebuildShape(Physics::World& w, Collider::Impl& im) {
     const Vec3 d = glm::max(im.dims, Vec3(1e-3f));
     switch (im.kind) {
-        case ShapeKind::Box: {
-            auto box = std::make_unique<btBoxShape>(toBt(d));
-            // Bullet rounds box corners by the margin; keep it small and within thin boxes.
-            box->setMargin(std::min(0.02f, 0.5f * std::min({d.x, d.y, d.z})));
-            im.shape = std::move(box);
+        case ShapeKind::Box:
+            im.shape = boxShape(w, d);
             break;
-        }
         case ShapeKind::Sphere:
-            im.shape = std::make_unique<btSphereShape>(d.x);
+            im.shape = std::make_shared<btSphereShape>(d.x);
             break;
         case ShapeKind::Capsule:
         case ShapeKind::Controller:
-            im.shape = std::make_unique<btCapsuleShape>(d.x, 2.f * std::max(im.dims.y, 0.f));
+            im.shape = std::make_shared<btCapsuleShape>(d.x, 2.f * std::max(im.dims.y, 0.f));
             break;
         case ShapeKind::None:
             im.shape.reset();
@@ -514,7 +527,7 @@ void resync(Physics::World& w, Collider::Impl& im, bool full) {
         // Re-inserting keeps Bullet's proxy and pair state consistent; our own pair records stay.
         pullOut(w, im);
         im.inWorld = false;
-        if (shapeDiffers || !im.shape) rebuildShape(im);
+        if (shapeDiffers || !im.shape) rebuildShape(w, im);
         putIn(w, im);
         return;
     }
@@ -563,7 +576,7 @@ static void enableCollider(Physics::World& w, Collider* c) {
     if (im.inWorld || im.kind == ShapeKind::None || !c->isActiveAndEnabled()) return;
     classify(im);
     readPose(im);
-    rebuildShape(im);
+    rebuildShape(w, im);
     putIn(w, im);
     if (!im.fresh) {
         im.fresh = true;
@@ -742,10 +755,8 @@ void Physics::sync(Scene& scene) {
             if (im->physics == this && im->inWorld) resync(*world, *im, false);
         }
     }
-    std::vector<Ref<GameObject>> moved = scene.takeMovedObjects();
-    for (auto& r : moved) {
-        GameObject* o = r.get();
-        if (!o || o->colliderCount == 0) continue;
+    for (GameObject* o : scene.takeMovedObjects()) {
+        if (o->colliderCount == 0) continue;
         for (auto& c : o->components())
             if (auto* col = dynamic_cast<Collider*>(c.get()))
                 if (col->impl && col->impl->physics == this && col->impl->inWorld)

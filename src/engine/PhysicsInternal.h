@@ -2,7 +2,9 @@
 // Bullet-side state of the physics; only the engine's physics sources include this.
 #include <btBulletCollisionCommon.h>
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -40,7 +42,8 @@ struct Collider::Impl {
     uint32_t id = 0;
     size_t index = 0;  // in World::colliders
     physics_detail::ShapeKind kind = physics_detail::ShapeKind::None;
-    std::unique_ptr<btConvexInternalShape> shape;
+    // Boxes of one size share their shape (a raft is thousands of the same few boxes).
+    std::shared_ptr<btConvexInternalShape> shape;
     btCollisionObject object;
     bool inWorld = false;
     bool isStatic = true;
@@ -92,6 +95,9 @@ struct Physics::World {
 
     std::vector<Collider::Impl*> colliders;
     std::vector<Collider::Impl*> fresh;
+    // The box shapes in use, by their half extents' bits.
+    std::map<std::array<uint32_t, 3>, std::weak_ptr<btBoxShape>> boxes;
+    size_t boxesPruneAt = 64;
     std::vector<Collider::Impl*> pendingStatic;
     int bulkDepth = 0;
     std::vector<Ref<Rigidbody>> bodies;

@@ -7,6 +7,7 @@ Scene::~Scene() {
 }
 
 GameObject* Scene::createObject(std::string name, Transform* parent) {
+    ++structureVersion_;
     objects_.push_back(std::make_unique<GameObject>(this, std::move(name)));
     GameObject* o = objects_.back().get();
     if (parent) o->transform().setParent(parent, false);
@@ -14,6 +15,7 @@ GameObject* Scene::createObject(std::string name, Transform* parent) {
 }
 
 void Scene::componentAttached(Component* c) {
+    ++structureVersion_;
     if (templateStore_) return;
     ++componentCount_;
     if (c->takenCalls_ & (Component::TakesStart | Component::TakesUpdate | Component::TakesLateUpdate))
@@ -37,11 +39,12 @@ void Scene::wake(Component* c) {
 
 GameObject* Scene::cloneTree(const GameObject& src, Transform* parent, RefRemap& remap,
                              std::vector<GameObject*>& made) {
+    ++structureVersion_;
     objects_.push_back(std::make_unique<GameObject>(this, src.name));
     GameObject* o = objects_.back().get();
     made.push_back(o);
-    remap.map[&src] = o;
-    remap.map[&src.transform()] = &o->transform();
+    remap.add(&src, o);
+    remap.add(&src.transform(), &o->transform());
     o->tag = src.tag;
     o->layer_ = src.layer_;
     o->activeSelf_ = src.activeSelf_;
@@ -53,7 +56,7 @@ GameObject* Scene::cloneTree(const GameObject& src, Transform* parent, RefRemap&
     for (auto& c : src.components_) {
         if (c->pendingDestroy_) continue;
         Component* copy = o->addComponentCopy(*c);
-        remap.map[c.get()] = copy;
+        remap.add(c.get(), copy);
     }
     for (Transform* ch : src.transform().children())
         cloneTree(*ch->gameObject(), &o->transform(), remap, made);
@@ -65,6 +68,7 @@ GameObject* Scene::instantiate(const GameObject& tmpl, Transform* parent) {
     RefRemap remap;
     std::vector<GameObject*> made;
     GameObject* root = cloneTree(tmpl, parent, remap, made);
+    remap.seal();
     for (GameObject* o : made)
         for (auto& c : o->components_)
             c->remapRefs(remap);
@@ -87,6 +91,7 @@ GameObject* Scene::instantiate(const GameObject& tmpl, const Vec3& pos, const Qu
         std::vector<GameObject*> made;
         root = cloneTree(tmpl, parent, remap, made);
         root->transform().setPositionAndRotation(pos, rot);
+        remap.seal();
         for (GameObject* o : made)
             for (auto& c : o->components_)
                 c->remapRefs(remap);
@@ -152,13 +157,16 @@ void Scene::flushDestroys() {
             }
         // Everything in this batch now reads as gone.
         for (Component* c : comps)
-            if (!c->owner_->pendingDestroy_) c->life_->alive = false;
+            if (!c->owner_->pendingDestroy_) c->markDead();
+        bool anyQueued = false;
         for (GameObject* o : objs) {
-            o->life_->alive = false;
+            o->markDead();
+            anyQueued |= o->queuedMove;
             for (auto& c : o->components_)
-                c->life_->alive = false;
+                c->markDead();
         }
-        auto dead = [](Component* c) { return !c->life_->alive; };
+        if (anyQueued) std::erase_if(moved_, [](GameObject* o) { return !o->alive_; });
+        auto dead = [](Component* c) { return !c->alive_; };
         std::erase_if(starts_, dead);
         std::erase_if(updates_, dead);
         std::erase_if(lateUpdates_, dead);
@@ -181,13 +189,14 @@ void Scene::flushDestroys() {
         std::sort(parents.begin(), parents.end());
         parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
         for (Transform* p : parents)
-            std::erase_if(p->children_, [](Transform* t) { return !t->gameObject()->life_->alive; });
+            std::erase_if(p->children_, [](Transform* t) { return !t->gameObject()->alive_; });
         // Only this batch goes: an object that an OnDestroy above marked is still queued for the
         // next round, which must find it alive.
         if (!objs.empty())
             objects_.erase(
-                std::remove_if(objects_.begin(), objects_.end(), [](auto& p) { return !p->life_->alive; }),
+                std::remove_if(objects_.begin(), objects_.end(), [](auto& p) { return !p->alive_; }),
                 objects_.end());
+        ++structureVersion_;
         if (!pendingObjects_.empty() || !pendingComponents_.empty()) anyPending_ = true;
     }
 }
@@ -198,6 +207,7 @@ void Scene::clear() {
     anyPending_ = !pendingObjects_.empty();
     flushDestroys();
     objects_.clear();
+    ++structureVersion_;
     starts_.clear();
     updates_.clear();
     lateUpdates_.clear();
@@ -259,13 +269,13 @@ void Scene::runLateUpdates() {
 void Scene::queueMoved(GameObject* o) {
     if (templateStore_) return;
     o->queuedMove = true;
-    moved_.emplace_back(o);
+    moved_.push_back(o);
 }
 
-std::vector<Ref<GameObject>> Scene::takeMovedObjects() {
-    std::vector<Ref<GameObject>> out;
+std::vector<GameObject*> Scene::takeMovedObjects() {
+    std::vector<GameObject*> out;
     out.swap(moved_);
-    for (auto& r : out)
-        if (r) r->queuedMove = false;
+    for (GameObject* o : out)
+        o->queuedMove = false;
     return out;
 }

@@ -2,6 +2,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/GameObject.h"
@@ -35,18 +38,15 @@ public:
     std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
     template <class T>
     T* findObjectOfType(bool includeInactive = false) const {
-        for (auto& o : objects_)
-            if (!o->pendingDestroy_ && (includeInactive || o->activeInHierarchy()))
-                if (T* c = o->getComponent<T>()) return c;
+        for (Component* c : componentsOfType<T>())
+            if (findable(c, includeInactive)) return dynamic_cast<T*>(c);
         return nullptr;
     }
     template <class T>
     std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (auto& o : objects_)
-            if (!o->pendingDestroy_ && (includeInactive || o->activeInHierarchy()))
-                for (T* c : o->getComponents<T>())
-                    out.push_back(c);
+        for (Component* c : componentsOfType<T>())
+            if (findable(c, includeInactive)) out.push_back(dynamic_cast<T*>(c));
         return out;
     }
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
@@ -58,8 +58,8 @@ public:
     void runLateUpdates();
     void flushDestroys();
 
-    // Objects with colliders whose world pose changed since the last call.
-    std::vector<Ref<GameObject>> takeMovedObjects();
+    // Objects with colliders whose world pose changed since the last call (none destroyed).
+    std::vector<GameObject*> takeMovedObjects();
 
     // Bookkeeping used by GameObject.
     void componentAttached(Component* c);
@@ -67,6 +67,33 @@ public:
     void queueMoved(GameObject* o);
 
 private:
+    // Every component that is a T, in object order, whatever its state: looked up once per type
+    // until an object or a component comes or goes, so that asking each frame for the few
+    // labels among a large raft does not test every component of it.
+    template <class T>
+    const std::vector<Component*>& componentsOfType() const {
+        TypeList& l = typeLists_[std::type_index(typeid(T))];
+        if (l.version != structureVersion_) {
+            l.version = structureVersion_;
+            l.components.clear();
+            for (auto& o : objects_)
+                for (auto& c : o->components_)
+                    if (dynamic_cast<T*>(c.get())) l.components.push_back(c.get());
+        }
+        return l.components;
+    }
+    bool findable(const Component* c, bool includeInactive) const {
+        const GameObject* o = c->owner_;
+        return !o->pendingDestroy_ && (includeInactive || o->activeInHierarchy()) && !c->pendingDestroy_;
+    }
+    struct TypeList {
+        uint64_t version = ~0ull;
+        std::vector<Component*> components;
+    };
+    mutable std::unordered_map<std::type_index, TypeList> typeLists_;
+    // Raised whenever objects or components are added or removed.
+    uint64_t structureVersion_ = 0;
+
     GameObject* cloneTree(const GameObject& src, Transform* parent, RefRemap& remap,
                           std::vector<GameObject*>& made);
     void markDestroy(GameObject* o);
@@ -82,6 +109,7 @@ private:
     std::vector<Component*> lateUpdates_;
     std::vector<GameObject*> pendingObjects_;
     std::vector<Component*> pendingComponents_;
-    std::vector<Ref<GameObject>> moved_;
+    // Destroyed objects leave it as they go (their queuedMove tells).
+    std::vector<GameObject*> moved_;
     bool anyPending_ = false;
 };

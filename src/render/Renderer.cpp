@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Random.h"
+#include "engine/Scene.h"
 #include "kinds/Palette.h"
 #include "render/Shaders.h"
 
@@ -370,6 +371,11 @@ void Renderer::releaseBatches() {
         glDeleteVertexArrays(1, &b.vao);
         glDeleteBuffers(1, &b.vbo);
         glDeleteBuffers(1, &b.ibo);
+        if (b.farVao) {
+            glDeleteVertexArrays(1, &b.farVao);
+            glDeleteBuffers(1, &b.farVbo);
+            glDeleteBuffers(1, &b.farIbo);
+        }
     }
     batches_.clear();
     merged_.clear();
@@ -395,17 +401,20 @@ void Renderer::refreshBatches() {
         glGenBuffers(1, &g.ibo);
         uploadVertices(g.vao, g.vbo, g.ibo, b.vertices, b.indices);
         g.indexCount = static_cast<GLsizei>(b.indices.size());
-        g.info = b;
-        // The CPU copy is no longer needed once uploaded.
-        g.info.vertices.clear();
-        g.info.vertices.shrink_to_fit();
-        g.info.indices.clear();
-        g.info.indices.shrink_to_fit();
-        batches_.push_back(std::move(g));
-    }
-    for (auto& b : batchSet_.batches) {
+        if (!b.farIndices.empty()) {
+            glGenVertexArrays(1, &g.farVao);
+            glGenBuffers(1, &g.farVbo);
+            glGenBuffers(1, &g.farIbo);
+            uploadVertices(g.farVao, g.farVbo, g.farIbo, b.farVertices, b.farIndices);
+            g.farIndexCount = static_cast<GLsizei>(b.farIndices.size());
+        }
+        // The CPU copies are no longer needed once uploaded.
         b.vertices = {};
         b.indices = {};
+        b.farVertices = {};
+        b.farIndices = {};
+        g.info = b;
+        batches_.push_back(std::move(g));
     }
 }
 
@@ -438,26 +447,30 @@ void Renderer::collectSceneExtras(Frame& f) {
         Vec3 col;
     };
     std::vector<Pt> pts;
-    for (const auto& o : engine_.scene.objects()) {
+    // Lines and lights come from the scene's lists by type (in object order, as a walk over every
+    // object would find them): a large raft has thousands of objects and none of these.
+    Scene& scene = engine_.scene;
+    auto shown = [&](const Component* c) {
+        return c->enabled() && (f.cullingMask & layerBit(c->gameObject()->layer()));
+    };
+    for (const LineRenderer* l : scene.findObjectsOfType<LineRenderer>())
+        if (shown(l) && l->positions.size() >= 2) f.lines.push_back(l);
+    for (const Light* li : scene.findObjectsOfType<Light>()) {
+        if (!shown(li) || li->type != Light::Type::Point || li->intensity <= 0.f) continue;
+        const Vec3 p = li->transform()->position();
+        pts.push_back(
+            {glm::length(p - f.camPos), Vec4(p, std::max(li->range, 0.1f)), li->color * li->intensity});
+    }
+    static const std::string kCalm = "WaterPlane", kRough = "WaterProDaytime";
+    for (const auto& o : scene.objects()) {
+        const std::string& n = o->name;
+        if (n.size() != kCalm.size() && n.size() != kRough.size()) continue;
         if (o->isPendingDestroy() || !o->activeInHierarchy()) continue;
         if (!(f.cullingMask & layerBit(o->layer()))) continue;
-        for (const auto& c : o->components()) {
-            if (!c->enabled()) continue;
-            if (auto* l = dynamic_cast<const LineRenderer*>(c.get())) {
-                if (l->positions.size() >= 2) f.lines.push_back(l);
-            } else if (auto* li = dynamic_cast<const Light*>(c.get())) {
-                if (li->type != Light::Type::Point || li->intensity <= 0.f) continue;
-                const Vec3 p = o->transform().position();
-                pts.push_back({glm::length(p - f.camPos), Vec4(p, std::max(li->range, 0.1f)),
-                               li->color * li->intensity});
-            }
-        }
-        if (o->name == "WaterPlane" && !f.water) {
+        if (n == kCalm || n == kRough) {
             f.water = o.get();
-            f.waterDetailed = true;
-        } else if (o->name == "WaterProDaytime" && !f.water) {
-            f.water = o.get();
-            f.waterDetailed = false;
+            f.waterDetailed = n == kCalm;
+            break;
         }
     }
     std::sort(pts.begin(), pts.end(), [](const Pt& a, const Pt& b) { return a.d < b.d; });
@@ -725,6 +738,49 @@ void Renderer::drawMaterialItem(const DrawItem& d, const Frame& f) {
     stats_.triangles += static_cast<int>(sm.indexCount / 3);
 }
 
+void Renderer::drawBatch(const GpuBatch& b, const Frame& f) {
+    auto draw = [&](GLuint vao, uint32_t first, uint32_t count) {
+        if (count == 0) return;
+        glBindVertexArray(vao);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<uintptr_t>(first) * sizeof(uint32_t)));
+        ++stats_.drawCalls;
+        ++stats_.staticDrawCalls;
+        stats_.triangles += static_cast<int>(count / 3);
+    };
+    // Far enough away, a block is drawn by its merged stand-in: the same deck in a fraction of
+    // the vertices. Blocks out of view are left out then, and neighbours drawn alike go in one call.
+    const auto& blocks = b.info.blocks;
+    enum Mode : uint8_t { Hidden, Near, Far };
+    std::array<Mode, kStaticBlocksPerChunk * kStaticBlocksPerChunk> mode{};
+    bool anyFar = false;
+    if (b.farVao && f.q.farRaftFrom > 0.f && blocks.size() <= mode.size())
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            const StaticBatch::Block& k = blocks[i];
+            const Vec3 gap = glm::max(glm::max(k.boundsMin - f.camPos, f.camPos - k.boundsMax), Vec3(0));
+            mode[i] = !boxVisible(f.planes, k.boundsMin, k.boundsMax)   ? Hidden
+                      : k.merged && glm::length(gap) >= f.q.farRaftFrom ? Far
+                                                                        : Near;
+            anyFar |= mode[i] == Far;
+        }
+    if (!anyFar) {
+        draw(b.vao, 0, static_cast<uint32_t>(b.indexCount));
+        return;
+    }
+    for (size_t i = 0; i < blocks.size();) {
+        size_t j = i;
+        uint32_t count = 0;
+        for (; j < blocks.size() && mode[j] == mode[i]; ++j) {
+            count += mode[i] == Far ? blocks[j].farCount : blocks[j].count;
+            stats_.farBlocks += mode[i] == Far ? 1 : 0;
+        }
+        if (mode[i] != Hidden)
+            draw(mode[i] == Far ? b.farVao : b.vao, mode[i] == Far ? blocks[i].farFirst : blocks[i].first,
+                 count);
+        i = j;
+    }
+}
+
 void Renderer::drawWorld(Frame& f, bool viewModels) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -750,11 +806,7 @@ void Renderer::drawWorld(Frame& f, bool viewModels) {
             world.set("uUnlit", b.info.unlit ? 1 : 0);
             world.set("uEmission", b.info.emission);
             world.set("uShininess", b.info.shininess);
-            glBindVertexArray(b.vao);
-            glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr);
-            ++stats_.drawCalls;
-            ++stats_.staticDrawCalls;
-            stats_.triangles += b.indexCount / 3;
+            drawBatch(b, f);
         }
     }
 
@@ -920,7 +972,7 @@ void Renderer::drawLines(const Frame& f) {
 void Renderer::render(const Camera& cam, int w, int h, GLuint fbo, bool useRenderScale) {
     if (!ready_ || w <= 0 || h <= 0) return;
     ++frameNo_;
-    stats_ = Stats{0, 0, 0, 0, 0, 0, stats_.rebuilds};
+    stats_ = Stats{0, 0, 0, 0, 0, 0, stats_.rebuilds, 0};
     Frame f;
     f.cam = &cam;
     f.q = qualitySettings(engine_.render.qualityLevel);

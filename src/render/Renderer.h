@@ -28,6 +28,7 @@ public:
         int shadowDrawCalls = 0;  // of drawCalls, those of the sun's shadow map
         int objects = 0;          // renderers drawn one by one
         int rebuilds = 0;         // times the static batches were rebuilt
+        int farBlocks = 0;        // blocks of the static batches drawn by their merged stand-in
     };
 
     explicit Renderer(Engine& engine);
@@ -66,6 +67,9 @@ private:
     struct GpuBatch {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei indexCount = 0;
+        // The merged stand-in for far away (vao 0: none).
+        GLuint farVao = 0, farVbo = 0, farIbo = 0;
+        GLsizei farIndexCount = 0;
         StaticBatch info;
     };
     struct DrawItem {
@@ -94,6 +98,7 @@ private:
     void drawUnderWaterTint(const Frame& f);
     void drawLines(const Frame& f);
     void drawMaterialItem(const DrawItem& d, const Frame& f);
+    void drawBatch(const GpuBatch& b, const Frame& f);
     void collectGarbage();
 
     Engine& engine_;

@@ -20,6 +20,20 @@ struct StaticBatch {
     std::vector<Vertex> vertices;
     std::vector<uint32_t> indices;
     Vec3 boundsMin{0}, boundsMax{0};
+    // The same batch for far away (empty when it would save nothing): the faces of the tiles with
+    // neighbours on all four sides merged into longer quads where they lie flush in one plane
+    // with the same hue; the raft's rim and everything else keep their own triangles.
+    std::vector<Vertex> farVertices;
+    std::vector<uint32_t> farIndices;
+    // The square blocks the chunk is made of, each a stretch of the index lists (of the far
+    // lists only when it has a stand-in: one without is always drawn in full).
+    struct Block {
+        uint32_t first = 0, count = 0;
+        uint32_t farFirst = 0, farCount = 0;
+        bool merged = false;
+        Vec3 boundsMin{0}, boundsMax{0};
+    };
+    std::vector<Block> blocks;
 };
 
 // One submesh of a renderer that takes part in batching.
@@ -41,8 +55,14 @@ struct StaticBatchSet {
     size_t triangleCount() const;
 };
 
-// Side of the square areas that batches are split into (world units).
+// Side of the square areas that batches are split into (world units), and of the blocks in them
+// that are drawn near or far each on its own.
 constexpr float kStaticChunkSize = 24.f;
+constexpr float kStaticBlockSize = 6.f;
+constexpr int kStaticBlocksPerChunk = static_cast<int>(kStaticChunkSize / kStaticBlockSize);
+// Longest quad the far stand-ins merge (world units): the lighting and fog, worked out at the
+// corners, stay close to what the tiles' own corners would give.
+constexpr float kFarMergeLength = 6.f;
 
 // Which renderers are merged: static, not view models, with a mesh, active and enabled. Parts
 // with a transparent material stay out (they are sorted and drawn one by one).

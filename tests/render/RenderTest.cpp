@@ -307,6 +307,62 @@ TEST_F(RenderFixture, MergedTilesLeaveOutWhatTheirNeighboursHideAndKeepTheEdge) 
     EXPECT_GT(merged * 10, each * 9) << "the edge is drawn at the waterline";
 }
 
+TEST_F(RenderFixture, FarBlocksOfALargeRaftDrawAMergedStandInThatLooksTheSame) {
+    // Planks over a board, the raft's floor in small, on a square of 30 by 30.
+    MeshBuilder b("tile");
+    b.faceVariation(0.06f);
+    for (int i = 0; i < 5; ++i)
+        b.box({-0.4f + 0.2f * static_cast<float>(i), 0.05f, 0}, {0.18f, 0.1f, 0.98f},
+              i % 2 ? palette::WoodPale : palette::WoodLight);
+    b.omitSides(MeshBuilder::NegX | MeshBuilder::PosX | MeshBuilder::NegZ | MeshBuilder::PosZ);
+    b.box({0, 0.01f, 0}, {1.f, 0.02f, 1.f}, palette::WoodDark);
+    b.omitSides(0);
+    auto tile = b.build();
+    tile->tileSize = 1.f;
+    auto wood = material(Vec4(1));
+    for (int x = -15; x < 15; ++x)
+        for (int z = 0; z < 30; ++z)
+            addMesh("tile", tile, {wood}, {x, 0.f, z}, Quat(1, 0, 0, 0), Vec3(1), true);
+
+    // A block of inner tiles merges into a small share of its triangles; the rim keeps its own.
+    StaticBatchSet set;
+    buildStaticBatches(collectStaticParts(engine_->render.renderers, set), set);
+    size_t full = 0, far = 0;
+    for (const StaticBatch& bt : set.batches)
+        for (const StaticBatch::Block& k : bt.blocks)
+            if (k.merged) {
+                full += k.count;
+                far += k.farCount;
+            }
+    EXPECT_GT(full, 0u);
+    EXPECT_LT(far * 3, full);
+
+    // From its near edge: at the lowest level far fewer triangles than at the next (which draws
+    // the same vertex-lit deck in full), and the same picture, to the pixel near by.
+    cam_->drawEnvironment = false;
+    cam_->transform()->setPositionAndRotation({0.3f, 1.7f, -0.6f}, math::euler(12, 0, 0));
+    engine_->render.qualityLevel = 0;
+    const Image merged = shot();
+    const Renderer::Stats withFar = renderer_->stats();
+    engine_->render.qualityLevel = 1;
+    const Image each = shot();
+    const Renderer::Stats without = renderer_->stats();
+    EXPECT_GT(withFar.farBlocks, 0);
+    EXPECT_EQ(without.farBlocks, 0);
+    EXPECT_LT(withFar.triangles * 2, without.triangles);
+    int differing = 0, nearDiffering = 0;
+    for (int y = 0; y < merged.height; ++y)
+        for (int x = 0; x < merged.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(px(merged, x, y)[c]) - int(px(each, x, y)[c])) > 12) {
+                    ++differing;
+                    nearDiffering += y > merged.height / 2;
+                    break;
+                }
+    EXPECT_LT(differing, merged.width * merged.height / 100) << "pixels that differ";
+    EXPECT_EQ(nearDiffering, 0) << "pixels that differ in the near half";
+}
+
 TEST_F(RenderFixture, ThousandElementRaftCostsAtMostTwentyDrawCallsAndRebatchesOnChange) {
     buildWorld(*engine_);
     engine_->render.qualityLevel = 5;  // with shadows, the dearest level
