@@ -1,6 +1,6 @@
-// Shared games played end to end: a real driftwood-lobby and three headless games (a room owner
-// and two guests), each its own process paced to the wall clock, driven through the multiplayer
-// windows and the player's own actions. Conditions are waited for, never slept for.
+// Shared games played end to end: a real driftwood-lobby and headless games (a room owner and
+// its guests), each its own process paced to the wall clock, driven step by step through the
+// multiplayer windows and the player's own actions. Conditions are waited for, never slept for.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -168,51 +168,63 @@ GameOptions at(const std::string& ip, int port, uint64_t seed) {
     return o;
 }
 
-TEST(SharedGameEndToEnd, ThreePlayersShareBuildsDevicesAChestAndDebrisAndOutliveTheLobby) {
+TEST(SharedGameEndToEnd, PlayersShareBuildsDevicesAChestAndDebrisLateJoinersCatchUpAndAllOutliveTheLobby) {
     const auto t0 = Clock::now();
     LobbyProcess lobby({}, kLobbyClock);
     GameProcess owner("owner", "", at("127.0.0.1", lobby.port(), 1));
     GameProcess alice("alice", "", at("127.0.0.1", lobby.port(), 2));
+    GameProcess bob("bob", "", at("127.0.0.1", lobby.port(), 3));
 
-    // The owner opens a room on a new map; a guest joins it and plays the same raft.
+    // The owner opens a room on a new map; two guests join it and play the same raft.
     auto o = STEP(owner, createRoom("Owner", "isle"));
     ASSERT_TRUE(o);
     EXPECT_EQ(o->at("map").at("id").asString(), "isle");
-    auto a = STEP(alice, joinRoom("Alice", "isle"));
-    ASSERT_TRUE(a);
+    const int aj = alice.send(joinRoom("Alice", "isle"));
+    const int bj = bob.send(joinRoom("Bob", "isle"));
+    auto a = alice.result(aj);
+    auto b = bob.result(bj);
+    ASSERT_TRUE(a) << alice.describe();
+    ASSERT_TRUE(b) << bob.describe();
     EXPECT_EQ(a->at("network").at("mode").asString(), "RoomGuest");
     EXPECT_EQ(world(*a), world(*o));
+    EXPECT_EQ(world(*b), world(*o));
 
-    // The owner builds as a player does; the guest sees the element, and the owner's avatar
+    // The owner builds as a player does; the guests see the element, and the owner's avatar
     // with the hammer and the element's ghost.
     o = STEP(owner, kBuildFloor);
     ASSERT_TRUE(o);
     ASSERT_EQ(o->at("raft").at("count").asInt(), 5);
-    a = until(alice, [&](const Json& d) {
-        bool hammer = false;
-        for (const Json& av : d.at("network").at("avatars").items())
-            hammer |= av.at("shown").asBool() && av.at("item").asString() == "Hammer" &&
-                      av.at("ghost").dump() == "\"Floor\"";
-        return hammer && d.at("raft").at("count").asInt() == 5;
-    });
-    ASSERT_TRUE(a);
-    EXPECT_EQ(world(*a), world(*o));
+    for (GameProcess* g : {&alice, &bob}) {
+        auto d = until(*g, [&](const Json& d) {
+            bool hammer = false;
+            for (const Json& av : d.at("network").at("avatars").items())
+                hammer |= av.at("shown").asBool() && av.at("item").asString() == "Hammer" &&
+                          av.at("ghost").dump() == "\"Floor\"";
+            return hammer && d.at("raft").at("count").asInt() == 5;
+        });
+        ASSERT_TRUE(d);
+        EXPECT_EQ(world(*d), world(*o)) << g->name();
+    }
 
-    // The guest places a purifier and starts it; everyone sees it purify, and finish when the
+    // A guest places a purifier and starts it; everyone sees it purify, and finish when the
     // lobby says so.
     a = STEP(alice, placeAhead("WaterPurifier", 1.2) + "give SaltWaterMug 1\nhold SaltWaterMug\n" +
                         faceDevice(1.2) + kUse);
     ASSERT_TRUE(a);
     EXPECT_EQ(deviceState(*a, "WaterPurifier"), "Purifying");
     const auto started = Clock::now();
-    o = until(owner, [](const Json& d) { return deviceState(d, "WaterPurifier") == "Purifying"; });
-    ASSERT_TRUE(o);
-    const int ownerDone = owner.send("wait-until /objects/0/state Ready 60");
-    a = STEP(alice, "wait-until /objects/0/state Ready 60");
-    o = owner.result(ownerDone);
-    ASSERT_TRUE(a && o) << owner.describe();
+    for (GameProcess* g : {&owner, &bob})
+        EXPECT_TRUE(until(*g, [](const Json& d) { return deviceState(d, "WaterPurifier") == "Purifying"; }))
+            << g->name();
+    {
+        std::vector<std::pair<GameProcess*, int>> waits;
+        for (GameProcess* g : {&owner, &alice, &bob})
+            waits.emplace_back(g, g->send("wait-until /objects/0/state Ready 60"));
+        for (auto [g, n] : waits)
+            ASSERT_TRUE(g->result(n)) << g->describe();
+    }
     EXPECT_GE(std::chrono::duration<double>(Clock::now() - started).count(), 30 / kLobbyClock * 0.5);
-    for (GameProcess* g : {&owner, &alice})
+    for (GameProcess* g : {&owner, &alice, &bob})
         EXPECT_NE(fileText(g->dataDir() + "/driftwood.log").find("Purifier done received"), std::string::npos)
             << g->name();
 
@@ -224,28 +236,16 @@ TEST(SharedGameEndToEnd, ThreePlayersShareBuildsDevicesAChestAndDebrisAndOutlive
     ASSERT_TRUE(o);
     o = until(owner, [](const Json& d) { return chestCount(d, "Plank") == 10; });
     a = until(alice, [](const Json& d) { return chestCount(d, "Plank") == 10; });
-    ASSERT_TRUE(o && a);
+    b = until(bob, [](const Json& d) { return chestCount(d, "Plank") == 10; });
+    ASSERT_TRUE(o && a && b);
 
-    // A guest who joins after all that (and the lobby's debris) gets the raft as it stands.
-    EXPECT_GE(o->at("network").at("svSeq").asInt(), 10);
-    GameProcess bob("bob", "", at("127.0.0.1", lobby.port(), 3));
-    auto b = STEP(bob, joinRoom("Bob", "isle"));
-    ASSERT_TRUE(b);
-    o = STEP(owner, "frames 1");
-    ASSERT_TRUE(o);
-    EXPECT_EQ(world(*b), world(*o));
-    EXPECT_EQ(deviceState(*b, "WaterPurifier"), "Ready");
-
-    // The new guest takes six planks out: over every inventory and the chest, no plank is made
-    // or lost, on any device.
-    a = STEP(alice, "frames 1");
+    // A guest takes six planks out: over every inventory and the chest, no plank is made or lost.
     const auto planksEverywhere = [](const Json& o, const Json& a, const Json& b) {
         return inventoryCount(o, "Plank") + inventoryCount(a, "Plank") + inventoryCount(b, "Plank") +
                chestCount(o, "Plank");
     };
     const int planks = planksEverywhere(*o, *a, *b);
     const int bobBefore = inventoryCount(*b, "Plank");
-    EXPECT_EQ(chestCount(*b, "Plank"), 10);
     b = STEP(bob, faceDevice(0.2) +
                       "tap-label\nframes 2\ntap-item right 0\nmove-items amount 6\nmove-items to-inventory\n"
                       "move-items close\nframes 2\n");
@@ -258,7 +258,7 @@ TEST(SharedGameEndToEnd, ThreePlayersShareBuildsDevicesAChestAndDebrisAndOutlive
     ASSERT_TRUE(o && a && b);
     EXPECT_EQ(planksEverywhere(*o, *a, *b), planks);
 
-    // A floating item the guest picks up goes from every sea.
+    // A floating item a guest picks up goes from every sea.
     a = STEP(alice, "frames 1");
     ASSERT_TRUE(a);
     const Json* pick = nullptr;
@@ -291,26 +291,41 @@ TEST(SharedGameEndToEnd, ThreePlayersShareBuildsDevicesAChestAndDebrisAndOutlive
     EXPECT_TRUE(until(alice, [](const Json& d) { return shownAvatars(d) == 1; }));
     EXPECT_TRUE(lobby.waitForLog(" left (", 10s)) << lobby.logText();
 
-    // The lobby dies mid-game: both games play on, and the owner's map is saved (the game menu
+    // A guest who joins after all those changes (and the lobby's debris) gets the world as it
+    // stands: the raft, the purifier done, the chest's four planks.
+    o = STEP(owner, "frames 1");
+    ASSERT_TRUE(o);
+    EXPECT_GE(o->at("network").at("svSeq").asInt(), 10);
+    GameProcess cleo("cleo", "", at("127.0.0.1", lobby.port(), 4));
+    auto c = STEP(cleo, joinRoom("Cleo", "isle"));
+    ASSERT_TRUE(c);
+    o = STEP(owner, "frames 1");
+    ASSERT_TRUE(o);
+    EXPECT_EQ(world(*c), world(*o));
+    EXPECT_EQ(deviceState(*c, "WaterPurifier"), "Ready");
+    EXPECT_EQ(chestCount(*c, "Plank"), 4);
+
+    // The lobby dies mid-game: the games play on, and the owner's map is saved (the game menu
     // saves it as it opens).
     lobby.stop(SIGKILL);
     o = STEP(owner, "seconds 3\npause\nframes 5\nresume\nframes 5");
     a = STEP(alice, "seconds 3");
-    ASSERT_TRUE(o && a);
+    c = STEP(cleo, "seconds 3");
+    ASSERT_TRUE(o && a && c);
     EXPECT_EQ(o->at("network").at("mode").asString(), "RoomOwner");
-    EXPECT_TRUE(o->at("map").at("ready").asBool());
-    EXPECT_TRUE(a->at("map").at("ready").asBool());
+    for (const Json* d : {&*o, &*a, &*c})
+        EXPECT_TRUE(d->at("map").at("ready").asBool());
     auto bytes = files::readAll(owner.dataDir() + "/isle.sav");
     ASSERT_TRUE(bytes);
     const MapReadResult saved = decodeMap(std::vector<uint8_t>(bytes->begin(), bytes->end()));
     EXPECT_FALSE(saved.stoppedEarly);
     EXPECT_EQ(saved.map.raft.size(), 5u);
     EXPECT_EQ(saved.map.objects.size(), 2u);
-    for (GameProcess* g : {&owner, &alice}) {
+    for (GameProcess* g : {&owner, &alice, &cleo}) {
         g->send("", true);
         EXPECT_EQ(g->wait(60s), std::optional<int>(0)) << g->describe();
     }
-    std::printf("[ figures ] three players, end to end: %.1f s\n",
+    std::printf("[ figures ] four players, end to end: %.1f s\n",
                 std::chrono::duration<double>(Clock::now() - t0).count());
 }
 
