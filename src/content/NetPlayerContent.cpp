@@ -28,8 +28,11 @@ const Vec4 kStripe = palette::ClothRed;
 const Vec4 kBandana = palette::FireRed;
 const Vec4 kHair = palette::Bark;
 
-// The right hand, a little forward, where tools are gripped.
-const Vec3 kHandPos{0.27f, kHip + 0.12f, 0.12f};
+// The right arm reaches forward and down; its hand, where tools are gripped, ends up here.
+constexpr float kArmLean = 35.f;
+constexpr float kArmReach = 0.54f;
+const Vec3 kHandPos =
+    Vec3(0.26f, kShoulder - 0.05f, 0.f) + math::euler(-kArmLean, 0, 0) * Vec3(0, -kArmReach, 0);
 
 std::shared_ptr<Mesh> sailorMesh() {
     MeshBuilder b("net_player");
@@ -53,11 +56,11 @@ std::shared_ptr<Mesh> sailorMesh() {
     // Arms: short sleeves, bare forearms and hands; the right one reaches forward to hold.
     for (float sx : {-1.f, 1.f}) {
         const bool right = sx > 0.f;
-        const Quat lean = right ? math::euler(-35.f, 0, 0) : math::euler(0, 0, sx * 6.f);
+        const Quat lean = right ? math::euler(-kArmLean, 0, 0) : math::euler(0, 0, sx * 6.f);
         b.push({sx * 0.26f, kShoulder - 0.05f, 0.f}, lean);
         b.box({0, -0.09f, 0}, {0.13f, 0.18f, 0.14f}, kShirt);
         b.cylinder({0, -0.5f, 0}, 0.05f, 0.34f, 6, palette::Skin);
-        b.box({0, -0.54f, 0}, {0.09f, 0.09f, 0.09f}, palette::Skin);
+        b.box({0, -kArmReach, 0}, {0.09f, 0.09f, 0.09f}, palette::Skin);
         b.pop();
     }
     // Neck, head, face and a red bandana knotted at the back.
@@ -85,8 +88,8 @@ GameObject* buildNetPlayerTemplate(Engine& engine) {
     m->name = "net_player";
     r->materials.push_back(std::move(m));
     GameObject* hand = engine.templates.createObject(NetPlayer::kHandName, &o->transform());
-    // Tools point forward and up a little from the grip, as in the first-person hand.
-    hand->transform().setLocalPositionAndRotation(kHandPos, math::euler(-20.f, 0.f, 0.f));
+    // Tools are held out in front, their heads up and forward.
+    hand->transform().setLocalPositionAndRotation(kHandPos, math::euler(40.f, 0.f, 0.f));
     o->addComponent<NetPlayer>();
     return o;
 }

@@ -180,9 +180,16 @@ void NetPlayer::setupInstance(GameObject* tmpl) {
     if (!g->getComponent<Buildable>() && !g->getComponent<PlacedItem>() && isPlaceableItemType(activeItem))
         g->addComponent<PlacedItem>()->type = activeItem;
     if (BuildSystem* bs = BuildSystem::Singleton) bs->setObjectColor(g, kGhostColor);
-    for (MeshRenderer* r : g->getComponentsInChildren<MeshRenderer>(true))
+    // A ghost moves every frame: it is drawn by itself, never merged into the raft's static
+    // batches (which are rebuilt without it).
+    bool wasBatched = false;
+    for (MeshRenderer* r : g->getComponentsInChildren<MeshRenderer>(true)) {
+        wasBatched |= r->batchStatic;
+        r->batchStatic = false;
         for (auto& m : r->materials)
             if (m && m->name.starts_with("SELECTED")) m->transparent = true;
+    }
+    if (wasBatched) engine().render.rebatchWorld();
     creating.reset(g);
 }
 

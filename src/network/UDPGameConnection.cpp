@@ -102,6 +102,29 @@ bool readPose(wire::ByteReader& r, wire::PlayerPose& p) {
     return true;
 }
 
+// Positions from a peer lie in the world: finite, and no farther out than any raft could reach.
+// Anything else (a garbled record) would put objects where physics cannot hold them.
+constexpr float kWorldLimit = 1e6f;
+
+bool inWorld(const wire::WVec3& v) {
+    auto ok = [](float c) { return std::isfinite(c) && std::fabs(c) <= kWorldLimit; };
+    return ok(v.x) && ok(v.y) && ok(v.z);
+}
+
+bool carriesPosition(wire::UpdateType t) {
+    switch (t) {
+        case wire::UpdateType::BuildNew:
+        case wire::UpdateType::BuildRem:
+        case wire::UpdateType::SpecialSkipMarker:
+        case wire::UpdateType::GiveItem:
+        case wire::UpdateType::TakeItem:
+        case wire::UpdateType::ItemTaken:
+            return false;
+        default:
+            return true;
+    }
+}
+
 // A remote rotation that is not a rotation (all zero, not finite) stands upright instead.
 Quat safeQuat(const wire::WQuat& q) {
     const Quat r(q.w, q.x, q.y, q.z);
@@ -456,13 +479,16 @@ void UDPGameConnection::processDatagram(std::span<const uint8_t> bytes) {
         log.debug("UDP player pos " + vecText(p.pos));
         if (!np) continue;
         np->gameObject()->setActive(true);
-        np->ts.pos = toVec(p.pos);
+        // A value outside the world leaves the avatar's target as it was.
+        if (inWorld(p.pos)) np->ts.pos = toVec(p.pos);
         np->activeItem = static_cast<ItemType>(p.activeItem);
         switch (wire::toolBlockFor(p.activeItem)) {
             case wire::ToolBlock::Hook:
-                np->ts.hp = toVec(p.toolPos);
-                np->hYaw = p.hookYaw;
-                np->hQuat = math::euler(0.f, p.hookYaw, 0.f);
+                if (inWorld(p.toolPos)) np->ts.hp = toVec(p.toolPos);
+                if (std::isfinite(p.hookYaw)) {
+                    np->hYaw = p.hookYaw;
+                    np->hQuat = math::euler(0.f, p.hookYaw, 0.f);
+                }
                 log.debug("Player is hooking  at " + vecText(p.toolPos));
                 break;
             case wire::ToolBlock::Hammer:
@@ -476,9 +502,11 @@ void UDPGameConnection::processDatagram(std::span<const uint8_t> bytes) {
                           std::to_string(p.gridZ));
                 break;
             case wire::ToolBlock::Placeable:
-                np->pos = toVec(p.toolPos);
-                np->euler = toVec(p.euler);
-                np->rot = math::euler(np->euler);
+                if (inWorld(p.toolPos)) np->pos = toVec(p.toolPos);
+                if (inWorld(p.euler)) {
+                    np->euler = toVec(p.euler);
+                    np->rot = math::euler(np->euler);
+                }
                 break;
             case wire::ToolBlock::None:
                 break;
@@ -525,6 +553,11 @@ void UDPGameConnection::processDatagram(std::span<const uint8_t> bytes) {
 void UDPGameConnection::applyRecord(const wire::UpdateRecord& r) {
     Log& log = debugLog();
     using UT = wire::UpdateType;
+    if (carriesPosition(r.ut) && !inWorld(r.pos)) {
+        log.debug("UDP: ignored " + updateTypeName(static_cast<uint8_t>(r.ut)) + " at " + vecText(r.pos) +
+                  ", outside the world");
+        return;
+    }
     switch (r.ut) {
         case UT::BuildNew:
             if (BuildSystem* bs = BuildSystem::Singleton)

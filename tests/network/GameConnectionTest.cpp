@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <glm/geometric.hpp>
+#include <limits>
 
 #include "GameConnectionSupport.h"
 #include "building/BuildSystem.h"
@@ -479,4 +481,26 @@ TEST_F(GameConnectionTest, GarbledDatagramsNeverHurtTheGame) {
     }
     frames(2);
     EXPECT_NE(BuildSystem::Singleton, nullptr);
+}
+
+TEST_F(GameConnectionTest, PositionsOutsideTheWorldAreIgnored) {
+    const float nan = std::nanf("");
+    wire::RelayDatagram d = relay(100);
+    d.firstSeq = 1;
+    d.records = {objectNew(ItemType::Table, {nan, 0, 0}), objectNew(ItemType::Table, {0, 0, 1e30f})};
+    wire::UpdateRecord spawn;
+    spawn.ut = wire::UpdateType::ItemSpawn;
+    spawn.pos = {0, std::numeric_limits<float>::infinity(), 0};
+    spawn.spawnId = 999;
+    d.records.push_back(spawn);
+    d.records.push_back(objectNew(ItemType::Table, {2, 0.2f, 2}));
+    const size_t before = ItemSystem::Singleton->floatingItems().size();
+    feed(d);
+    EXPECT_EQ(conn->svSeq, 4);
+    EXPECT_EQ(ItemSystem::Singleton->floatingItems().size(), before);
+    EXPECT_TRUE(logged("UDP: ignored ObjectNew at 0 0 1e+30, outside the world"));
+    int tables = 0;
+    for (const Ref<GameObject>& o : ps().createdObjects)
+        tables += o && ItemSystem::findItemTypeForObject(o.get()) == ItemType::Table;
+    EXPECT_EQ(tables, 1);
 }

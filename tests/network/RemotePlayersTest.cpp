@@ -82,6 +82,11 @@ TEST_F(RemotePlayersTest, FirstSightingShowsTheAvatarAtOnceWhereItStands) {
     frames(2);
     EXPECT_EQ(where(2), Vec3(5, 1, 5));
     EXPECT_EQ(avatar(2).activeItem, ItemType::Plank);
+
+    // A position no world holds leaves the avatar where it was.
+    see(1100, pose(ItemType::Plank, {std::nanf(""), 1, 5}), 2);
+    frames(1);
+    EXPECT_EQ(where(2), Vec3(5, 1, 5));
 }
 
 TEST_F(RemotePlayersTest, LongAbsencesAndClockJumpsSnapShortOnesSlide) {
@@ -121,6 +126,9 @@ TEST_F(RemotePlayersTest, TheBuildPreviewShowsAtItsCellTurnedAndFollowsTheElemen
     EXPECT_NEAR(ghost->transform().eulerAngles().y, 270.f, 1e-3f);
     EXPECT_FALSE(anyColliderOn(ghost));
     EXPECT_TRUE(tinted(ghost, NetPlayer::kGhostColor));
+    // It moves: the raft's static batches must not hold it.
+    for (MeshRenderer* r : ghost->getComponentsInChildren<MeshRenderer>(true))
+        EXPECT_FALSE(r->batchStatic);
     // A ghost is no element of the raft.
     EXPECT_FALSE(ghost->getComponent<Buildable>()->bOnGrid);
 
