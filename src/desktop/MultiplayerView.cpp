@@ -108,7 +108,7 @@ void roomList(UIMultiplayer& mp) {
 }
 
 void changeNameWindow(UIMultiplayer& mp) {
-    dimScreen("##mpnamedim", 0.35f);
+    dimScreen("##mpnamedim", 0.5f);
     if (theme::beginCenteredPanel("##mpname", ImVec2(460.f, 230.f))) {
         theme::panelTitle("更改名字");
         const bool enter = field("名字", "##mpnamefield", mp.MultiplayerNameField, true);
@@ -124,7 +124,7 @@ void changeNameWindow(UIMultiplayer& mp) {
 }
 
 void createRoomWindow(UIMultiplayer& mp) {
-    dimScreen("##mpcreatedim", 0.35f);
+    dimScreen("##mpcreatedim", 0.5f);
     if (theme::beginCenteredPanel("##mpcreate", ImVec2(500.f, 320.f))) {
         theme::panelTitle("创建房间");
         bool enter = field("房间名称", "##mproomname", mp.MultiplayerRoomNameField, true);
@@ -162,7 +162,7 @@ void createRoomWindow(UIMultiplayer& mp) {
 }
 
 void passwordWindow(UIMultiplayer& mp) {
-    dimScreen("##mppassdim", 0.35f);
+    dimScreen("##mppassdim", 0.5f);
     if (theme::beginCenteredPanel("##mppass", ImVec2(460.f, 240.f))) {
         theme::panelTitle("输入密码");
         if (mp.lastClickedServerItem)
@@ -180,7 +180,7 @@ void passwordWindow(UIMultiplayer& mp) {
 }
 
 void connectionWindow(UIMultiplayer& mp) {
-    dimScreen("##mpconndim", 0.35f);
+    dimScreen("##mpconndim", 0.5f);
     if (theme::beginCenteredPanel("##mpconn", ImVec2(440.f, 210.f))) {
         theme::panelTitle("加入房间");
         if (mp.lastClickedServerItem)
@@ -198,7 +198,7 @@ void connectionWindow(UIMultiplayer& mp) {
 }
 
 void waitingWindow() {
-    dimScreen("##mpwaitdim", 0.5f);
+    dimScreen("##mpwaitdim", 0.75f);  // darker: the windows under it must not read through
     if (theme::beginCenteredPanel("##mpwait", ImVec2(380.f, 150.f))) {
         ImGui::Dummy(ImVec2(0.f, theme::px(14.f)));
         theme::pushFont(FontSize::Large);

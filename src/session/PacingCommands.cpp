@@ -83,7 +83,9 @@ void registerPacingCommands(ScriptRegistry& r) {
                if (!f) return "cannot read " + a[0];
                std::ostringstream text;
                text << f.rdbuf();
-               c.runner.insertNext(text.str(), a[0]);
+               if (!c.runner.insertNext(text.str(), a[0]))
+                   return "include: " + std::to_string(ScriptRunner::kMaxInsertsPerFrame) +
+                          " files included without a frame between (does " + a[0] + " include itself?)";
                return "";
            }});
 }

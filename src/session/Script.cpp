@@ -121,7 +121,8 @@ ScriptRunner::ScriptRunner(GameSession& session, std::string text, std::string s
     insertNext(text, source_);
 }
 
-void ScriptRunner::insertNext(const std::string& text, const std::string& sourceName) {
+bool ScriptRunner::insertNext(const std::string& text, const std::string& sourceName) {
+    if (++insertsSinceFrame_ > kMaxInsertsPerFrame) return false;
     sources_.push_back(sourceName);
     std::vector<Line> add;
     int n = 0;
@@ -129,6 +130,7 @@ void ScriptRunner::insertNext(const std::string& text, const std::string& source
         add.push_back({std::move(l), sources_.size() - 1, ++n});
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(pos_), std::make_move_iterator(add.begin()),
                   std::make_move_iterator(add.end()));
+    return true;
 }
 
 void ScriptRunner::requestFrames(int n, float dt) {
@@ -173,6 +175,7 @@ float ScriptRunner::frameTime(float scripted) {
 }
 
 void ScriptRunner::frameDone(float dt) {
+    insertsSinceFrame_ = 0;
     if (waitDone_) waitLeft_ -= dt;
     if (inSeconds_) {
         secondsLeft_ -= dt;

@@ -70,7 +70,10 @@ public:
     std::string& output() { return out_; }
     int currentLine() const { return lineNo_; }
     // Puts the lines of `text` (named `sourceName` in messages) next, before the rest of the script.
-    void insertNext(const std::string& text, const std::string& sourceName);
+    // False (and nothing put) after kMaxInsertsPerFrame of them without a frame between: a file
+    // that includes itself would otherwise grow the script for ever.
+    bool insertNext(const std::string& text, const std::string& sourceName);
+    static constexpr int kMaxInsertsPerFrame = 1000;
     std::function<bool(const std::string& path, std::string& error)> screenshot;
 
     // Used by frame commands.
@@ -97,6 +100,7 @@ private:
     };
     std::vector<Line> lines_;
     std::vector<std::string> sources_;
+    int insertsSinceFrame_ = 0;
     std::string source_;
     size_t pos_ = 0;
     int lineNo_ = 0;

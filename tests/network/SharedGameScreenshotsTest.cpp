@@ -75,8 +75,9 @@ TEST(SharedGameWindow, TheMultiplayerWindowsAndAnotherPlayersAvatarWithItsGhost)
                    "wait-until /map/ready true 60\ngive Plank 20\ngive Rope 10\ngive Hammer 1\n"
                    "hold Hammer\nteleport 0.6 1 1.3\naim 90 -40\nframes 30\n"))
         << guest.describe();
-    ASSERT_TRUE(
-        window.step("wait-until /network/avatars/1/ghost Floor 30\nframes 60\n" + shot("mp-avatar.png")))
+    ASSERT_TRUE(window.step(
+        "wait-until /network/avatars/1/ghost Floor 30\nwait-until /ui/notification null 40\nframes 90\n" +
+        shot("mp-avatar.png")))
         << window.describe();
 
     auto alone = imagefiles::readFile(window.file("mp-alone.png"));

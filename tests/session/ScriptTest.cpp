@@ -95,6 +95,7 @@ TEST_F(ScriptTest, WaitUntilRunsFramesUntilTheDumpedValueMatchesOrFailsNamingWha
         {"wait-file /nowhere/at/all 0.2\n",
          "test-script:1: wait-file /nowhere/at/all: no such file after 0.2 s"},
         {"realtime maybe\n", "test-script:1: realtime takes on or off"},
+        {"include /nowhere/at/all\n", "test-script:1: cannot read /nowhere/at/all"},
     };
     for (const Case& c : cases) {
         std::string out, err;
@@ -102,6 +103,13 @@ TEST_F(ScriptTest, WaitUntilRunsFramesUntilTheDumpedValueMatchesOrFailsNamingWha
         EXPECT_EQ(runStatus(c.script, out, err), 2) << c.script;
         EXPECT_EQ(err.rfind(c.expect, 0), 0u) << err;
     }
+    // A file that includes itself stops the run instead of growing it for ever.
+    const std::string loop = data_->file("loop.txt");
+    std::ofstream(loop) << "include " << loop << "\n";
+    std::string out, err;
+    startGame();
+    EXPECT_EQ(runStatus("include " + loop + "\n", out, err), 2);
+    EXPECT_NE(err.find("does " + loop + " include itself?"), std::string::npos) << err;
 }
 
 TEST_F(ScriptTest, RealtimeFramesFollowTheWallClockAndAFileWaitedForAndIncludedReleasesTheScript) {
