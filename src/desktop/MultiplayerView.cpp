@@ -128,7 +128,8 @@ void createRoomWindow(UIMultiplayer& mp) {
     if (theme::beginCenteredPanel("##mpcreate", ImVec2(500.f, 320.f))) {
         theme::panelTitle("创建房间");
         bool enter = field("房间名称", "##mproomname", mp.MultiplayerRoomNameField, true);
-        enter |= field("密码", "##mproompass", mp.MultiplayerRoomPasswordField, false);
+        enter |= field("密码", "##mproompass", mp.MultiplayerRoomPasswordField, false,
+                       ImGuiInputTextFlags_Password);
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(tr("地图"));
         ImGui::SameLine(theme::px(120.f));
