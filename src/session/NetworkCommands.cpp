@@ -70,6 +70,53 @@ Json avatarJson(int slot, const NetPlayer& p) {
     return a;
 }
 
+// Refresh the room list, run frames until ROOM is listed, tap its entry and type PASS in the
+// password window; `join` presses its join button as well.
+std::string tapRoom(ScriptContext& c, const char* cmd, const std::string& room, const std::string& pass,
+                    bool join) {
+    UIMultiplayer* mp = nullptr;
+    if (std::string e = multiplayerScreen(cmd, mp); !e.empty()) return e;
+    // A refresh already running is as good as a new one.
+    mp->RequestRefreshServerList();
+    struct Wait {
+        std::string cmd, room, pass;
+        bool join;
+        Clock::time_point nextRefresh;
+    };
+    auto w = std::make_shared<Wait>(Wait{cmd, room, pass, join, {}});
+    // Frames run until the room is listed and its entry tapped (and join pressed); a list without the
+    // room (it may be moments old) is asked for again.
+    auto joined = [w]() -> bool {
+        UIGamePlayMain* ui = UIGamePlayMain::Singleton;
+        if (!ui) return false;
+        UIMultiplayer& m = ui->multiplayer;
+        if (m.tcp_getRoomsList) return false;
+        for (const ServerItem& entry : m.UIServerList)
+            if (entry.info.name == w->room) {
+                m.TryJoinToServer(entry);
+                m.passwordField.text = w->pass;
+                if (w->join) m.OnTryJoinWithPassword();
+                return true;
+            }
+        const Clock::time_point now = Clock::now();
+        if (w->nextRefresh == Clock::time_point{}) {
+            w->nextRefresh = now + kJoinRefreshPause;
+        } else if (now >= w->nextRefresh) {
+            w->nextRefresh = Clock::time_point{};
+            m.RequestRefreshServerList();
+        }
+        return false;
+    };
+    auto failure = [w]() -> std::string {
+        UIGamePlayMain* ui = UIGamePlayMain::Singleton;
+        return w->cmd + ": the lobby's room list had no room " + w->room + " within " +
+               std::to_string(static_cast<int>(kJoinListSeconds)) +
+               " s (listed: " + (ui ? roomNames(ui->multiplayer) : std::string("none")) + ")";
+    };
+    c.runner.requestWait(joined, kJoinListSeconds, failure);
+    return "";
+}
+
 }  // namespace
 
 void registerNetworkCommands(ScriptRegistry& r) {
@@ -110,46 +157,10 @@ void registerNetworkCommands(ScriptRegistry& r) {
                return "";
            }});
     r.add({"mp-join", 2, 2, "ROOM PASS", [](ScriptContext& c, const Args& a) -> std::string {
-               UIMultiplayer* mp = nullptr;
-               if (std::string e = multiplayerScreen("mp-join", mp); !e.empty()) return e;
-               // A refresh already running is as good as a new one.
-               mp->RequestRefreshServerList();
-               struct Wait {
-                   std::string room, pass;
-                   Clock::time_point nextRefresh;
-               };
-               auto w = std::make_shared<Wait>(Wait{a[0], a[1], {}});
-               // Frames run until the room is listed and its join is pressed; a list without the
-               // room (it may be moments old) is asked for again.
-               auto joined = [w]() -> bool {
-                   UIGamePlayMain* ui = UIGamePlayMain::Singleton;
-                   if (!ui) return false;
-                   UIMultiplayer& m = ui->multiplayer;
-                   if (m.tcp_getRoomsList) return false;
-                   for (const ServerItem& entry : m.UIServerList)
-                       if (entry.info.name == w->room) {
-                           m.TryJoinToServer(entry);
-                           m.passwordField.text = w->pass;
-                           m.OnTryJoinWithPassword();
-                           return true;
-                       }
-                   const Clock::time_point now = Clock::now();
-                   if (w->nextRefresh == Clock::time_point{}) {
-                       w->nextRefresh = now + kJoinRefreshPause;
-                   } else if (now >= w->nextRefresh) {
-                       w->nextRefresh = Clock::time_point{};
-                       m.RequestRefreshServerList();
-                   }
-                   return false;
-               };
-               auto failure = [w]() -> std::string {
-                   UIGamePlayMain* ui = UIGamePlayMain::Singleton;
-                   return "mp-join: the lobby's room list had no room " + w->room + " within " +
-                          std::to_string(static_cast<int>(kJoinListSeconds)) +
-                          " s (listed: " + (ui ? roomNames(ui->multiplayer) : std::string("none")) + ")";
-               };
-               c.runner.requestWait(joined, kJoinListSeconds, failure);
-               return "";
+               return tapRoom(c, "mp-join", a[0], a[1], true);
+           }});
+    r.add({"mp-tap", 1, 2, "ROOM [PASS]", [](ScriptContext& c, const Args& a) -> std::string {
+               return tapRoom(c, "mp-tap", a[0], a.size() > 1 ? a[1] : "", false);
            }});
 }
 

@@ -262,6 +262,12 @@ TEST_F(MultiplayerScreensTest, ScriptsCreateARoomAndPlayItAsItsOwner) {
 
 TEST_F(MultiplayerScreensTest, ScriptsJoinARoomByItsPasswordAndAWrongOneEndsTheWait) {
     ASSERT_GT(lobbytest::openRoom(lobby, "abc", "pw"), 0);
+    // A tap only opens the password window with the password typed; nothing is asked yet.
+    run("mp-tap abc secret\n");
+    EXPECT_TRUE(mp->PasswordWindow.active);
+    EXPECT_EQ(mp->passwordField.text, "secret");
+    EXPECT_FALSE(NetworkManager::Singleton->tcp_join);
+    mp->OnCancelPasswordWindow();
     run("mp-join abc wrong\n"
         "wait-until /ui/windows/MultiplayerWaitingWindow false 20\n");
     EXPECT_EQ(notice(), UIMultiplayer::kNetworkErrorText);

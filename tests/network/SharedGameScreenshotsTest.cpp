@@ -56,12 +56,12 @@ TEST(SharedGameWindow, TheMultiplayerWindowsAndAnotherPlayersAvatarWithItsGhost)
     GameProcess guest("guest", "", h);
 
     // The first look at the multiplayer window asks for a name; then the room list; then a join
-    // with its password, waiting for the lobby (which refuses the wrong password).
+    // with its password typed, then pressed, the lobby refusing the wrong password.
     auto shot = [&](const std::string& name) { return "screenshot " + window.file(name) + "\n"; };
     ASSERT_TRUE(window.step("pref language en\nframes 20\nmp-refresh\nframes 20\n" + shot("mp-name.png") +
                             "mp-name Wren\nmp-refresh\nwait-until /network/requests [] 20\nframes 20\n" +
-                            shot("mp-rooms.png") + "mp-join cove wrong\nframes 1\n" +
-                            shot("mp-password.png") + "wait-until /network/requests [] 20\nframes 30\n" +
+                            shot("mp-rooms.png") + "mp-tap cove wrong\nframes 2\n" + shot("mp-password.png") +
+                            "mp-join cove wrong\nwait-until /network/requests [] 20\nframes 30\n" +
                             "mp-create isle far-too-long\nframes 2\n" + shot("mp-create.png") +
                             "mp-create isle pw\nframes 1\n" + shot("mp-waiting.png") +
                             "wait-until /network/mode RoomOwner 60\nwait-until /map/ready true 60\n"
