@@ -154,6 +154,10 @@ TEST_F(MultiplayerScreensTest, RoomNameAndPasswordRulesStopTheRequestBeforeItIsS
         frames(1);
     ASSERT_EQ(mp->tcp_createRoom, nullptr);
     EXPECT_FALSE(mp->CreateRoomUI.active) << "the lobby's answer closes the window";
+    // The lobby lists a room once its map is there: the upload that follows the answer ends first.
+    while (NetworkManager::Singleton->tcp_send && std::chrono::steady_clock::now() < end)
+        frames(1);
+    ASSERT_EQ(NetworkManager::Singleton->tcp_send, nullptr);
     const wire::LobbyReply list = lobbytest::request(lobby.port(), wire::encodeListRooms());
     ASSERT_EQ(list.rooms.size(), 1u);
     EXPECT_EQ(list.rooms[0].name, "abcdefghijk");
