@@ -10,27 +10,13 @@
 
 #include "engine/LaunchOptions.h"
 #include "engine/TcpClient.h"
+#include "support/LoopbackSocket.h"
 
 namespace {
 
 // A loopback listener on a port the system picks.
-struct Listener {
-    int fd = -1;
-    int port = 0;
-    Listener() {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        EXPECT_EQ(::listen(fd, 4), 0);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~Listener() {
-        if (fd >= 0) ::close(fd);
-    }
+struct Listener : LoopbackSocket {
+    Listener() : LoopbackSocket(SOCK_STREAM | SOCK_NONBLOCK, 4) {}
     int accept() const { return ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK); }
 };
 

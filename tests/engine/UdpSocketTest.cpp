@@ -11,36 +11,13 @@
 #include <vector>
 
 #include "engine/UdpSocket.h"
+#include "support/LoopbackSocket.h"
 
 namespace {
 
 // A bound loopback socket on a port the system picks.
-struct Peer {
-    int fd = -1;
-    int port = 0;
-    Peer() {
-        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~Peer() { ::close(fd); }
-    std::vector<uint8_t> receive(sockaddr_in& from) const {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 2000) != 1) return {};
-        std::vector<uint8_t> b(4096);
-        socklen_t len = sizeof from;
-        const ssize_t n = ::recvfrom(fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
-        b.resize(n > 0 ? static_cast<size_t>(n) : 0);
-        return b;
-    }
-    void sendTo(const std::vector<uint8_t>& b, const sockaddr_in& to) const {
-        ::sendto(fd, b.data(), b.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    }
+struct Peer : LoopbackSocket {
+    Peer() : LoopbackSocket(SOCK_DGRAM) {}
 };
 
 // The socket's next datagram, polling for up to two seconds.

@@ -20,6 +20,7 @@
 #include "items/ItemSystem.h"
 #include "player/HookLogic.h"
 #include "player/PlayerSystem.h"
+#include "support/LoopbackSocket.h"
 
 namespace {
 
@@ -368,33 +369,8 @@ TEST_F(GameConnectionTest, SpawnedItemsDriftByTheSharedClockAndGoWhenTaken) {
 
 namespace {
 
-struct RelaySocket {
-    int fd = -1;
-    int port = 0;
-    RelaySocket() {
-        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~RelaySocket() { ::close(fd); }
-    // One datagram within two seconds, with its sender.
-    std::vector<uint8_t> receive(sockaddr_in& from) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 2000) != 1) return {};
-        std::vector<uint8_t> b(2048);
-        socklen_t len = sizeof from;
-        const ssize_t n = ::recvfrom(fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
-        b.resize(n > 0 ? static_cast<size_t>(n) : 0);
-        return b;
-    }
-    void sendTo(const std::vector<uint8_t>& b, const sockaddr_in& to) {
-        ::sendto(fd, b.data(), b.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    }
+struct RelaySocket : LoopbackSocket {
+    RelaySocket() : LoopbackSocket(SOCK_DGRAM) {}
 };
 
 }  // namespace

@@ -18,32 +18,22 @@
 #include "network/ClientTCP.h"
 #include "network/NetworkSettings.h"
 #include "support/EngineFixture.h"
+#include "support/LoopbackSocket.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 // A loopback listener on a port the system picks; it answers only what the test tells it to.
-class RawServer {
+class RawServer : public LoopbackSocket {
 public:
-    explicit RawServer(int backlog = 4) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        EXPECT_EQ(::listen(fd_, backlog), 0);
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
+    explicit RawServer(int backlog = 4) : LoopbackSocket(SOCK_STREAM | SOCK_NONBLOCK, backlog) {}
     ~RawServer() {
         if (peer_ >= 0) ::close(peer_);
-        ::close(fd_);
     }
     // Takes the waiting connection, if any.
     bool accept() {
-        if (peer_ < 0) peer_ = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK);
+        if (peer_ < 0) peer_ = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK);
         return peer_ >= 0;
     }
     // What the client sent so far.
@@ -63,10 +53,8 @@ public:
         ::close(peer_);
         peer_ = -1;
     }
-    int port = 0;
 
 private:
-    int fd_ = -1;
     int peer_ = -1;
     std::vector<uint8_t> in_;
 };

@@ -28,6 +28,7 @@
 #include "persistence/MapSystem.h"
 #include "screens/UIGamePlayMain.h"
 #include "support/GameFixture.h"
+#include "support/LoopbackSocket.h"
 
 namespace {
 
@@ -47,20 +48,8 @@ public:
 };
 
 // A UDP socket on loopback standing in for a room's relay: it only listens.
-struct RelayEar {
-    int fd = -1;
-    int port = 0;
-    RelayEar() {
-        fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~RelayEar() { ::close(fd); }
+struct RelayEar : LoopbackSocket {
+    RelayEar() : LoopbackSocket(SOCK_DGRAM | SOCK_NONBLOCK) {}
     struct Heard {
         std::vector<uint8_t> bytes;
         int fromPort;
@@ -80,21 +69,8 @@ struct RelayEar {
 };
 
 // Takes connections and never answers.
-struct SilentListener {
-    int fd = -1;
-    int port = 0;
-    SilentListener() {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        EXPECT_EQ(::listen(fd, 4), 0);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~SilentListener() { ::close(fd); }
+struct SilentListener : LoopbackSocket {
+    SilentListener() : LoopbackSocket(SOCK_STREAM, 4) {}
 };
 
 class NetworkManagerTest : public GameFixture {
