@@ -139,12 +139,17 @@ void BM_BuildInOneGo(benchmark::State& state) {
 }
 
 // Loading a saved map of n elements over an empty raft, and the slowest of the frames after it.
+// On a shared machine any frame can lose tens of microseconds to another process, so besides the
+// slowest frame of the last run there is the slowest of the per-frame medians over the runs: the
+// cost that comes with the load, without the strays.
 void BM_LoadMap(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     World w(n, "load");
     std::vector<uint8_t> bytes;
     DataSystem::Singleton->saveToBytes("bench.sav", bytes);
+    constexpr int kAfter = 60;
     double slowest = 0, steady = 0, slowestAt = 0;
+    std::vector<std::vector<double>> runs;
     for (auto _ : state) {
         state.PauseTiming();
         World::bs().deleteAllBuildings();
@@ -154,7 +159,7 @@ void BM_LoadMap(benchmark::State& state) {
         w.session->frame(kDt);
         state.PauseTiming();
         std::vector<double> after;
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < kAfter; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
             w.session->frame(kDt);
             after.push_back(
@@ -167,13 +172,27 @@ void BM_LoadMap(benchmark::State& state) {
                 std::fprintf(stderr, "%.1f ", t * 1000);
             std::fprintf(stderr, "(us, the frames after a load of %d)\n", n);
         }
+        runs.push_back(after);
         std::sort(after.begin(), after.end());
         steady = after[after.size() / 2];
         state.ResumeTiming();
     }
     if (static_cast<int>(World::bs().build().size()) != n) std::abort();
+    double slowestMedian = 0, slowestMedianAt = 0;
+    for (int i = 0; i < kAfter; ++i) {
+        std::vector<double> at;
+        for (const auto& r : runs)
+            at.push_back(r[static_cast<size_t>(i)]);
+        std::sort(at.begin(), at.end());
+        if (at[at.size() / 2] > slowestMedian) {
+            slowestMedian = at[at.size() / 2];
+            slowestMedianAt = i;
+        }
+    }
     state.counters["slowestAfter_us"] = slowest * 1000;
     state.counters["slowestFrame"] = slowestAt;
+    state.counters["slowestMedian_us"] = slowestMedian * 1000;
+    state.counters["slowestMedianFrame"] = slowestMedianAt;
     state.counters["steady_us"] = steady * 1000;
 }
 
@@ -182,4 +201,4 @@ void BM_LoadMap(benchmark::State& state) {
 BENCHMARK(BM_Frame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameDebrisShark)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildInOneGo)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_LoadMap)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadMap)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/Engine.h"
@@ -674,7 +675,28 @@ void Rigidbody::OnDestroy() {
 // ---------------------------------------------------------------------------------------------
 // Physics
 
-Physics::Physics() : world(std::make_unique<World>()) {
+namespace {
+
+// Bullet's own aligned allocator pads every block by a pointer and the alignment to align it by
+// hand; the system allocator already aligns to 16, which is all Bullet asks for. Each collider
+// makes three blocks (its broadphase proxy and two tree nodes), so a large raft saves a good part
+// of its physics heap. Installed before the first Bullet object exists, never changed after.
+void* bulletAlloc(size_t size, int alignment) {
+    if (alignment <= static_cast<int>(alignof(std::max_align_t))) return std::malloc(size);
+    void* p = nullptr;
+    return posix_memalign(&p, static_cast<size_t>(alignment), size) == 0 ? p : nullptr;
+}
+void bulletFree(void* p) {
+    std::free(p);
+}
+bool useBulletAllocator() {
+    static const bool installed = (btAlignedAllocSetCustomAligned(bulletAlloc, bulletFree), true);
+    return installed;
+}
+
+}  // namespace
+
+Physics::Physics() : world((useBulletAllocator(), std::make_unique<World>())) {
     world->owner = this;
     world->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&world->pairFilter);
     // Static colliders hardly ever move: keep the tree rebalancing work per frame small.

@@ -13,7 +13,7 @@
 
 namespace physics_detail {
 
-enum class ShapeKind { None, Box, Sphere, Capsule, Controller };
+enum class ShapeKind : uint8_t { None, Box, Sphere, Capsule, Controller };
 
 inline btVector3 toBt(const Vec3& v) {
     return {v.x, v.y, v.z};
@@ -37,37 +37,39 @@ inline bool layerInMask(int layer, int mask) {
 }  // namespace physics_detail
 
 struct Collider::Impl {
+    // Fields run from the widest to the narrowest so that a raft's many colliders carry no padding.
+    btCollisionObject object;
     Collider* owner = nullptr;
     Physics* physics = nullptr;  // set while registered
-    uint32_t id = 0;
-    size_t index = 0;  // in World::colliders
-    physics_detail::ShapeKind kind = physics_detail::ShapeKind::None;
     // Boxes of one size share their shape (a raft is thousands of the same few boxes).
     std::shared_ptr<btConvexInternalShape> shape;
-    btCollisionObject object;
-    bool inWorld = false;
-    bool isStatic = true;
+    // Object that carries the Rigidbody this collider moves with (nullptr for static colliders;
+    // a character controller's own object when no Rigidbody is above it). Compared only.
+    const GameObject* body = nullptr;
+    size_t index = 0;  // in World::colliders
     // Static colliders made in a bulk section wait here (index in World::pendingStatic) until
     // its end or the next query puts them into Bullet together; kNotPending once they are in.
     static constexpr size_t kNotPending = ~size_t(0);
     size_t pendingSlot = kNotPending;
-    bool madeInBulk = false;  // went straight into the tree of resting proxies
-    bool fresh = false;       // inserted since the last sync: fields may still be set after addComponent
-    int pairCount = 0;
-    // Object that carries the Rigidbody this collider moves with (nullptr for static colliders;
-    // a character controller's own object when no Rigidbody is above it). Compared only.
-    const GameObject* body = nullptr;
-    Vec3 shapeDims{-1};
-    // Character controllers: where the last move left the capsule, to notice teleports.
-    Vec3 moverEnd{0};
-    bool moverEndValid = false;
 
     // Synced world pose. Box: half extents. Sphere: dims.x radius. Capsule/controller: dims.x radius,
     // dims.y half the distance between the cap centres.
-    Vec3 pos{0};
     Quat rot{1, 0, 0, 0};
+    Vec3 pos{0};
     Vec3 dims{0};
     Vec3 aabbMin{0}, aabbMax{0};
+    Vec3 shapeDims{-1};
+    // Character controllers: where the last move left the capsule, to notice teleports.
+    Vec3 moverEnd{0};
+
+    uint32_t id = 0;
+    int pairCount = 0;
+    physics_detail::ShapeKind kind = physics_detail::ShapeKind::None;
+    bool inWorld = false;
+    bool isStatic = true;
+    bool madeInBulk = false;  // went straight into the tree of resting proxies
+    bool fresh = false;       // inserted since the last sync: fields may still be set after addComponent
+    bool moverEndValid = false;
 
     // True when the collider may be hit or raise events right now.
     bool live() const;

@@ -53,6 +53,10 @@ GameObject* Scene::cloneTree(const GameObject& src, Transform* parent, RefRemap&
     o->transform().setLocalPositionAndRotation(src.transform().localPosition(),
                                                src.transform().localRotation());
     o->transform().setLocalScale(src.transform().localScale());
+    // A raft of copies keeps each list at its size instead of the next power of two.
+    o->components_.reserve(src.components_.size());
+    if (!src.transform().children().empty())
+        o->transform().children_.reserve(src.transform().children().size());
     for (auto& c : src.components_) {
         if (c->pendingDestroy_) continue;
         Component* copy = o->addComponentCopy(*c);
