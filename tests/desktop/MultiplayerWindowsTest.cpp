@@ -1,7 +1,6 @@
 // The multiplayer windows in a real window, against a real lobby: each draws its own panel over
 // the menus, and the room list shows the lobby's room.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -11,29 +10,19 @@
 #include "lobby/LobbyHarness.h"
 #include "support/EngineFixture.h"
 #include "support/GlTestContext.h"
+#include "support/ScreenPicture.h"
 
 namespace {
 
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<unsigned char> px;  // RGBA
-    bool load(const std::string& file) {
-        int n = 0;
-        unsigned char* data = stbi_load(file.c_str(), &w, &h, &n, 4);
-        if (!data) return false;
-        px.assign(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-        stbi_image_free(data);
-        return true;
-    }
+struct Shot : ScreenPicture {
     // Mean absolute difference from another picture over a rectangle (fractions of the picture).
     double difference(const Shot& o, double x0, double y0, double x1, double y1) const {
         double sum = 0, n = 0;
         for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); y += 2)
             for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); x += 2) {
-                const size_t i =
-                    (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+                const unsigned char *p = at(x, y), *q = o.at(x, y);
                 for (int c = 0; c < 3; ++c)
-                    sum += std::abs(static_cast<int>(px[i + c]) - static_cast<int>(o.px[i + c]));
+                    sum += std::abs(static_cast<int>(p[c]) - static_cast<int>(q[c]));
                 n += 3;
             }
         return n > 0 ? sum / n : 0;

@@ -1,7 +1,6 @@
 // The game's screens in a real window: a script opens each menu and window and takes a picture,
 // and every picture must show its own window over the sea.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <cmath>
 #include <fstream>
@@ -10,23 +9,11 @@
 
 #include "support/EngineFixture.h"
 #include "support/GlTestContext.h"
+#include "support/ScreenPicture.h"
 
 namespace {
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<unsigned char> px;  // RGBA
-    bool load(const std::string& file) {
-        int n = 0;
-        unsigned char* data = stbi_load(file.c_str(), &w, &h, &n, 4);
-        if (!data) return false;
-        px.assign(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-        stbi_image_free(data);
-        return true;
-    }
-    const unsigned char* at(int x, int y) const {
-        return &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
-    }
+struct Picture : ScreenPicture {
     // Mean brightness (0..255) of a rectangle given in fractions of the picture.
     double brightness(double x0, double y0, double x1, double y1) const {
         double sum = 0, n = 0;
