@@ -211,7 +211,7 @@ ScriptRunner::Step ScriptRunner::next(float& dt) {
     ScriptContext ctx{session_, *this, out_, screenshot};
     while (pos_ < lines_.size()) {
         lineNo_ = lines_[pos_].number;
-        const std::string where = sources_[lines_[pos_].source] + ":" + std::to_string(lineNo_);
+        const size_t source = lines_[pos_].source;
         std::string line = lines_[pos_++].text;
         if (auto h = line.find('#'); h != std::string::npos) {
             // A '#' inside quotes is part of a word.
@@ -228,7 +228,7 @@ ScriptRunner::Step ScriptRunner::next(float& dt) {
         }
         auto words = splitScriptWords(line);
         auto fail = [&](const std::string& msg) {
-            error_ = where + ": " + msg;
+            error_ = sources_[source] + ":" + std::to_string(lineNo_) + ": " + msg;
             return Step::Error;
         };
         if (!words) return fail("unclosed quote");
