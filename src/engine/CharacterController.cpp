@@ -1,4 +1,4 @@
-// The capsule mover: collide and slide with convex sweeps through the Bullet world.
+// The capsule mover: collide and slide with convex sweeps through the collision world.
 #include <algorithm>
 #include <cmath>
 
@@ -49,14 +49,11 @@ bool blocks(const Mover& m, const Collider::Impl* im) {
     return !o->transform().isChildOf(m.root);
 }
 
-struct SweepCallback : btCollisionWorld::ConvexResultCallback {
+struct SweepCallback : SweepResult {
     const Mover& m;
     SweepHit best;
     explicit SweepCallback(const Mover& mv) : m(mv) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return blocks(m, static_cast<const Collider::Impl*>(o->getUserPointer()));
-    }
+    bool wants(const Collider::Impl* im) const override { return blocks(m, im); }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         if (r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
@@ -78,7 +75,7 @@ SweepHit sweep(const Mover& m, const Vec3& from, const Vec3& to) {
     a.setOrigin(toBt(from));
     b.setOrigin(toBt(to));
     SweepCallback cb(m);
-    m.w->world.convexSweepTest(m.shape, a, b, cb);
+    convexSweep(*m.w, m.shape, a, b, cb);
     return cb.best;
 }
 
@@ -184,30 +181,19 @@ Vec3 separation(const Collider::Impl& im, const Vec3& a, const Vec3& b, float r)
     return Vec3(0);
 }
 
-struct OverlapCandidates : btBroadphaseAabbCallback {
-    const Mover& m;
-    std::vector<Collider::Impl*> found;
-    explicit OverlapCandidates(const Mover& mv) : m(mv) {}
-    bool process(const btBroadphaseProxy* proxy) override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        auto* im = static_cast<Collider::Impl*>(o->getUserPointer());
-        if (blocks(m, im)) found.push_back(im);
-        return true;
-    }
-};
-
 // Pushes the capsule out of whatever it overlaps (after a teleport, or when something appeared
 // around it). Returns true when it moved.
 bool depenetrate(const Mover& m, Vec3& p) {
     bool moved = false;
     for (int i = 0; i < 4; ++i) {
         const Vec3 ext(m.radius, m.radius + m.halfSeg, m.radius);
-        OverlapCandidates cb(m);
-        m.w->broadphase.aabbTest(toBt(p - ext), toBt(p + ext), cb);
+        std::vector<Collider::Impl*> found;
+        collidersInBox(*m.w, p - ext, p + ext, found);
         Vec3 push(0);
         float deepest = 1e-4f;
         const Vec3 a = p - Vec3(0, m.halfSeg, 0), b = p + Vec3(0, m.halfSeg, 0);
-        for (Collider::Impl* im : cb.found) {
+        for (Collider::Impl* im : found) {
+            if (!blocks(m, im)) continue;
             const Vec3 s = separation(*im, a, b, m.radius);
             const float l = glm::length(s);
             if (l > deepest) {
@@ -350,7 +336,7 @@ int CharacterController::move(const Vec3& motion) {
     Vec3 from = start;
     bool depenetrated = false;
     // Put somewhere else since the last move (a teleport): get out of whatever we landed in.
-    if (impl->moverEndValid && glm::length(start - impl->moverEnd) > 1e-4f) {
+    if (moverEndValid_ && glm::length(start - moverEnd_) > 1e-4f) {
         depenetrated = true;
         depenetrate(m, from);
     }
@@ -375,8 +361,8 @@ int CharacterController::move(const Vec3& motion) {
     t->setPosition(t->position() + delta);
     // Keep our own capsule where we are, so the next move this frame starts from here.
     resync(*m.w, *impl, false);
-    impl->moverEnd = impl->pos;
-    impl->moverEndValid = true;
+    moverEnd_ = impl->pos;
+    moverEndValid_ = true;
     const float dt = eng->time.deltaTime;
     velocity_ = dt > 0.f ? delta / dt : Vec3(0);
 

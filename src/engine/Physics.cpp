@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <LinearMath/btAabbUtil2.h>
+#include <LinearMath/btTransformUtil.h>
+
 #include "engine/Engine.h"
 #include "engine/PhysicsInternal.h"
 
@@ -165,12 +168,21 @@ struct RayCallback : btBroadphaseRayCallback {
     }
 
     bool process(const btBroadphaseProxy* proxy) override {
-        auto* im = implOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        if (!filter.accepts(im)) return true;
+        if (const StaticChunk* c = chunkOf(proxy)) {
+            for (const Collider::Impl* im : c->items)
+                consider(im);
+        } else {
+            consider(implOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)));
+        }
+        return true;
+    }
+
+    void consider(const Collider::Impl* im) {
+        if (!filter.accepts(im)) return;
         float t;
         Vec3 n;
-        if (!rayCollider(*im, origin, dir, t, n) || t > maxDist) return true;
-        if (!all && found && t >= best.distance) return true;
+        if (!rayCollider(*im, origin, dir, t, n) || t > maxDist) return;
+        if (!all && found && t >= best.distance) return;
         RaycastHit h;
         h.collider = im->owner;
         h.gameObject = im->owner->gameObject();
@@ -183,7 +195,6 @@ struct RayCallback : btBroadphaseRayCallback {
             best = h;
             found = true;
         }
-        return true;
     }
 };
 
@@ -240,6 +251,15 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
     if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
         !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
         return false;
+    const StaticChunk* ca = chunkOf(p0);
+    const StaticChunk* cb = chunkOf(p1);
+    if (ca && cb) return false;
+    if (ca || cb) {
+        // A chunk pairs with a mover when either may hear of it; the colliders inside are sorted
+        // out pair by pair.
+        const auto* m = implOf(static_cast<const btCollisionObject*>((ca ? p1 : p0)->m_clientObject));
+        return !m || listens(*m) || (ca ? ca : cb)->listeners > 0;
+    }
     const auto* a = implOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
     const auto* b = implOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
     return !a || !b || listens(*a) || listens(*b);
@@ -373,14 +393,19 @@ static void rebuildShape(Physics::World& w, Collider::Impl& im) {
             break;
     }
     im.shapeDims = im.dims;
-    im.object.setCollisionShape(im.shape.get());
+    if (im.object) im.object->setCollisionShape(im.shape.get());
 }
 
-static void place(Collider::Impl& im) {
+static btTransform poseOf(const Collider::Impl& im) {
     btTransform tr;
     tr.setOrigin(toBt(im.pos));
     tr.setRotation(toBt(im.rot));
-    im.object.setWorldTransform(tr);
+    return tr;
+}
+
+static void place(Collider::Impl& im) {
+    const btTransform tr = poseOf(im);
+    if (im.object) im.object->setWorldTransform(tr);
     btVector3 mn, mx;
     im.shape->getAabb(tr, mn, mx);
     im.aabbMin = toVec(mn);
@@ -389,134 +414,266 @@ static void place(Collider::Impl& im) {
 
 constexpr int kStaticMask = btBroadphaseProxy::AllFilter ^ kStaticGroup;
 
-static void putIn(Physics::World& w, Collider::Impl& im) {
-    place(im);
-    im.object.setCollisionFlags(im.isStatic ? btCollisionObject::CF_STATIC_OBJECT
-                                            : btCollisionObject::CF_KINEMATIC_OBJECT);
-    if (im.isStatic && w.bulkDepth > 0) {
-        im.pendingSlot = w.pendingStatic.size();
-        w.pendingStatic.push_back(&im);
-    } else if (im.isStatic) {
-        im.madeInBulk = false;
-        w.world.addCollisionObject(&im.object, kStaticGroup, kStaticMask);
-        ++w.insertedSinceOptimize;
+// Bullet's object for a collider, made for a static one when something first needs it.
+btCollisionObject& objectOf(Collider::Impl& im) {
+    if (!im.object) {
+        im.object = std::make_unique<btCollisionObject>();
+        im.object->setUserPointer(&im);
+        im.object->setCollisionShape(im.shape.get());
+        im.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        im.object->setWorldTransform(poseOf(im));
+    }
+    return *im.object;
+}
+
+// A static collider handed to Bullet for one query: its own object when it has one, else the
+// world's scratch object dressed as it.
+btCollisionObject& queryObject(Physics::World& w, Collider::Impl& im) {
+    if (im.object) return *im.object;
+    w.scratch.setUserPointer(&im);
+    w.scratch.setCollisionShape(im.shape.get());
+    w.scratch.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    w.scratch.setWorldTransform(poseOf(im));
+    return w.scratch;
+}
+
+static uint64_t chunkKey(const Collider::Impl& im) {
+    const Vec3 c = 0.5f * (im.aabbMin + im.aabbMax) / kChunkSize;
+    auto cell = [](float v) {
+        const float f = std::floor(std::clamp(v, -1e6f, 1e6f));
+        return static_cast<uint64_t>(static_cast<uint32_t>(static_cast<int32_t>(f)) & 0x1fffffu);
+    };
+    return (cell(c.x) << 42) | (cell(c.y) << 21) | cell(c.z);
+}
+
+static void markDirty(Physics::World& w, StaticChunk& c) {
+    if (c.dirty) return;
+    c.dirty = true;
+    w.dirtyChunks.push_back(&c);
+}
+
+static void addToChunk(Physics::World& w, Collider::Impl& im) {
+    const uint64_t key = chunkKey(im);
+    std::unique_ptr<StaticChunk>& slot = w.chunks[key];
+    if (!slot) {
+        slot = std::make_unique<StaticChunk>();
+        slot->key = key;
+        slot->object.setUserPointer(slot.get());
+        slot->object.setUserIndex(kChunkTag);
+        slot->object.setCollisionShape(&w.chunkShape);
+        slot->object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    }
+    StaticChunk& c = *slot;
+    if (c.items.empty() && !c.boundsStale) {
+        c.mn = im.aabbMin;
+        c.mx = im.aabbMax;
     } else {
-        im.madeInBulk = false;
-        w.world.addCollisionObject(&im.object, kMovingGroup, btBroadphaseProxy::AllFilter);
+        c.mn = glm::min(c.mn, im.aabbMin);
+        c.mx = glm::max(c.mx, im.aabbMax);
+    }
+    im.chunk = &c;
+    im.chunkSlot = static_cast<uint32_t>(c.items.size());
+    c.items.push_back(&im);
+    im.listenedWhenStored = listens(im);
+    if (im.listenedWhenStored && c.listeners++ == 0 && c.object.getBroadphaseHandle()) c.rePair = true;
+    markDirty(w, c);
+}
+
+namespace {
+
+void destroyAlgorithm(btCollisionDispatcher& d, btCollisionAlgorithm* a) {
+    a->~btCollisionAlgorithm();
+    d.freeCollisionAlgorithm(a);
+}
+
+}  // namespace
+
+// The pair of a moving collider and a chunk: one Bullet algorithm, with its contact manifold,
+// for each collider of the chunk that the mover touches and that someone listens to.
+class ChunkContacts : public btCollisionAlgorithm {
+public:
+    ChunkContacts(Physics::World& w, StaticChunk& c, btCollisionObject& mover)
+        : btCollisionAlgorithm(info(w)), w_(w), chunk_(c), mover_(mover) {
+        w_.chunkContacts.push_back(this);
+    }
+    ~ChunkContacts() override {
+        for (Sub& s : subs_)
+            destroyAlgorithm(w_.dispatcher, s.algo);
+        auto& v = w_.chunkContacts;
+        v.erase(std::find(v.begin(), v.end(), this));
+    }
+    const StaticChunk& chunk() const { return chunk_; }
+    size_t pairCount() const { return subs_.size(); }
+
+    void update(const btDispatcherInfo& info) {
+        Collider::Impl* m = implOf(&mover_);
+        ++stamp_;
+        const bool moverListens = m && listens(*m);
+        if (m && (moverListens || chunk_.listeners > 0)) {
+            // As the broadphase keeps its pairs: bounds a little larger than the mover's own.
+            const btBroadphaseProxy* proxy = mover_.getBroadphaseHandle();
+            const Vec3 margin(0.05f);
+            const Vec3 mn = toVec(proxy->m_aabbMin) - margin, mx = toVec(proxy->m_aabbMax) + margin;
+            for (Collider::Impl* s : chunk_.items) {
+                if (glm::any(glm::lessThan(mx, s->aabbMin)) || glm::any(glm::greaterThan(mn, s->aabbMax)))
+                    continue;
+                Sub* sub = find(s);
+                if (!sub) {
+                    if (!moverListens && !listens(*s)) continue;
+                    subs_.push_back({s, nullptr, 0});
+                    sub = &subs_.back();
+                }
+                // The older collider comes first, as the broadphase orders its pairs.
+                btCollisionObject& so = objectOf(*s);
+                btCollisionObject* a = &mover_;
+                btCollisionObject* b = &so;
+                if (s->id < m->id) std::swap(a, b);
+                btCollisionObjectWrapper wa(nullptr, a->getCollisionShape(), a, a->getWorldTransform(), -1, -1);
+                btCollisionObjectWrapper wb(nullptr, b->getCollisionShape(), b, b->getWorldTransform(), -1, -1);
+                if (!sub->algo) sub->algo = w_.dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+                sub->seen = stamp_;
+                if (!sub->algo) continue;
+                btManifoldResult result(&wa, &wb);
+                sub->algo->processCollision(&wa, &wb, info, &result);
+            }
+        }
+        for (size_t i = 0; i < subs_.size();) {
+            if (subs_[i].seen == stamp_) {
+                ++i;
+                continue;
+            }
+            if (subs_[i].algo) destroyAlgorithm(w_.dispatcher, subs_[i].algo);
+            subs_[i] = subs_.back();
+            subs_.pop_back();
+        }
+    }
+    // A collider leaving the chunk takes its contacts with it.
+    void drop(const Collider::Impl* s) {
+        for (size_t i = 0; i < subs_.size(); ++i)
+            if (subs_[i].s == s) {
+                if (subs_[i].algo) destroyAlgorithm(w_.dispatcher, subs_[i].algo);
+                subs_[i] = subs_.back();
+                subs_.pop_back();
+                return;
+            }
+    }
+
+    void processCollision(const btCollisionObjectWrapper*, const btCollisionObjectWrapper*,
+                          const btDispatcherInfo& info, btManifoldResult*) override {
+        update(info);
+    }
+    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                   btManifoldResult*) override {
+        return 1.f;
+    }
+    void getAllContactManifolds(btManifoldArray& out) override {
+        for (Sub& s : subs_)
+            if (s.algo) s.algo->getAllContactManifolds(out);
+    }
+
+private:
+    struct Sub {
+        Collider::Impl* s;
+        btCollisionAlgorithm* algo;
+        uint32_t seen;
+    };
+    static btCollisionAlgorithmConstructionInfo info(Physics::World& w) {
+        btCollisionAlgorithmConstructionInfo ci;
+        ci.m_dispatcher1 = &w.dispatcher;
+        return ci;
+    }
+    Sub* find(const Collider::Impl* s) {
+        for (Sub& sub : subs_)
+            if (sub.s == s) return &sub;
+        return nullptr;
+    }
+    Physics::World& w_;
+    StaticChunk& chunk_;
+    btCollisionObject& mover_;
+    std::vector<Sub> subs_;
+    uint32_t stamp_ = 0;
+};
+
+static void removeFromChunk(Physics::World& w, Collider::Impl& im) {
+    StaticChunk& c = *im.chunk;
+    for (ChunkContacts* cc : w.chunkContacts)
+        if (&cc->chunk() == &c) cc->drop(&im);
+    auto& v = c.items;
+    v[im.chunkSlot] = v.back();
+    v[im.chunkSlot]->chunkSlot = im.chunkSlot;
+    v.pop_back();
+    if (im.listenedWhenStored) --c.listeners;
+    im.listenedWhenStored = false;
+    im.chunk = nullptr;
+    im.object.reset();
+    c.boundsStale = true;
+    markDirty(w, c);
+}
+
+// Brings the chunks that changed into the broadphase: new ones get a proxy, grown or shrunk ones
+// new bounds, empty ones leave.
+static void flushChunks(Physics::World& w) {
+    if (w.dirtyChunks.empty()) return;
+    std::vector<StaticChunk*> dirty;
+    dirty.swap(w.dirtyChunks);
+    btOverlappingPairCache* cache = w.broadphase.getOverlappingPairCache();
+    for (StaticChunk* c : dirty) {
+        c->dirty = false;
+        btBroadphaseProxy* proxy = c->object.getBroadphaseHandle();
+        if (c->items.empty() || c->rePair) {
+            if (proxy) {
+                cache->cleanProxyFromPairs(proxy, &w.dispatcher);
+                w.broadphase.destroyProxy(proxy, &w.dispatcher);
+                c->object.setBroadphaseHandle(nullptr);
+                proxy = nullptr;
+            }
+            c->rePair = false;
+            if (c->items.empty()) {
+                w.chunks.erase(c->key);
+                continue;
+            }
+        }
+        if (c->boundsStale) {
+            c->boundsStale = false;
+            c->mn = c->items[0]->aabbMin;
+            c->mx = c->items[0]->aabbMax;
+            for (const Collider::Impl* im : c->items) {
+                c->mn = glm::min(c->mn, im->aabbMin);
+                c->mx = glm::max(c->mx, im->aabbMax);
+            }
+        }
+        if (!proxy) {
+            proxy = w.broadphase.createProxy(toBt(c->mn), toBt(c->mx), BOX_SHAPE_PROXYTYPE, &c->object,
+                                             kStaticGroup, kStaticMask, &w.dispatcher);
+            c->object.setBroadphaseHandle(proxy);
+            ++w.insertedSinceOptimize;
+        } else if (toVec(proxy->m_aabbMin) != c->mn || toVec(proxy->m_aabbMax) != c->mx) {
+            w.broadphase.setAabb(proxy, toBt(c->mn), toBt(c->mx), &w.dispatcher);
+        }
+    }
+}
+
+static void putIn(Physics::World& w, Collider::Impl& im) {
+    if (im.isStatic) {
+        im.object.reset();
+        place(im);
+        addToChunk(w, im);
+    } else {
+        objectOf(im);
+        place(im);
+        im.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
+        w.world.addCollisionObject(im.object.get(), kMovingGroup, btBroadphaseProxy::AllFilter);
         ++w.insertedSinceOptimize;
     }
     im.inWorld = true;
 }
 
-// Out of Bullet, or out of the queue of statics still waiting to go in.
+// Out of Bullet, or out of its chunk.
 static void pullOut(Physics::World& w, Collider::Impl& im) {
-    if (im.pendingSlot == Collider::Impl::kNotPending) {
-        w.world.removeCollisionObject(&im.object);
-        return;
-    }
-    auto& v = w.pendingStatic;
-    v[im.pendingSlot] = v.back();
-    v[im.pendingSlot]->pendingSlot = im.pendingSlot;
-    v.pop_back();
-    im.pendingSlot = Collider::Impl::kNotPending;
-}
-
-namespace {
-
-// Tells the pair cache of the overlaps between one proxy and the leaves of a tree.
-struct PairsWith : btDbvt::ICollide {
-    btOverlappingPairCache* cache = nullptr;
-    btBroadphaseProxy* proxy = nullptr;
-    void Process(const btDbvtNode* leaf) override {
-        auto* other = static_cast<btBroadphaseProxy*>(leaf->data);
-        if (other != proxy) cache->addOverlappingPair(proxy, other);
-    }
-};
-
-}  // namespace
-
-// Puts the waiting static colliders into Bullet. A few go in one by one; a raft built or loaded
-// in one go goes straight into the tree of resting proxies, which is then rebuilt once, instead
-// of being inserted leaf by leaf (each insertion walks a tree that grows lopsided in grid order)
-// and moved from the moving tree to the resting one over the next frames.
-static void flushStatics(Physics::World& w) {
-    if (w.pendingStatic.empty()) return;
-    std::vector<Collider::Impl*> batch;
-    batch.swap(w.pendingStatic);
-    for (Collider::Impl* im : batch)
-        im->pendingSlot = Collider::Impl::kNotPending;
-    constexpr size_t kBulk = 64;
-    if (batch.size() < kBulk) {
-        for (Collider::Impl* im : batch) {
-            im->madeInBulk = false;
-            w.world.addCollisionObject(&im->object, kStaticGroup, kStaticMask);
-            ++w.insertedSinceOptimize;
-        }
-        return;
-    }
-    btDbvtBroadphase& bp = w.broadphase;
-    btDbvt& fixed = bp.m_sets[1];
-    btCollisionObjectArray& objects = w.world.getCollisionObjectArray();
-    std::vector<btDbvtNode*> nodes;
-    nodes.reserve(batch.size() + 1);
-    if (fixed.m_root) nodes.push_back(fixed.m_root);
-    // Nodes and proxies are allocated as Bullet allocates its own, which frees them later.
-    auto newNode = []() { return new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode(); };
-    for (Collider::Impl* im : batch) {
-        const btVector3 mn = toBt(im->aabbMin), mx = toBt(im->aabbMax);
-        auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16))
-            btDbvtProxy(mn, mx, &im->object, kStaticGroup, kStaticMask);
-        proxy->m_uniqueId = ++bp.m_gid;
-        proxy->stage = btDbvtBroadphase::STAGECOUNT;
-        btDbvtNode* leaf = newNode();
-        leaf->volume = btDbvtVolume::FromMM(mn, mx);
-        leaf->parent = nullptr;
-        leaf->data = proxy;
-        leaf->childs[1] = nullptr;
-        proxy->leaf = leaf;
-        btDbvtProxy*& list = bp.m_stageRoots[btDbvtBroadphase::STAGECOUNT];
-        proxy->links[0] = nullptr;
-        proxy->links[1] = list;
-        if (list) list->links[0] = proxy;
-        list = proxy;
-        im->object.setWorldArrayIndex(objects.size());
-        objects.push_back(&im->object);
-        im->object.setBroadphaseHandle(proxy);
-        im->madeInBulk = true;
-        nodes.push_back(leaf);
-        ++fixed.m_leaves;
-    }
-    // A shallow tree over everything, then a top-down rebuild.
-    while (nodes.size() > 1) {
-        size_t out = 0;
-        for (size_t i = 0; i + 1 < nodes.size(); i += 2) {
-            btDbvtNode* n = newNode();
-            n->childs[0] = nodes[i];
-            n->childs[1] = nodes[i + 1];
-            nodes[i]->parent = nodes[i + 1]->parent = n;
-            Merge(nodes[i]->volume, nodes[i + 1]->volume, n->volume);
-            nodes[out++] = n;
-        }
-        if (nodes.size() % 2) nodes[out++] = nodes.back();
-        nodes.resize(out);
-    }
-    fixed.m_root = nodes[0];
-    fixed.m_root->parent = nullptr;
-    // Split all the way down: Bullet's default finishes groups of 128 bottom-up, which costs
-    // the cube of the group size.
-    fixed.optimizeTopDown(3);
-    bp.m_needcleanup = true;
-    // Moving colliders that rest among the new ones pair with them now, as they would have on
-    // insertion.
-    PairsWith pw;
-    pw.cache = bp.getOverlappingPairCache();
-    for (Collider::Impl* m : w.colliders) {
-        if (m->isStatic || !m->inWorld) continue;
-        auto* proxy = static_cast<btDbvtProxy*>(m->object.getBroadphaseHandle());
-        if (!proxy || !proxy->leaf) continue;
-        pw.proxy = proxy;
-        fixed.collideTV(fixed.m_root, proxy->leaf->volume, pw);
-    }
+    if (im.chunk)
+        removeFromChunk(w, im);
+    else if (im.object)
+        w.world.removeCollisionObject(im.object.get());
 }
 
 void resync(Physics::World& w, Collider::Impl& im, bool full) {
@@ -534,11 +691,22 @@ void resync(Physics::World& w, Collider::Impl& im, bool full) {
     }
     const Vec3 mn = im.aabbMin, mx = im.aabbMax;
     place(im);
-    if (im.pendingSlot != Collider::Impl::kNotPending) return;
-    // A tile of a bulk batch that is told it moved but stands where it stood stays in the tree
-    // of resting proxies (Bullet would move it to the moving tree, and back, one by one).
-    if (im.madeInBulk && mn == im.aabbMin && mx == im.aabbMax) return;
-    w.world.updateSingleAabb(&im.object);
+    if (!im.chunk) {
+        w.world.updateSingleAabb(im.object.get());
+        return;
+    }
+    // A tile that is told it moved but stands where it stood changes nothing.
+    if (mn == im.aabbMin && mx == im.aabbMax) return;
+    if (chunkKey(im) != im.chunk->key) {
+        pullOut(w, im);
+        addToChunk(w, im);
+        return;
+    }
+    StaticChunk& c = *im.chunk;
+    c.mn = glm::min(c.mn, im.aabbMin);
+    c.mx = glm::max(c.mx, im.aabbMax);
+    c.boundsStale = true;
+    markDirty(w, c);
 }
 
 static void takeOut(Physics::World& w, Collider::Impl& im, bool sendExits) {
@@ -694,6 +862,26 @@ bool useBulletAllocator() {
     return installed;
 }
 
+// Pairs with a chunk are worked out collider by collider; the rest as Bullet does.
+void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    StaticChunk* c0 = chunkOf(o0);
+    StaticChunk* c1 = chunkOf(o1);
+    if (!c0 && !c1) {
+        btCollisionDispatcher::defaultNearCallback(pair, d, info);
+        return;
+    }
+    if (c0 && c1) return;
+    StaticChunk& c = c0 ? *c0 : *c1;
+    btCollisionObject& mover = c0 ? *o1 : *o0;
+    Collider::Impl* m = implOf(&mover);
+    if (!m || !m->physics) return;
+    if (!pair.m_algorithm)
+        pair.m_algorithm = new (btAlignedAlloc(sizeof(ChunkContacts), 16)) ChunkContacts(*m->physics->world, c, mover);
+    static_cast<ChunkContacts*>(pair.m_algorithm)->update(info);
+}
+
 }  // namespace
 
 Physics::Physics() : world((useBulletAllocator(), std::make_unique<World>())) {
@@ -702,6 +890,7 @@ Physics::Physics() : world((useBulletAllocator(), std::make_unique<World>())) {
     // Static colliders hardly ever move: keep the tree rebalancing work per frame small.
     world->broadphase.m_fupdates = 0;
     world->world.setForceUpdateAllAabbs(false);
+    world->dispatcher.setNearCallback(&nearCallback);
 }
 
 Physics::~Physics() {
@@ -713,6 +902,8 @@ Physics::~Physics() {
         if (im->owner && im->owner->gameObject()) --im->owner->gameObject()->colliderCount;
     }
     world->colliders.clear();
+    // The chunks are empty now: their proxies leave the broadphase before it goes.
+    flushChunks(*world);
 }
 
 void Physics::beginBulkStatics() {
@@ -720,7 +911,7 @@ void Physics::beginBulkStatics() {
 }
 
 void Physics::endBulkStatics() {
-    if (world->bulkDepth > 0 && --world->bulkDepth == 0) flushStatics(*world);
+    if (world->bulkDepth > 0 && --world->bulkDepth == 0) flushChunks(*world);
 }
 
 size_t Physics::colliderCount() const {
@@ -728,7 +919,11 @@ size_t Physics::colliderCount() const {
 }
 
 size_t Physics::broadphasePairCount() const {
-    return size_t(world->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
+    // A mover's pair with a chunk counts as the pairs with the colliders inside that it touches.
+    size_t n = size_t(world->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
+    for (const ChunkContacts* cc : world->chunkContacts)
+        n += cc->pairCount();
+    return n - world->chunkContacts.size();
 }
 
 void Physics::add(Collider* c) {
@@ -741,8 +936,9 @@ void Physics::add(Collider* c) {
     im.physics = this;
     im.kind = kindOf(c);
     im.id = world->nextId++;
-    im.index = world->colliders.size();
-    im.object.setUserPointer(&im);
+    im.index = static_cast<uint32_t>(world->colliders.size());
+    if (im.object) im.object->setUserPointer(&im);
+    if (im.kind == ShapeKind::Controller) static_cast<CharacterController*>(c)->moverEndValid_ = false;
     world->colliders.push_back(&im);
     ++c->gameObject()->colliderCount;
     if (Scene* s = c->gameObject()->scene(); s && !s->isTemplateStore()) {
@@ -784,7 +980,7 @@ void Physics::sync(Scene& scene) {
                 if (col->impl && col->impl->physics == this && col->impl->inWorld)
                     resync(*world, *col->impl, false);
     }
-    flushStatics(*world);
+    flushChunks(*world);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -793,9 +989,7 @@ void Physics::sync(Scene& scene) {
 namespace {
 
 // Entry distance of the ray into an AABB, or a negative value when it misses within maxT.
-inline float rayBox(const btDbvtVolume& v, const Vec3& o, const Vec3& inv, float maxT) {
-    const btVector3& mn = v.Mins();
-    const btVector3& mx = v.Maxs();
+inline float rayBox(const Vec3& mn, const Vec3& mx, const Vec3& o, const Vec3& inv, float maxT) {
     float t0 = 0.f, t1 = maxT;
     for (int i = 0; i < 3; ++i) {
         float a = (mn[i] - o[i]) * inv[i], b = (mx[i] - o[i]) * inv[i];
@@ -805,6 +999,10 @@ inline float rayBox(const btDbvtVolume& v, const Vec3& o, const Vec3& inv, float
         if (t0 > t1) return -1.f;
     }
     return t0;
+}
+
+inline float rayBox(const btDbvtVolume& v, const Vec3& o, const Vec3& inv, float maxT) {
+    return rayBox(toVec(v.Mins()), toVec(v.Maxs()), o, inv, maxT);
 }
 
 }  // namespace
@@ -841,14 +1039,21 @@ bool Physics::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit
         const btDbvtNode* n = it.node;
         if (n->isleaf()) {
             auto* proxy = static_cast<const btBroadphaseProxy*>(n->data);
-            const auto* im = implOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-            if (!filter.accepts(im)) continue;
-            float t;
-            Vec3 nrm;
-            if (rayCollider(*im, origin, d, t, nrm) && t <= best) {
-                best = t;
-                bestImpl = im;
-                bestNormal = nrm;
+            auto consider = [&](const Collider::Impl* im) {
+                if (!filter.accepts(im)) return;
+                float t;
+                Vec3 nrm;
+                if (rayCollider(*im, origin, d, t, nrm) && t <= best) {
+                    best = t;
+                    bestImpl = im;
+                    bestNormal = nrm;
+                }
+            };
+            if (const StaticChunk* c = chunkOf(proxy)) {
+                for (const Collider::Impl* im : c->items)
+                    if (rayBox(im->aabbMin, im->aabbMax, origin, inv, best) >= 0.f) consider(im);
+            } else {
+                consider(implOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)));
             }
             continue;
         }
@@ -904,14 +1109,12 @@ std::vector<RaycastHit> Physics::raycastAll(const Vec3& origin, const Vec3& dire
 
 namespace {
 
-struct SphereSweepCallback : btCollisionWorld::ConvexResultCallback {
+struct SphereSweepCallback : SweepResult {
     RayFilter filter;
     RaycastHit hit;
     bool found = false;
     explicit SphereSweepCallback(RayFilter f) : filter(f) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return filter.accepts(implOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)));
-    }
+    bool wants(const Collider::Impl* im) const override { return filter.accepts(im); }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         // A sphere that starts in a collider does not hit it (like a ray).
         if (r.m_hitFraction <= 0.f) return m_closestHitFraction;
@@ -925,6 +1128,74 @@ struct SphereSweepCallback : btCollisionWorld::ConvexResultCallback {
                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal);
         found = true;
         return r.m_hitFraction;
+    }
+};
+
+// Walks the broadphase along a sweep and tries the shape against what it passes.
+struct SweepWalker : btBroadphaseRayCallback {
+    Physics::World& w;
+    const btConvexShape* shape;
+    btTransform from, to;
+    SweepResult& result;
+    btVector3 castMin, castMax;
+    btScalar allowed = 0;  // Bullet's sweep allows no penetration unless asked
+
+    SweepWalker(Physics::World& world, const btConvexShape* s, const btTransform& f, const btTransform& t,
+                SweepResult& r, const btVector3& cmn, const btVector3& cmx)
+        : w(world), shape(s), from(f), to(t), result(r), castMin(cmn), castMax(cmx) {
+        const btVector3 unnormalized = to.getOrigin() - from.getOrigin();
+        const btVector3 dir = unnormalized.fuzzyZero() ? btVector3(0, 0, 0) : unnormalized.normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0.0;
+        }
+        m_lambda_max = dir.dot(unnormalized);
+    }
+
+    void query(btCollisionObject& o) {
+        btCollisionWorld::objectQuerySingle(shape, from, to, &o, o.getCollisionShape(), o.getWorldTransform(),
+                                            result, allowed);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (result.m_closestHitFraction == btScalar(0)) return false;
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (StaticChunk* c = chunkOf(o)) {
+            // The same test the tree makes of its nodes: the ray against the bounds grown by the
+            // shape's.
+            btVector3 bounds[2];
+            for (Collider::Impl* im : c->items) {
+                bounds[0] = toBt(im->aabbMin) - castMax;
+                bounds[1] = toBt(im->aabbMax) - castMin;
+                btScalar tmin = 1;
+                if (!btRayAabb2(from.getOrigin(), m_rayDirectionInverse, m_signs, bounds, tmin, 0, m_lambda_max))
+                    continue;
+                if (!result.wants(im)) continue;
+                query(queryObject(w, *im));
+                if (result.m_closestHitFraction == btScalar(0)) return false;
+            }
+            return true;
+        }
+        if (result.wants(implOf(o))) query(*o);
+        return true;
+    }
+};
+
+// Collects the colliders whose bounds meet a box.
+struct BoxWalker : btBroadphaseAabbCallback {
+    Vec3 mn, mx;
+    std::vector<Collider::Impl*>& out;
+    BoxWalker(const Vec3& a, const Vec3& b, std::vector<Collider::Impl*>& o) : mn(a), mx(b), out(o) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (StaticChunk* c = chunkOf(o)) {
+            for (Collider::Impl* im : c->items)
+                if (!glm::any(glm::lessThan(mx, im->aabbMin)) && !glm::any(glm::greaterThan(mn, im->aabbMax)))
+                    out.push_back(im);
+        } else if (Collider::Impl* im = implOf(o)) {
+            out.push_back(im);
+        }
+        return true;
     }
 };
 
@@ -953,6 +1224,29 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
 
 }  // namespace
 
+namespace physics_detail {
+
+void convexSweep(Physics::World& w, const btConvexShape* shape, const btTransform& from, const btTransform& to,
+                 SweepResult& result) {
+    // The bounds of the shape over its motion, as Bullet's own sweep works them out.
+    btVector3 linVel, angVel;
+    btTransformUtil::calculateVelocity(from, to, 1.f, linVel, angVel);
+    btTransform r;
+    r.setIdentity();
+    r.setRotation(from.getRotation());
+    btVector3 castMin, castMax;
+    shape->calculateTemporalAabb(r, btVector3(0, 0, 0), angVel, 1.f, castMin, castMax);
+    SweepWalker walker(w, shape, from, to, result, castMin, castMax);
+    w.broadphase.rayTest(from.getOrigin(), to.getOrigin(), walker, castMin, castMax);
+}
+
+void collidersInBox(Physics::World& w, const Vec3& mn, const Vec3& mx, std::vector<Collider::Impl*>& out) {
+    BoxWalker walker(mn, mx, out);
+    w.broadphase.aabbTest(toBt(mn), toBt(mx), walker);
+}
+
+}  // namespace physics_detail
+
 bool Physics::sphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit& hit,
                          float maxDistance, int layerMask) {
     syncAll(*this);
@@ -967,7 +1261,7 @@ bool Physics::sphereCast(const Vec3& origin, float radius, const Vec3& direction
     from.setOrigin(toBt(origin));
     to.setOrigin(toBt(origin + d * maxDistance));
     SphereSweepCallback cb(RayFilter{layerMask, false});
-    world->world.convexSweepTest(&sphere, from, to, cb);
+    convexSweep(*world, &sphere, from, to, cb);
     if (!cb.found) return false;
     hit = cb.hit;
     hit.distance = cb.m_closestHitFraction * maxDistance;
@@ -987,7 +1281,13 @@ std::vector<Collider*> Physics::overlapSphere(const Vec3& center, float radius, 
     probe.setCollisionShape(&sphere);
     probe.setWorldTransform(tr);
     OverlapCallback cb(RayFilter{layerMask, hitTriggers}, &probe, &out);
-    world->world.contactTest(&probe, cb);
+    // As Bullet's contact test, with the chunks looked into.
+    btVector3 mn, mx;
+    sphere.getAabb(tr, mn, mx);
+    std::vector<Collider::Impl*> near;
+    collidersInBox(*world, toVec(mn), toVec(mx), near);
+    for (Collider::Impl* im : near)
+        if (cb.filter.accepts(im)) world->world.contactPairTest(&probe, &queryObject(*world, *im), cb);
     probe.setCollisionShape(nullptr);
     return out;
 }

@@ -127,9 +127,13 @@ public:
     int collisionFlags() const { return flags_; }
 
 private:
+    friend class Physics;
     bool grounded_ = false;
     Vec3 velocity_{0};
     int flags_ = 0;
+    // Where the last move left the capsule, to notice teleports.
+    Vec3 moverEnd_{0};
+    bool moverEndValid_ = false;
 };
 
 // The collision world of the scene (Bullet used as a collision library).

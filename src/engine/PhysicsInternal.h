@@ -36,9 +36,16 @@ inline bool layerInMask(int layer, int mask) {
 
 }  // namespace physics_detail
 
+namespace physics_detail {
+struct StaticChunk;
+class ChunkContacts;
+}  // namespace physics_detail
+
 struct Collider::Impl {
     // Fields run from the widest to the narrowest so that a raft's many colliders carry no padding.
-    btCollisionObject object;
+    // Bullet's object: always for a moving collider; a static one has it only while something
+    // that listens touches it (a raft's thousands of resting boxes go without).
+    std::unique_ptr<btCollisionObject> object;
     Collider* owner = nullptr;
     Physics* physics = nullptr;  // set while registered
     // Boxes of one size share their shape (a raft is thousands of the same few boxes).
@@ -46,11 +53,10 @@ struct Collider::Impl {
     // Object that carries the Rigidbody this collider moves with (nullptr for static colliders;
     // a character controller's own object when no Rigidbody is above it). Compared only.
     const GameObject* body = nullptr;
-    size_t index = 0;  // in World::colliders
-    // Static colliders made in a bulk section wait here (index in World::pendingStatic) until
-    // its end or the next query puts them into Bullet together; kNotPending once they are in.
-    static constexpr size_t kNotPending = ~size_t(0);
-    size_t pendingSlot = kNotPending;
+    // Static colliders in the world stand in a chunk of the static store.
+    physics_detail::StaticChunk* chunk = nullptr;
+    uint32_t index = 0;      // in World::colliders
+    uint32_t chunkSlot = 0;  // in chunk->items
 
     // Synced world pose. Box: half extents. Sphere: dims.x radius. Capsule/controller: dims.x radius,
     // dims.y half the distance between the cap centres.
@@ -59,23 +65,45 @@ struct Collider::Impl {
     Vec3 dims{0};
     Vec3 aabbMin{0}, aabbMax{0};
     Vec3 shapeDims{-1};
-    // Character controllers: where the last move left the capsule, to notice teleports.
-    Vec3 moverEnd{0};
 
     uint32_t id = 0;
     int pairCount = 0;
     physics_detail::ShapeKind kind = physics_detail::ShapeKind::None;
     bool inWorld = false;
     bool isStatic = true;
-    bool madeInBulk = false;  // went straight into the tree of resting proxies
-    bool fresh = false;       // inserted since the last sync: fields may still be set after addComponent
-    bool moverEndValid = false;
+    bool listenedWhenStored = false;  // counted in its chunk's listeners
+    bool fresh = false;  // inserted since the last sync: fields may still be set after addComponent
 
     // True when the collider may be hit or raise events right now.
     bool live() const;
 };
 
 namespace physics_detail {
+
+// Static colliders stand in chunks of the world; each chunk is one proxy in the broadphase.
+// Ray casts, sweeps and overlap tests that meet a chunk look at its colliders, and a moving
+// collider that meets a chunk is paired with the colliders in it that it touches.
+constexpr float kChunkSize = 4.f;
+
+struct StaticChunk {
+    btCollisionObject object;  // stands for the chunk in the broadphase; marked by kChunkTag
+    std::vector<Collider::Impl*> items;
+    Vec3 mn{0}, mx{0};  // bounds of the items
+    uint64_t key = 0;
+    int listeners = 0;           // items whose object listens for events
+    bool dirty = false;          // waits in World::dirtyChunks
+    bool boundsStale = false;    // an item left or moved: recompute the bounds at the flush
+    bool rePair = false;         // gained listeners: pair again with what stands in it
+};
+
+constexpr int kChunkTag = 0x43484b;  // user index of a chunk's object
+
+inline StaticChunk* chunkOf(const btCollisionObject* o) {
+    return o->getUserIndex() == kChunkTag ? static_cast<StaticChunk*>(o->getUserPointer()) : nullptr;
+}
+inline StaticChunk* chunkOf(const btBroadphaseProxy* p) {
+    return chunkOf(static_cast<const btCollisionObject*>(p->m_clientObject));
+}
 
 // Leaves out pairs that no one would hear of: contacts and trigger events go only to the
 // components of each side's object and of the object it moves with, so when neither side has a
@@ -100,11 +128,17 @@ struct Physics::World {
     // The box shapes in use, by their half extents' bits.
     std::map<std::array<uint32_t, 3>, std::weak_ptr<btBoxShape>> boxes;
     size_t boxesPruneAt = 64;
-    std::vector<Collider::Impl*> pendingStatic;
+    std::unordered_map<uint64_t, std::unique_ptr<physics_detail::StaticChunk>> chunks;
+    std::vector<physics_detail::StaticChunk*> dirtyChunks;
+    // The pairs of a moving collider and a chunk, with the contacts inside them.
+    std::vector<physics_detail::ChunkContacts*> chunkContacts;
+    btBoxShape chunkShape{btVector3(0.5f, 0.5f, 0.5f)};
     int bulkDepth = 0;
     std::vector<Ref<Rigidbody>> bodies;
-    // Scratch object for overlap tests (never added to the world).
+    // Scratch objects for overlap tests and for the static colliders queries meet (never added
+    // to the world).
     btCollisionObject probe;
+    btCollisionObject scratch;
     uint32_t nextId = 1;
     uint32_t frame = 0;
     int insertedSinceOptimize = 0;
@@ -136,6 +170,19 @@ struct SweepHit {
     Vec3 normal{0};
     Collider::Impl* impl = nullptr;
 };
+
+// A convex sweep's result that also picks the colliders it looks at.
+struct SweepResult : btCollisionWorld::ConvexResultCallback {
+    virtual bool wants(const Collider::Impl* im) const = 0;
+};
+// Sweeps shape from..to through the world, chunks included, as Bullet's convexSweepTest does.
+void convexSweep(Physics::World& w, const btConvexShape* shape, const btTransform& from, const btTransform& to,
+                 SweepResult& result);
+// Colliders whose bounds meet the box, in the broadphase's order.
+void collidersInBox(Physics::World& w, const Vec3& mn, const Vec3& mx, std::vector<Collider::Impl*>& out);
+// The Bullet object to hand a query for a collider (a static one may borrow a scratch object,
+// good until the next call).
+btCollisionObject& queryObject(Physics::World& w, Collider::Impl& im);
 
 // Static or moving, and which body the collider moves with.
 void classify(Collider::Impl& impl);
