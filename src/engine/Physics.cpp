@@ -610,6 +610,20 @@ static void removeFromChunk(Physics::World& w, Collider::Impl& im) {
     markDirty(w, c);
 }
 
+namespace {
+
+// Tells the pair cache of the overlaps between one proxy and the leaves of a tree.
+struct PairsWith : btDbvt::ICollide {
+    btOverlappingPairCache* cache = nullptr;
+    btBroadphaseProxy* proxy = nullptr;
+    void Process(const btDbvtNode* leaf) override {
+        auto* other = static_cast<btBroadphaseProxy*>(leaf->data);
+        if (other != proxy) cache->addOverlappingPair(proxy, other);
+    }
+};
+
+}  // namespace
+
 // Brings the chunks that changed into the broadphase: new ones get a proxy, grown or shrunk ones
 // new bounds, empty ones leave.
 static void flushChunks(Physics::World& w) {
@@ -617,6 +631,7 @@ static void flushChunks(Physics::World& w) {
     std::vector<StaticChunk*> dirty;
     dirty.swap(w.dirtyChunks);
     btOverlappingPairCache* cache = w.broadphase.getOverlappingPairCache();
+    std::vector<StaticChunk*> fresh;
     for (StaticChunk* c : dirty) {
         c->dirty = false;
         btBroadphaseProxy* proxy = c->object.getBroadphaseHandle();
@@ -642,14 +657,83 @@ static void flushChunks(Physics::World& w) {
                 c->mx = glm::max(c->mx, im->aabbMax);
             }
         }
-        if (!proxy) {
-            proxy = w.broadphase.createProxy(toBt(c->mn), toBt(c->mx), BOX_SHAPE_PROXYTYPE, &c->object,
-                                             kStaticGroup, kStaticMask, &w.dispatcher);
-            c->object.setBroadphaseHandle(proxy);
-            ++w.insertedSinceOptimize;
-        } else if (toVec(proxy->m_aabbMin) != c->mn || toVec(proxy->m_aabbMax) != c->mx) {
+        if (!proxy)
+            fresh.push_back(c);
+        else if (toVec(proxy->m_aabbMin) != c->mn || toVec(proxy->m_aabbMax) != c->mx)
             w.broadphase.setAabb(proxy, toBt(c->mn), toBt(c->mx), &w.dispatcher);
+    }
+    constexpr size_t kBulk = 64;
+    if (fresh.size() < kBulk) {
+        for (StaticChunk* c : fresh) {
+            c->object.setBroadphaseHandle(w.broadphase.createProxy(toBt(c->mn), toBt(c->mx), BOX_SHAPE_PROXYTYPE,
+                                                                   &c->object, kStaticGroup, kStaticMask,
+                                                                   &w.dispatcher));
+            ++w.insertedSinceOptimize;
         }
+        return;
+    }
+    // A raft built or loaded in one go goes straight into the tree of resting proxies, which is
+    // then rebuilt once, instead of being inserted leaf by leaf (each insertion walks a tree that
+    // grows lopsided in grid order) and moved from the moving tree to the resting one over the
+    // next frames.
+    btDbvtBroadphase& bp = w.broadphase;
+    btDbvt& fixed = bp.m_sets[1];
+    std::vector<btDbvtNode*> nodes;
+    nodes.reserve(fresh.size() + 1);
+    if (fixed.m_root) nodes.push_back(fixed.m_root);
+    // Nodes and proxies are allocated as Bullet allocates its own, which frees them later.
+    auto newNode = []() { return new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode(); };
+    for (StaticChunk* c : fresh) {
+        const btVector3 mn = toBt(c->mn), mx = toBt(c->mx);
+        auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16))
+            btDbvtProxy(mn, mx, &c->object, kStaticGroup, kStaticMask);
+        proxy->m_uniqueId = ++bp.m_gid;
+        proxy->stage = btDbvtBroadphase::STAGECOUNT;
+        btDbvtNode* leaf = newNode();
+        leaf->volume = btDbvtVolume::FromMM(mn, mx);
+        leaf->parent = nullptr;
+        leaf->data = proxy;
+        leaf->childs[1] = nullptr;
+        proxy->leaf = leaf;
+        btDbvtProxy*& list = bp.m_stageRoots[btDbvtBroadphase::STAGECOUNT];
+        proxy->links[0] = nullptr;
+        proxy->links[1] = list;
+        if (list) list->links[0] = proxy;
+        list = proxy;
+        c->object.setBroadphaseHandle(proxy);
+        nodes.push_back(leaf);
+        ++fixed.m_leaves;
+    }
+    // A shallow tree over everything, then a top-down rebuild.
+    while (nodes.size() > 1) {
+        size_t out = 0;
+        for (size_t i = 0; i + 1 < nodes.size(); i += 2) {
+            btDbvtNode* n = newNode();
+            n->childs[0] = nodes[i];
+            n->childs[1] = nodes[i + 1];
+            nodes[i]->parent = nodes[i + 1]->parent = n;
+            Merge(nodes[i]->volume, nodes[i + 1]->volume, n->volume);
+            nodes[out++] = n;
+        }
+        if (nodes.size() % 2) nodes[out++] = nodes.back();
+        nodes.resize(out);
+    }
+    fixed.m_root = nodes[0];
+    fixed.m_root->parent = nullptr;
+    // Split all the way down: Bullet's default finishes groups of 128 bottom-up, which costs
+    // the cube of the group size.
+    fixed.optimizeTopDown(3);
+    bp.m_needcleanup = true;
+    // Moving colliders that rest among the new chunks pair with them now, as they would have on
+    // insertion.
+    PairsWith pw;
+    pw.cache = bp.getOverlappingPairCache();
+    for (Collider::Impl* m : w.colliders) {
+        if (m->isStatic || !m->inWorld || !m->object) continue;
+        auto* proxy = static_cast<btDbvtProxy*>(m->object->getBroadphaseHandle());
+        if (!proxy || !proxy->leaf) continue;
+        pw.proxy = proxy;
+        fixed.collideTV(fixed.m_root, proxy->leaf->volume, pw);
     }
 }
 
