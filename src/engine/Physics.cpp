@@ -1,12 +1,12 @@
 #include "engine/Physics.h"
 
+#include <LinearMath/btAabbUtil2.h>
+#include <LinearMath/btTransformUtil.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-
-#include <LinearMath/btAabbUtil2.h>
-#include <LinearMath/btTransformUtil.h>
 
 #include "engine/Engine.h"
 #include "engine/PhysicsInternal.h"
@@ -437,6 +437,10 @@ btCollisionObject& queryObject(Physics::World& w, Collider::Impl& im) {
     return w.scratch;
 }
 
+// Bounds tested before the exact shape are padded a little: a ray along the face two tiles
+// share must not slip between their bounds through rounding.
+const Vec3 kChunkPad(0.01f);
+
 static uint64_t chunkKey(const Collider::Impl& im) {
     const Vec3 c = 0.5f * (im.aabbMin + im.aabbMax) / kChunkSize;
     auto cell = [](float v) {
@@ -498,7 +502,7 @@ public:
     }
     ~ChunkContacts() override {
         for (Sub& s : subs_)
-            destroyAlgorithm(w_.dispatcher, s.algo);
+            release(s);
         auto& v = w_.chunkContacts;
         v.erase(std::find(v.begin(), v.end(), this));
     }
@@ -522,15 +526,19 @@ public:
                     if (!moverListens && !listens(*s)) continue;
                     subs_.push_back({s, nullptr, 0});
                     sub = &subs_.back();
+                    ++s->contactRefs;
                 }
                 // The older collider comes first, as the broadphase orders its pairs.
                 btCollisionObject& so = objectOf(*s);
                 btCollisionObject* a = &mover_;
                 btCollisionObject* b = &so;
                 if (s->id < m->id) std::swap(a, b);
-                btCollisionObjectWrapper wa(nullptr, a->getCollisionShape(), a, a->getWorldTransform(), -1, -1);
-                btCollisionObjectWrapper wb(nullptr, b->getCollisionShape(), b, b->getWorldTransform(), -1, -1);
-                if (!sub->algo) sub->algo = w_.dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+                btCollisionObjectWrapper wa(nullptr, a->getCollisionShape(), a, a->getWorldTransform(), -1,
+                                            -1);
+                btCollisionObjectWrapper wb(nullptr, b->getCollisionShape(), b, b->getWorldTransform(), -1,
+                                            -1);
+                if (!sub->algo)
+                    sub->algo = w_.dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
                 sub->seen = stamp_;
                 if (!sub->algo) continue;
                 btManifoldResult result(&wa, &wb);
@@ -542,7 +550,7 @@ public:
                 ++i;
                 continue;
             }
-            if (subs_[i].algo) destroyAlgorithm(w_.dispatcher, subs_[i].algo);
+            release(subs_[i]);
             subs_[i] = subs_.back();
             subs_.pop_back();
         }
@@ -551,7 +559,7 @@ public:
     void drop(const Collider::Impl* s) {
         for (size_t i = 0; i < subs_.size(); ++i)
             if (subs_[i].s == s) {
-                if (subs_[i].algo) destroyAlgorithm(w_.dispatcher, subs_[i].algo);
+                release(subs_[i]);
                 subs_[i] = subs_.back();
                 subs_.pop_back();
                 return;
@@ -581,6 +589,12 @@ private:
         btCollisionAlgorithmConstructionInfo ci;
         ci.m_dispatcher1 = &w.dispatcher;
         return ci;
+    }
+    // Ends one contact; a static collider that touches nothing any more gives up its object.
+    void release(Sub& sub) {
+        if (sub.algo) destroyAlgorithm(w_.dispatcher, sub.algo);
+        sub.algo = nullptr;
+        if (--sub.s->contactRefs == 0) sub.s->object.reset();
     }
     Sub* find(const Collider::Impl* s) {
         for (Sub& sub : subs_)
@@ -659,15 +673,15 @@ static void flushChunks(Physics::World& w) {
         }
         if (!proxy)
             fresh.push_back(c);
-        else if (toVec(proxy->m_aabbMin) != c->mn || toVec(proxy->m_aabbMax) != c->mx)
-            w.broadphase.setAabb(proxy, toBt(c->mn), toBt(c->mx), &w.dispatcher);
+        else if (toVec(proxy->m_aabbMin) != c->mn - kChunkPad || toVec(proxy->m_aabbMax) != c->mx + kChunkPad)
+            w.broadphase.setAabb(proxy, toBt(c->mn - kChunkPad), toBt(c->mx + kChunkPad), &w.dispatcher);
     }
     constexpr size_t kBulk = 64;
     if (fresh.size() < kBulk) {
         for (StaticChunk* c : fresh) {
-            c->object.setBroadphaseHandle(w.broadphase.createProxy(toBt(c->mn), toBt(c->mx), BOX_SHAPE_PROXYTYPE,
-                                                                   &c->object, kStaticGroup, kStaticMask,
-                                                                   &w.dispatcher));
+            c->object.setBroadphaseHandle(w.broadphase.createProxy(
+                toBt(c->mn - kChunkPad), toBt(c->mx + kChunkPad), BOX_SHAPE_PROXYTYPE, &c->object,
+                kStaticGroup, kStaticMask, &w.dispatcher));
             ++w.insertedSinceOptimize;
         }
         return;
@@ -684,7 +698,7 @@ static void flushChunks(Physics::World& w) {
     // Nodes and proxies are allocated as Bullet allocates its own, which frees them later.
     auto newNode = []() { return new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode(); };
     for (StaticChunk* c : fresh) {
-        const btVector3 mn = toBt(c->mn), mx = toBt(c->mx);
+        const btVector3 mn = toBt(c->mn - kChunkPad), mx = toBt(c->mx + kChunkPad);
         auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16))
             btDbvtProxy(mn, mx, &c->object, kStaticGroup, kStaticMask);
         proxy->m_uniqueId = ++bp.m_gid;
@@ -962,7 +976,8 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDisp
     Collider::Impl* m = implOf(&mover);
     if (!m || !m->physics) return;
     if (!pair.m_algorithm)
-        pair.m_algorithm = new (btAlignedAlloc(sizeof(ChunkContacts), 16)) ChunkContacts(*m->physics->world, c, mover);
+        pair.m_algorithm =
+            new (btAlignedAlloc(sizeof(ChunkContacts), 16)) ChunkContacts(*m->physics->world, c, mover);
     static_cast<ChunkContacts*>(pair.m_algorithm)->update(info);
 }
 
@@ -1135,7 +1150,8 @@ bool Physics::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit
             };
             if (const StaticChunk* c = chunkOf(proxy)) {
                 for (const Collider::Impl* im : c->items)
-                    if (rayBox(im->aabbMin, im->aabbMax, origin, inv, best) >= 0.f) consider(im);
+                    if (rayBox(im->aabbMin - kChunkPad, im->aabbMax + kChunkPad, origin, inv, best) >= 0.f)
+                        consider(im);
             } else {
                 consider(implOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)));
             }
@@ -1230,7 +1246,8 @@ struct SweepWalker : btBroadphaseRayCallback {
         const btVector3 unnormalized = to.getOrigin() - from.getOrigin();
         const btVector3 dir = unnormalized.fuzzyZero() ? btVector3(0, 0, 0) : unnormalized.normalized();
         for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            m_rayDirectionInverse[i] =
+                dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
             m_signs[i] = m_rayDirectionInverse[i] < 0.0;
         }
         m_lambda_max = dir.dot(unnormalized);
@@ -1249,10 +1266,11 @@ struct SweepWalker : btBroadphaseRayCallback {
             // shape's.
             btVector3 bounds[2];
             for (Collider::Impl* im : c->items) {
-                bounds[0] = toBt(im->aabbMin) - castMax;
-                bounds[1] = toBt(im->aabbMax) - castMin;
+                bounds[0] = toBt(im->aabbMin - kChunkPad) - castMax;
+                bounds[1] = toBt(im->aabbMax + kChunkPad) - castMin;
                 btScalar tmin = 1;
-                if (!btRayAabb2(from.getOrigin(), m_rayDirectionInverse, m_signs, bounds, tmin, 0, m_lambda_max))
+                if (!btRayAabb2(from.getOrigin(), m_rayDirectionInverse, m_signs, bounds, tmin, 0,
+                                m_lambda_max))
                     continue;
                 if (!result.wants(im)) continue;
                 query(queryObject(w, *im));
@@ -1274,7 +1292,8 @@ struct BoxWalker : btBroadphaseAabbCallback {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (StaticChunk* c = chunkOf(o)) {
             for (Collider::Impl* im : c->items)
-                if (!glm::any(glm::lessThan(mx, im->aabbMin)) && !glm::any(glm::greaterThan(mn, im->aabbMax)))
+                if (!glm::any(glm::lessThan(mx, im->aabbMin - kChunkPad)) &&
+                    !glm::any(glm::greaterThan(mn, im->aabbMax + kChunkPad)))
                     out.push_back(im);
         } else if (Collider::Impl* im = implOf(o)) {
             out.push_back(im);
@@ -1310,8 +1329,8 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
 
 namespace physics_detail {
 
-void convexSweep(Physics::World& w, const btConvexShape* shape, const btTransform& from, const btTransform& to,
-                 SweepResult& result) {
+void convexSweep(Physics::World& w, const btConvexShape* shape, const btTransform& from,
+                 const btTransform& to, SweepResult& result) {
     // The bounds of the shape over its motion, as Bullet's own sweep works them out.
     btVector3 linVel, angVel;
     btTransformUtil::calculateVelocity(from, to, 1.f, linVel, angVel);

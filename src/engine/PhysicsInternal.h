@@ -72,7 +72,8 @@ struct Collider::Impl {
     bool inWorld = false;
     bool isStatic = true;
     bool listenedWhenStored = false;  // counted in its chunk's listeners
-    bool fresh = false;  // inserted since the last sync: fields may still be set after addComponent
+    bool fresh = false;        // inserted since the last sync: fields may still be set after addComponent
+    uint16_t contactRefs = 0;  // a static collider's contacts with movers that hold its object
 
     // True when the collider may be hit or raise events right now.
     bool live() const;
@@ -90,10 +91,10 @@ struct StaticChunk {
     std::vector<Collider::Impl*> items;
     Vec3 mn{0}, mx{0};  // bounds of the items
     uint64_t key = 0;
-    int listeners = 0;           // items whose object listens for events
-    bool dirty = false;          // waits in World::dirtyChunks
-    bool boundsStale = false;    // an item left or moved: recompute the bounds at the flush
-    bool rePair = false;         // gained listeners: pair again with what stands in it
+    int listeners = 0;         // items whose object listens for events
+    bool dirty = false;        // waits in World::dirtyChunks
+    bool boundsStale = false;  // an item left or moved: recompute the bounds at the flush
+    bool rePair = false;       // gained listeners: pair again with what stands in it
 };
 
 constexpr int kChunkTag = 0x43484b;  // user index of a chunk's object
@@ -176,8 +177,8 @@ struct SweepResult : btCollisionWorld::ConvexResultCallback {
     virtual bool wants(const Collider::Impl* im) const = 0;
 };
 // Sweeps shape from..to through the world, chunks included, as Bullet's convexSweepTest does.
-void convexSweep(Physics::World& w, const btConvexShape* shape, const btTransform& from, const btTransform& to,
-                 SweepResult& result);
+void convexSweep(Physics::World& w, const btConvexShape* shape, const btTransform& from,
+                 const btTransform& to, SweepResult& result);
 // Colliders whose bounds meet the box, in the broadphase's order.
 void collidersInBox(Physics::World& w, const Vec3& mn, const Vec3& mx, std::vector<Collider::Impl*>& out);
 // The Bullet object to hand a query for a collider (a static one may borrow a scratch object,

@@ -622,4 +622,40 @@ TEST_F(PhysicsTest, StaticsMadeInOneGoAreFoundLikeOthersAndMeetWhatRestsAmongThe
     EXPECT_EQ(eng.physics.broadphasePairCount(), 0u);
 }
 
+TEST_F(PhysicsTest, StaticThatStartsListeningHearsOfAMoverBesideItAndFollowsItsObjectFar) {
+    GameObject* raft = eng.scene.createObject("raft");
+    for (int x = 0; x < 8; ++x)
+        for (int z = 0; z < 8; ++z)
+            box("tile", {float(x), 0, float(z)}, {1, 0.2f, 1}, &raft->transform());
+    GameObject* post = box("post", {3, 0, 3});
+    // Straight down a seam between two tiles, a corner of four, and the raft's very edge: the deck
+    // is there (bounds meeting exactly at a face must not let a ray slip through by rounding).
+    RaycastHit seam;
+    for (const Vec3& at : {Vec3(0.5f, 5, 2), Vec3(5.5f, 5, 5.5f), Vec3(2, 5, -0.5f), Vec3(7.5f, 5, 7.5f),
+                           Vec3(-0.5f, 5, 3.5f)}) {
+        ASSERT_TRUE(eng.physics.raycast(at, {0, -1, 0}, seam, 10.f)) << at.x << " " << at.z;
+        EXPECT_NEAR(seam.distance, 4.9f, 1e-4f);
+    }
+    // Resting on the post, heard by no one: no pair, no events.
+    mover("ball", {3, 0.7f, 3});
+    eng.step(kDt);
+    EXPECT_EQ(eng.physics.broadphasePairCount(), 0u);
+    // The post starts listening while the ball already touches it.
+    auto* log = post->addComponent<EventLog>();
+    eng.step(kDt);
+    EXPECT_EQ(log->lines, std::vector<std::string>{"contact ball"});
+    RaycastHit h;
+    ASSERT_TRUE(eng.physics.raycast({3.2f, 5, 3.2f}, {0, -1, 0}, h, 10.f));
+    EXPECT_EQ(h.gameObject, post);
+    // Moved far off the raft, it is found where it now stands and no longer where it stood.
+    post->transform().setPosition({40, 0, 40});
+    ASSERT_TRUE(eng.physics.raycast({3.2f, 5, 3.2f}, {0, -1, 0}, h, 10.f));
+    EXPECT_EQ(h.gameObject->name, "tile");
+    ASSERT_TRUE(eng.physics.raycast({40.2f, 5, 40.2f}, {0, -1, 0}, h, 10.f));
+    EXPECT_EQ(h.gameObject, post);
+    EXPECT_NEAR(h.distance, 4.5f, 1e-4f);
+    eng.step(kDt);
+    EXPECT_EQ(eng.physics.broadphasePairCount(), 0u);
+}
+
 }  // namespace
