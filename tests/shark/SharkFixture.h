@@ -33,7 +33,6 @@ protected:
     float runUntil(const std::function<bool()>& pred, float limitSeconds) {
         float t = 0.f;
         while (!pred()) {
-            if (int(t * 60) % 30 == 0) { Vec3 p = playerPos(); Vec3 q = shark().transform()->position(); fprintf(stderr, "t=%.2f player %.3f %.3f %.3f water=%d shark %.2f %.2f %.2f tasks=%zu\n", t, p.x, p.y, p.z, (int)PlayerMovement::Singleton->isInWater(), q.x, q.y, q.z, shark().tasks.size()); }
             if (t > limitSeconds) return -1.f;
             frames(1, kDt);
             t += kDt;
