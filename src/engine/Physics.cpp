@@ -442,7 +442,9 @@ btCollisionObject& queryObject(Physics::World& w, Collider::Impl& im) {
 const Vec3 kChunkPad(0.01f);
 
 static uint64_t chunkKey(const Collider::Impl& im) {
-    const Vec3 c = 0.5f * (im.aabbMin + im.aabbMax) / kChunkSize;
+    // Shifted half a unit up, a chunk holds two whole storeys of a raft (a floor's boxes sit just
+    // below and above its deck, its walls above).
+    const Vec3 c = (0.5f * (im.aabbMin + im.aabbMax) + Vec3(0, 0.5f, 0)) / kChunkSize;
     auto cell = [](float v) {
         const float f = std::floor(std::clamp(v, -1e6f, 1e6f));
         return static_cast<uint64_t>(static_cast<uint32_t>(static_cast<int32_t>(f)) & 0x1fffffu);
@@ -462,10 +464,6 @@ static void addToChunk(Physics::World& w, Collider::Impl& im) {
     if (!slot) {
         slot = std::make_unique<StaticChunk>();
         slot->key = key;
-        slot->object.setUserPointer(slot.get());
-        slot->object.setUserIndex(kChunkTag);
-        slot->object.setCollisionShape(&w.chunkShape);
-        slot->object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
     }
     StaticChunk& c = *slot;
     if (c.items.empty() && !c.boundsStale) {
@@ -479,7 +477,7 @@ static void addToChunk(Physics::World& w, Collider::Impl& im) {
     im.chunkSlot = static_cast<uint32_t>(c.items.size());
     c.items.push_back(&im);
     im.listenedWhenStored = listens(im);
-    if (im.listenedWhenStored && c.listeners++ == 0 && c.object.getBroadphaseHandle()) c.rePair = true;
+    if (im.listenedWhenStored && c.listeners++ == 0 && c.proxy) c.rePair = true;
     markDirty(w, c);
 }
 
@@ -648,12 +646,12 @@ static void flushChunks(Physics::World& w) {
     std::vector<StaticChunk*> fresh;
     for (StaticChunk* c : dirty) {
         c->dirty = false;
-        btBroadphaseProxy* proxy = c->object.getBroadphaseHandle();
+        btBroadphaseProxy* proxy = c->proxy;
         if (c->items.empty() || c->rePair) {
             if (proxy) {
                 cache->cleanProxyFromPairs(proxy, &w.dispatcher);
                 w.broadphase.destroyProxy(proxy, &w.dispatcher);
-                c->object.setBroadphaseHandle(nullptr);
+                c->proxy = nullptr;
                 proxy = nullptr;
             }
             c->rePair = false;
@@ -679,9 +677,9 @@ static void flushChunks(Physics::World& w) {
     constexpr size_t kBulk = 64;
     if (fresh.size() < kBulk) {
         for (StaticChunk* c : fresh) {
-            c->object.setBroadphaseHandle(w.broadphase.createProxy(
-                toBt(c->mn - kChunkPad), toBt(c->mx + kChunkPad), BOX_SHAPE_PROXYTYPE, &c->object,
-                kStaticGroup, kStaticMask, &w.dispatcher));
+            c->proxy = w.broadphase.createProxy(toBt(c->mn - kChunkPad), toBt(c->mx + kChunkPad),
+                                                BOX_SHAPE_PROXYTYPE, c->client(), kStaticGroup, kStaticMask,
+                                                &w.dispatcher);
             ++w.insertedSinceOptimize;
         }
         return;
@@ -700,7 +698,7 @@ static void flushChunks(Physics::World& w) {
     for (StaticChunk* c : fresh) {
         const btVector3 mn = toBt(c->mn - kChunkPad), mx = toBt(c->mx + kChunkPad);
         auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16))
-            btDbvtProxy(mn, mx, &c->object, kStaticGroup, kStaticMask);
+            btDbvtProxy(mn, mx, c->client(), kStaticGroup, kStaticMask);
         proxy->m_uniqueId = ++bp.m_gid;
         proxy->stage = btDbvtBroadphase::STAGECOUNT;
         btDbvtNode* leaf = newNode();
@@ -714,7 +712,7 @@ static void flushChunks(Physics::World& w) {
         proxy->links[1] = list;
         if (list) list->links[0] = proxy;
         list = proxy;
-        c->object.setBroadphaseHandle(proxy);
+        c->proxy = proxy;
         nodes.push_back(leaf);
         ++fixed.m_leaves;
     }
@@ -962,10 +960,10 @@ bool useBulletAllocator() {
 
 // Pairs with a chunk are worked out collider by collider; the rest as Bullet does.
 void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+    StaticChunk* c0 = chunkOf(pair.m_pProxy0);
+    StaticChunk* c1 = chunkOf(pair.m_pProxy1);
     auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-    StaticChunk* c0 = chunkOf(o0);
-    StaticChunk* c1 = chunkOf(o1);
     if (!c0 && !c1) {
         btCollisionDispatcher::defaultNearCallback(pair, d, info);
         return;
@@ -1261,7 +1259,7 @@ struct SweepWalker : btBroadphaseRayCallback {
     bool process(const btBroadphaseProxy* proxy) override {
         if (result.m_closestHitFraction == btScalar(0)) return false;
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (StaticChunk* c = chunkOf(o)) {
+        if (StaticChunk* c = chunkOf(proxy)) {
             // The same test the tree makes of its nodes: the ray against the bounds grown by the
             // shape's.
             btVector3 bounds[2];
@@ -1289,13 +1287,13 @@ struct BoxWalker : btBroadphaseAabbCallback {
     std::vector<Collider::Impl*>& out;
     BoxWalker(const Vec3& a, const Vec3& b, std::vector<Collider::Impl*>& o) : mn(a), mx(b), out(o) {}
     bool process(const btBroadphaseProxy* proxy) override {
-        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (StaticChunk* c = chunkOf(o)) {
+        if (StaticChunk* c = chunkOf(proxy)) {
             for (Collider::Impl* im : c->items)
                 if (!glm::any(glm::lessThan(mx, im->aabbMin - kChunkPad)) &&
                     !glm::any(glm::greaterThan(mn, im->aabbMax + kChunkPad)))
                     out.push_back(im);
-        } else if (Collider::Impl* im = implOf(o)) {
+        } else if (Collider::Impl* im =
+                       implOf(static_cast<const btCollisionObject*>(proxy->m_clientObject))) {
             out.push_back(im);
         }
         return true;

@@ -87,23 +87,26 @@ namespace physics_detail {
 constexpr float kChunkSize = 4.f;
 
 struct StaticChunk {
-    btCollisionObject object;  // stands for the chunk in the broadphase; marked by kChunkTag
     std::vector<Collider::Impl*> items;
-    Vec3 mn{0}, mx{0};  // bounds of the items
+    btBroadphaseProxy* proxy = nullptr;  // its client object is the chunk, marked (see chunkOf)
+    Vec3 mn{0}, mx{0};                   // bounds of the items
     uint64_t key = 0;
     int listeners = 0;         // items whose object listens for events
     bool dirty = false;        // waits in World::dirtyChunks
     bool boundsStale = false;  // an item left or moved: recompute the bounds at the flush
     bool rePair = false;       // gained listeners: pair again with what stands in it
+
+    // What a chunk's proxy carries as its client object: the chunk's address with the low bit
+    // set, where every other proxy carries a collider's Bullet object.
+    void* client() { return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(this) | 1u); }
 };
 
-constexpr int kChunkTag = 0x43484b;  // user index of a chunk's object
-
-inline StaticChunk* chunkOf(const btCollisionObject* o) {
-    return o->getUserIndex() == kChunkTag ? static_cast<StaticChunk*>(o->getUserPointer()) : nullptr;
+inline StaticChunk* chunkOf(const void* client) {
+    const auto v = reinterpret_cast<uintptr_t>(client);
+    return v & 1u ? reinterpret_cast<StaticChunk*>(v & ~uintptr_t(1)) : nullptr;
 }
 inline StaticChunk* chunkOf(const btBroadphaseProxy* p) {
-    return chunkOf(static_cast<const btCollisionObject*>(p->m_clientObject));
+    return chunkOf(p->m_clientObject);
 }
 
 // Leaves out pairs that no one would hear of: contacts and trigger events go only to the
@@ -133,7 +136,6 @@ struct Physics::World {
     std::vector<physics_detail::StaticChunk*> dirtyChunks;
     // The pairs of a moving collider and a chunk, with the contacts inside them.
     std::vector<physics_detail::ChunkContacts*> chunkContacts;
-    btBoxShape chunkShape{btVector3(0.5f, 0.5f, 0.5f)};
     int bulkDepth = 0;
     std::vector<Ref<Rigidbody>> bodies;
     // Scratch objects for overlap tests and for the static colliders queries meet (never added
