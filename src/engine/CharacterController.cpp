@@ -324,7 +324,7 @@ int CharacterController::move(const Vec3& motion) {
     m.cc = this;
     m.self = impl.get();
     m.root = transform();
-    m.shape = static_cast<btCapsuleShape*>(impl->shape.get());
+    m.shape = static_cast<btCapsuleShape*>(impl->shapePtr());
     m.radius = impl->dims.x;
     m.halfSeg = impl->dims.y;
     m.skin = std::max(skinWidth, 1e-3f);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "engine/Engine.h"
 #include "engine/PhysicsInternal.h"
@@ -359,41 +360,78 @@ void classify(Collider::Impl& im) {
     im.isStatic = im.body == nullptr;
 }
 
-static std::shared_ptr<btBoxShape> boxShape(Physics::World& w, const Vec3& d) {
-    std::array<uint32_t, 3> key{};
-    std::memcpy(key.data(), &d, sizeof key);
-    std::weak_ptr<btBoxShape>& slot = w.boxes[key];
-    if (auto box = slot.lock()) return box;
-    auto box = std::make_shared<btBoxShape>(toBt(d));
-    // Bullet rounds box corners by the margin; keep it small and within thin boxes.
-    box->setMargin(std::min(0.02f, 0.5f * std::min({d.x, d.y, d.z})));
-    slot = box;
-    if (w.boxes.size() >= w.boxesPruneAt) {
-        std::erase_if(w.boxes, [](const auto& e) { return e.second.expired(); });
-        w.boxesPruneAt = std::max<size_t>(64, w.boxes.size() * 2);
-    }
-    return box;
+// What a shape is made from: a box's half extents (no thinner than a millimetre, so boxes that
+// differ below that share one), a sphere's or a capsule's dims as they are.
+static Vec3 shapeDimsOf(const Collider::Impl& im) {
+    return im.kind == ShapeKind::Box ? glm::max(im.dims, Vec3(1e-3f)) : im.dims;
 }
 
-static void rebuildShape(Physics::World& w, Collider::Impl& im) {
+namespace {
+
+// The box shapes in use, by their half extents' bits. Shapes are never changed once made, so one
+// box serves the colliders of every world in the process.
+struct BoxCache {
+    std::mutex mutex;
+    std::map<std::array<uint32_t, 3>, ShapeRef*> boxes;
+};
+BoxCache& boxCache() {
+    static auto* cache = new BoxCache;  // left to the end of the process, after every collider
+    return *cache;
+}
+std::array<uint32_t, 3> boxKey(const Vec3& d) {
+    std::array<uint32_t, 3> key{};
+    std::memcpy(key.data(), &d, sizeof key);
+    return key;
+}
+
+}  // namespace
+
+static ShapeRef* boxShape(const Vec3& d) {
+    BoxCache& c = boxCache();
+    std::lock_guard lock(c.mutex);
+    ShapeRef*& slot = c.boxes[boxKey(d)];
+    if (!slot) {
+        auto box = std::make_unique<btBoxShape>(toBt(d));
+        // Bullet rounds box corners by the margin; keep it small and within thin boxes.
+        box->setMargin(std::min(0.02f, 0.5f * std::min({d.x, d.y, d.z})));
+        slot = new ShapeRef{std::move(box), d, 0, true};
+    }
+    ++slot->users;
+    return slot;
+}
+
+void releaseShape(ShapeRef* s) {
+    if (!s) return;
+    if (s->shared) {
+        BoxCache& c = boxCache();
+        std::lock_guard lock(c.mutex);
+        if (--s->users > 0) return;
+        c.boxes.erase(boxKey(s->made));
+    }
+    delete s;
+}
+
+static void rebuildShape(Physics::World& /*w*/, Collider::Impl& im) {
     const Vec3 d = glm::max(im.dims, Vec3(1e-3f));
+    ShapeRef* old = im.shape;
     switch (im.kind) {
         case ShapeKind::Box:
-            im.shape = boxShape(w, d);
+            im.shape = boxShape(d);
             break;
         case ShapeKind::Sphere:
-            im.shape = std::make_shared<btSphereShape>(d.x);
+            im.shape = new ShapeRef{std::make_unique<btSphereShape>(d.x), im.dims, 1, false};
             break;
         case ShapeKind::Capsule:
         case ShapeKind::Controller:
-            im.shape = std::make_shared<btCapsuleShape>(d.x, 2.f * std::max(im.dims.y, 0.f));
+            im.shape = new ShapeRef{std::make_unique<btCapsuleShape>(d.x, 2.f * std::max(im.dims.y, 0.f)),
+                                    im.dims, 1, false};
             break;
         case ShapeKind::None:
-            im.shape.reset();
+            im.shape = nullptr;
             break;
     }
-    im.shapeDims = im.dims;
-    if (im.object) im.object->setCollisionShape(im.shape.get());
+    releaseShape(old);
+    if (im.object) im.object->setCollisionShape(im.shapePtr());
 }
 
 static btTransform poseOf(const Collider::Impl& im) {
@@ -407,7 +445,7 @@ static void place(Collider::Impl& im) {
     const btTransform tr = poseOf(im);
     if (im.object) im.object->setWorldTransform(tr);
     btVector3 mn, mx;
-    im.shape->getAabb(tr, mn, mx);
+    im.shapePtr()->getAabb(tr, mn, mx);
     im.aabbMin = toVec(mn);
     im.aabbMax = toVec(mx);
 }
@@ -419,7 +457,7 @@ btCollisionObject& objectOf(Collider::Impl& im) {
     if (!im.object) {
         im.object = std::make_unique<btCollisionObject>();
         im.object->setUserPointer(&im);
-        im.object->setCollisionShape(im.shape.get());
+        im.object->setCollisionShape(im.shapePtr());
         im.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
         im.object->setWorldTransform(poseOf(im));
     }
@@ -431,7 +469,7 @@ btCollisionObject& objectOf(Collider::Impl& im) {
 btCollisionObject& queryObject(Physics::World& w, Collider::Impl& im) {
     if (im.object) return *im.object;
     w.scratch.setUserPointer(&im);
-    w.scratch.setCollisionShape(im.shape.get());
+    w.scratch.setCollisionShape(im.shapePtr());
     w.scratch.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
     w.scratch.setWorldTransform(poseOf(im));
     return w.scratch;
@@ -776,7 +814,8 @@ void resync(Physics::World& w, Collider::Impl& im, bool full) {
     const bool wasStatic = im.isStatic;
     classify(im);
     readPose(im);
-    const bool shapeDiffers = glm::any(glm::greaterThan(glm::abs(im.dims - im.shapeDims), Vec3(1e-6f)));
+    const bool shapeDiffers =
+        !im.shape || glm::any(glm::greaterThan(glm::abs(shapeDimsOf(im) - im.shape->made), Vec3(1e-6f)));
     if (wasStatic != im.isStatic || shapeDiffers || full) {
         // Re-inserting keeps Bullet's proxy and pair state consistent; our own pair records stay.
         pullOut(w, im);

@@ -39,6 +39,17 @@ inline bool layerInMask(int layer, int mask) {
 namespace physics_detail {
 struct StaticChunk;
 class ChunkContacts;
+
+// A collision shape with the dimensions it was made for (see shapeDimsOf). Boxes of one size
+// share one (a raft is thousands of the same few boxes), counted by users; the others have one
+// each.
+struct ShapeRef {
+    std::unique_ptr<btConvexInternalShape> shape;
+    Vec3 made{0};
+    uint32_t users = 0;
+    bool shared = false;
+};
+void releaseShape(ShapeRef* s);
 }  // namespace physics_detail
 
 struct Collider::Impl {
@@ -48,8 +59,7 @@ struct Collider::Impl {
     std::unique_ptr<btCollisionObject> object;
     Collider* owner = nullptr;
     Physics* physics = nullptr;  // set while registered
-    // Boxes of one size share their shape (a raft is thousands of the same few boxes).
-    std::shared_ptr<btConvexInternalShape> shape;
+    physics_detail::ShapeRef* shape = nullptr;
     // Object that carries the Rigidbody this collider moves with (nullptr for static colliders;
     // a character controller's own object when no Rigidbody is above it). Compared only.
     const GameObject* body = nullptr;
@@ -64,7 +74,6 @@ struct Collider::Impl {
     Vec3 pos{0};
     Vec3 dims{0};
     Vec3 aabbMin{0}, aabbMax{0};
-    Vec3 shapeDims{-1};
 
     uint32_t id = 0;
     int pairCount = 0;
@@ -75,6 +84,12 @@ struct Collider::Impl {
     bool fresh = false;        // inserted since the last sync: fields may still be set after addComponent
     uint16_t contactRefs = 0;  // a static collider's contacts with movers that hold its object
 
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() { physics_detail::releaseShape(shape); }
+
+    btConvexInternalShape* shapePtr() const { return shape ? shape->shape.get() : nullptr; }
     // True when the collider may be hit or raise events right now.
     bool live() const;
 };
@@ -129,9 +144,6 @@ struct Physics::World {
 
     std::vector<Collider::Impl*> colliders;
     std::vector<Collider::Impl*> fresh;
-    // The box shapes in use, by their half extents' bits.
-    std::map<std::array<uint32_t, 3>, std::weak_ptr<btBoxShape>> boxes;
-    size_t boxesPruneAt = 64;
     std::unordered_map<uint64_t, std::unique_ptr<physics_detail::StaticChunk>> chunks;
     std::vector<physics_detail::StaticChunk*> dirtyChunks;
     // The pairs of a moving collider and a chunk, with the contacts inside them.
