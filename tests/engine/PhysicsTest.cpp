@@ -323,6 +323,31 @@ TEST_F(PhysicsTest, DestroyedAndInstantiatedObjectsComeAndGo) {
     EXPECT_EQ(h.gameObject->name, "b");
 }
 
+TEST_F(PhysicsTest, BoxesOfOneSizeStayApartWhenOneIsResizedOrGoes) {
+    GameObject* a = box("a", {0, 0, 5});
+    GameObject* b = box("b", {3, 0, 5});
+    box("c", {6, 0, 5});
+    auto along = [&](float x) {
+        RaycastHit h;
+        return eng.physics.raycast({x, 0, 0}, {0, 0, 1}, h, 20.f) ? h.distance : -1.f;
+    };
+    auto* ac = a->getComponent<BoxCollider>();
+    ac->size = {1, 1, 3};
+    ac->shapeChanged();
+    EXPECT_NEAR(along(0), 3.5f, 1e-4f);
+    EXPECT_NEAR(along(3), 4.5f, 1e-4f);
+    // The last of the old size going leaves the others theirs.
+    eng.scene.destroy(b);
+    eng.step(kDt);
+    EXPECT_NEAR(along(6), 4.5f, 1e-4f);
+    box("d", {9, 0, 5});
+    EXPECT_NEAR(along(9), 4.5f, 1e-4f);
+    ac->size = {1, 1, 1};
+    ac->shapeChanged();
+    EXPECT_NEAR(along(0), 4.5f, 1e-4f);
+    EXPECT_NEAR(along(6), 4.5f, 1e-4f);
+}
+
 TEST_F(PhysicsTest, SphereCastAndOverlapSphere) {
     box("wall", {0, 0, 5});
     box("side", {3, 0, 0});
