@@ -327,9 +327,10 @@ TEST_F(PhysicsTest, BoxesOfOneSizeStayApartWhenOneIsResizedOrGoes) {
     GameObject* a = box("a", {0, 0, 5});
     GameObject* b = box("b", {3, 0, 5});
     box("c", {6, 0, 5});
+    // Swept, so that Bullet's own shapes are what is met.
     auto along = [&](float x) {
         RaycastHit h;
-        return eng.physics.raycast({x, 0, 0}, {0, 0, 1}, h, 20.f) ? h.distance : -1.f;
+        return eng.physics.sphereCast({x, 0, 0}, 0.1f, {0, 0, 1}, h, 20.f) ? h.distance + 0.1f : -1.f;
     };
     auto* ac = a->getComponent<BoxCollider>();
     ac->size = {1, 1, 3};
