@@ -411,7 +411,7 @@ void releaseShape(ShapeRef* s) {
     delete s;
 }
 
-static void rebuildShape(Physics::World& /*w*/, Collider::Impl& im) {
+static void rebuildShape(Collider::Impl& im) {
     const Vec3 d = glm::max(im.dims, Vec3(1e-3f));
     ShapeRef* old = im.shape;
     switch (im.kind) {
@@ -820,7 +820,7 @@ void resync(Physics::World& w, Collider::Impl& im, bool full) {
         // Re-inserting keeps Bullet's proxy and pair state consistent; our own pair records stay.
         pullOut(w, im);
         im.inWorld = false;
-        if (shapeDiffers || !im.shape) rebuildShape(w, im);
+        if (shapeDiffers || !im.shape) rebuildShape(im);
         putIn(w, im);
         return;
     }
@@ -880,7 +880,7 @@ static void enableCollider(Physics::World& w, Collider* c) {
     if (im.inWorld || im.kind == ShapeKind::None || !c->isActiveAndEnabled()) return;
     classify(im);
     readPose(im);
-    rebuildShape(w, im);
+    rebuildShape(im);
     putIn(w, im);
     if (!im.fresh) {
         im.fresh = true;
