@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/Tag.h"
 #include "engine/Transform.h"
 
 class Scene;
@@ -17,7 +18,7 @@ public:
     ~GameObject();
 
     std::string name;
-    std::string tag;
+    Tag tag;
 
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
@@ -89,10 +90,6 @@ public:
     // Scene bookkeeping; not for game code.
     void onTransformChanged();
     void onParentChanged();
-    int colliderCount = 0;
-    // Components here that hear of trigger and contact events.
-    int eventListeners = 0;
-    bool queuedMove = false;
 
 private:
     friend class Scene;
@@ -111,17 +108,27 @@ private:
     // Recomputes the cached hierarchy state of this object and its subtree.
     void refreshActive();
 
-    Scene* scene_;
-    Transform transform_;
-    int layer_ = 0;
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = true;  // activeSelf_ of this object and every ancestor
-    bool pendingDestroy_ = false;
-    std::vector<std::unique_ptr<Component>> components_;
     void markDead() {
         alive_ = false;
         if (life_) life_->alive = false;
     }
-    bool alive_ = true;
+    // Words first, then the small fields packed together: a raft holds two of these per floor.
+    Scene* scene_;
+    Transform transform_;
+    std::vector<std::unique_ptr<Component>> components_;
     mutable std::shared_ptr<Life> life_;
+    int layer_ = 0;
+
+public:
+    // Scene bookkeeping; not for game code.
+    int colliderCount = 0;
+    // Components here that hear of trigger and contact events.
+    int eventListeners = 0;
+    bool queuedMove = false;
+
+private:
+    bool activeSelf_ : 1 = true;
+    bool activeInHierarchy_ : 1 = true;  // activeSelf_ of this object and every ancestor
+    bool pendingDestroy_ : 1 = false;
+    bool alive_ : 1 = true;
 };
