@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ public:
     const Transform& transform() const { return transform_; }
     Scene* scene() const { return scene_; }
     int layer() const { return layer_; }
-    void setLayer(int l) { layer_ = l; }
+    void setLayer(int l) { layer_ = static_cast<int8_t>(l); }
     // Sets the layer on this object and every descendant.
     void setLayerRecursively(int l);
 
@@ -117,16 +118,16 @@ private:
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
     mutable std::shared_ptr<Life> life_;
-    int layer_ = 0;
 
 public:
-    // Scene bookkeeping; not for game code.
-    int colliderCount = 0;
+    // Scene bookkeeping; not for game code. An object carries a few colliders and listeners.
+    int16_t colliderCount = 0;
     // Components here that hear of trigger and contact events.
-    int eventListeners = 0;
+    int16_t eventListeners = 0;
     bool queuedMove = false;
 
 private:
+    int8_t layer_ = 0;  // layers are 0..31 (see layerBit)
     bool activeSelf_ : 1 = true;
     bool activeInHierarchy_ : 1 = true;  // activeSelf_ of this object and every ancestor
     bool pendingDestroy_ : 1 = false;
