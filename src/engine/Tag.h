@@ -22,9 +22,9 @@ public:
 
     // The same name is the same pointer.
     friend bool operator==(const Tag& a, const Tag& b) { return a.name_ == b.name_; }
-    friend bool operator==(const Tag& a, std::string_view b) { return a.str() == b; }
-    friend bool operator==(const Tag& a, const std::string& b) { return a.str() == b; }
-    friend bool operator==(const Tag& a, const char* b) { return a.str() == b; }
+    friend bool operator==(const Tag& a, std::string_view b) { return a.name_ ? *a.name_ == b : b.empty(); }
+    friend bool operator==(const Tag& a, const std::string& b) { return a == std::string_view(b); }
+    friend bool operator==(const Tag& a, const char* b) { return a == std::string_view(b); }
     friend std::ostream& operator<<(std::ostream& os, const Tag& t);
 
 private:

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/EngineFixture.h"
@@ -270,4 +271,19 @@ TEST_F(DrawListTest, RenderersJoinAndLeaveTheirOwnEnginesListWhicheverIsCurrent)
     for (MeshRenderer* r : eng().render.renderers)
         EXPECT_EQ(r, nullptr);
     EXPECT_EQ(other.render.renderers, std::vector<MeshRenderer*>{theirs});
+}
+
+// A tag is a pointer to one shared copy of its name, whatever it was made from, and compares like
+// that name; no tag is the empty name.
+TEST(TagTest, ComparesLikeTheNameItHolds) {
+    const Tag literal = "Items", owned = std::string("Items"), viewed = std::string_view("Items"), none;
+    EXPECT_TRUE(literal == owned && owned == viewed);
+    EXPECT_EQ(literal.str(), "Items");
+    for (const char* other : {"Item", "Items2", "items", ""})
+        EXPECT_NE(literal, other) << other;
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none, "");
+    EXPECT_EQ(Tag(""), none);
+    EXPECT_NE(none, "Items");
+    EXPECT_NE(none, literal);
 }
