@@ -72,19 +72,21 @@ public:
 private:
     friend class GameObject;
     friend class Scene;
-    GameObject* owner_ = nullptr;
-    bool enabled_ = true;
-    bool awoken_ = false;
-    bool started_ = false;
-    bool enabledCalled_ = false;
-    bool pendingDestroy_ = false;
-    uint8_t takenCalls_ = TakesAll;
     void markDead() {
         alive_ = false;
         if (life_) life_->alive = false;
     }
-    bool alive_ = true;
+    GameObject* owner_ = nullptr;
     mutable std::shared_ptr<Life> life_;
+    // The state packed into the last two bytes: a derived class's first small fields fill the
+    // rest of the word instead of a word of their own (a raft holds a few of these per element).
+    bool enabled_ : 1 = true;
+    bool awoken_ : 1 = false;
+    bool started_ : 1 = false;
+    bool enabledCalled_ : 1 = false;
+    bool pendingDestroy_ : 1 = false;
+    bool alive_ : 1 = true;
+    uint8_t takenCalls_ = TakesAll;
 };
 
 // Derive from ComponentT<Me> (or ComponentT<Me, SomeBase>) to get clone() for free.

@@ -20,6 +20,7 @@ void Engine::resetStatics() {
 
 Engine::Engine(const Options& opt) : options(opt), random(opt.seed) {
     current_ = this;
+    scene.setRenderSettings(&render);
     log.setVerbose(opt.verbose);
     paths.dataDir = opt.dataDir;
     paths.configDir = opt.configDir.empty() ? opt.dataDir : opt.configDir;

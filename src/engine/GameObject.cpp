@@ -38,7 +38,7 @@ bool Component::isActiveAndEnabled() const {
 }
 
 void GameObject::setLayerRecursively(int l) {
-    layer_ = l;
+    layer_ = static_cast<int8_t>(l);
     for (Transform* c : transform_.children())
         c->gameObject()->setLayerRecursively(l);
 }

@@ -1,9 +1,11 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/Tag.h"
 #include "engine/Transform.h"
 
 class Scene;
@@ -17,13 +19,13 @@ public:
     ~GameObject();
 
     std::string name;
-    std::string tag;
+    Tag tag;
 
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
     Scene* scene() const { return scene_; }
     int layer() const { return layer_; }
-    void setLayer(int l) { layer_ = l; }
+    void setLayer(int l) { layer_ = static_cast<int8_t>(l); }
     // Sets the layer on this object and every descendant.
     void setLayerRecursively(int l);
 
@@ -89,10 +91,6 @@ public:
     // Scene bookkeeping; not for game code.
     void onTransformChanged();
     void onParentChanged();
-    int colliderCount = 0;
-    // Components here that hear of trigger and contact events.
-    int eventListeners = 0;
-    bool queuedMove = false;
 
 private:
     friend class Scene;
@@ -111,17 +109,27 @@ private:
     // Recomputes the cached hierarchy state of this object and its subtree.
     void refreshActive();
 
-    Scene* scene_;
-    Transform transform_;
-    int layer_ = 0;
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = true;  // activeSelf_ of this object and every ancestor
-    bool pendingDestroy_ = false;
-    std::vector<std::unique_ptr<Component>> components_;
     void markDead() {
         alive_ = false;
         if (life_) life_->alive = false;
     }
-    bool alive_ = true;
+    // Words first, then the small fields packed together: a raft holds two of these per floor.
+    Scene* scene_;
+    Transform transform_;
+    std::vector<std::unique_ptr<Component>> components_;
     mutable std::shared_ptr<Life> life_;
+
+public:
+    // Scene bookkeeping; not for game code. An object carries a few colliders and listeners.
+    int16_t colliderCount = 0;
+    // Components here that hear of trigger and contact events.
+    int16_t eventListeners = 0;
+    bool queuedMove = false;
+
+private:
+    int8_t layer_ = 0;  // layers are 0..31 (see layerBit)
+    bool activeSelf_ : 1 = true;
+    bool activeInHierarchy_ : 1 = true;  // activeSelf_ of this object and every ancestor
+    bool pendingDestroy_ : 1 = false;
+    bool alive_ : 1 = true;
 };

@@ -5,6 +5,7 @@
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Scene.h"
 
 uint64_t Mesh::nextId() {
     static std::atomic<uint64_t> n{1};
@@ -30,36 +31,49 @@ std::shared_ptr<Material> Material::copy(const std::string& newName) const {
     return m;
 }
 
+namespace {
+RenderSettings* drawListOf(const MeshRenderer& r) {
+    const GameObject* o = r.gameObject();
+    return o && o->scene() ? o->scene()->renderSettings() : nullptr;
+}
+}  // namespace
+
+MeshRenderer::~MeshRenderer() {
+    // Disabling took it out already; this is for a renderer torn down without that.
+    leaveDrawList();
+}
+
 void MeshRenderer::OnEnable() {
-    if (Engine* e = Engine::current()) {
-        renderSlot_ = e->render.renderers.size();
-        e->render.renderers.emplace_back(this);
-        if (batchStatic) e->render.rebatchWorld();
+    if (RenderSettings* rs = drawListOf(*this)) {
+        slot_.at = rs->renderers.size();
+        rs->renderers.push_back(this);
+        if (batchStatic) rs->rebatchWorld();
     }
 }
 
 void MeshRenderer::OnDisable() {
-    if (Engine* e = Engine::current()) {
-        RenderSettings& rs = e->render;
-        auto& v = rs.renderers;
-        if (renderSlot_ < v.size() && v[renderSlot_].get() == this) {
-            v[renderSlot_] = Ref<MeshRenderer>();
-            ++rs.rendererHoles;
-        } else {
-            v.erase(std::remove_if(v.begin(), v.end(),
-                                   [this](const Ref<MeshRenderer>& r) { return r.get() == this; }),
-                    v.end());
-        }
-        renderSlot_ = static_cast<size_t>(-1);
-        if (rs.rendererHoles > 64 && rs.rendererHoles * 2 > v.size()) {
-            v.erase(std::remove_if(v.begin(), v.end(), [](const Ref<MeshRenderer>& r) { return !r; }),
-                    v.end());
-            for (size_t i = 0; i < v.size(); ++i)
-                v[i]->renderSlot_ = i;
-            rs.rendererHoles = 0;
-        }
-        if (batchStatic) rs.rebatchWorld();
+    leaveDrawList();
+}
+
+void MeshRenderer::leaveDrawList() {
+    if (slot_.at == Slot::kNone) return;
+    RenderSettings* rs = drawListOf(*this);
+    if (!rs) return;
+    auto& v = rs->renderers;
+    if (slot_.at < v.size() && v[slot_.at] == this) {
+        v[slot_.at] = nullptr;
+        ++rs->rendererHoles;
+    } else {
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
     }
+    slot_.at = Slot::kNone;
+    if (rs->rendererHoles > 64 && rs->rendererHoles * 2 > v.size()) {
+        v.erase(std::remove(v.begin(), v.end(), nullptr), v.end());
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i]->slot_.at = i;
+        rs->rendererHoles = 0;
+    }
+    if (batchStatic) rs->rebatchWorld();
 }
 
 void MeshRenderer::OnDestroy() {}

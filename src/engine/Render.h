@@ -57,19 +57,33 @@ struct Material {
 
 class MeshRenderer : public ComponentT<MeshRenderer> {
 public:
-    std::shared_ptr<Mesh> mesh;
-    std::vector<std::shared_ptr<Material>> materials;
+    ~MeshRenderer() override;
+
+    // The flags first: they fit in the end of the component's last word.
     bool castShadows = true;
     // Immovable: may be merged with others of the same material into a few draw calls.
     bool batchStatic = false;
     // Drawn after the world, over it, without shadows (the first-person hand).
     bool viewModel = false;
+    std::shared_ptr<Mesh> mesh;
+    std::vector<std::shared_ptr<Material>> materials;
     std::shared_ptr<Material> material() const { return materials.empty() ? nullptr : materials[0]; }
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
-    // Where this renderer stands in RenderSettings::renderers while enabled.
-    size_t renderSlot_ = static_cast<size_t>(-1);
+
+private:
+    void leaveDrawList();
+    // Where this renderer stands in its scene's RenderSettings::renderers while listed. A copy
+    // starts out unlisted.
+    struct Slot {
+        static constexpr size_t kNone = static_cast<size_t>(-1);
+        size_t at = kNone;
+        Slot() = default;
+        Slot(const Slot&) {}
+        Slot& operator=(const Slot&) { return *this; }
+    };
+    Slot slot_;
 };
 
 class Light : public ComponentT<Light> {
@@ -162,9 +176,11 @@ struct RenderSettings {
     uint64_t staticVersion = 0;
     void rebatchWorld() { ++staticVersion; }
     IOffscreenRenderer* offscreen = nullptr;
-    // Every enabled renderer, in enable order. A disabled one leaves an empty entry (readers skip
-    // them) that is squeezed out now and then: clearing a large raft stays linear.
-    std::vector<Ref<MeshRenderer>> renderers;
+    // Every enabled renderer of the engine's scene, in enable order. A disabled one leaves an
+    // empty entry (readers skip them) that is squeezed out now and then: clearing a large raft
+    // stays linear. A renderer takes itself out when disabled or destroyed, so the entries are
+    // plain pointers.
+    std::vector<MeshRenderer*> renderers;
     size_t rendererHoles = 0;
     // The quality levels the renderer offers, lowest first; qualityLevel indexes this list.
     std::vector<std::string> qualityNames{"Very Low", "Low", "Medium", "High", "Very High", "Ultra"};

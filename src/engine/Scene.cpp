@@ -251,7 +251,12 @@ void Scene::runStarts() {
             c->Start();
         }
     }
-    if (anyStarted) std::erase_if(starts_, [](Component* c) { return c->started_; });
+    if (anyStarted) {
+        std::erase_if(starts_, [](Component* c) { return c->started_; });
+        // A raft built or loaded in one go queues every element here once; the room it took is
+        // given back rather than held for the rest of the game.
+        if (starts_.size() * 8 < starts_.capacity() && starts_.capacity() > 4096) starts_.shrink_to_fit();
+    }
 }
 
 void Scene::runUpdates() {

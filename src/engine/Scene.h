@@ -10,6 +10,8 @@
 #include "engine/GameObject.h"
 #include "engine/Math.h"
 
+struct RenderSettings;
+
 // Owns scene objects and runs their frame hooks. A scene made as a template store holds object
 // templates: nothing in it wakes, updates or collides; it is only copied from.
 class Scene {
@@ -20,6 +22,10 @@ public:
     ~Scene();
 
     bool isTemplateStore() const { return templateStore_; }
+    // The settings whose draw list this scene's renderers join (the engine's own); none for a
+    // template store.
+    RenderSettings* renderSettings() const { return render_; }
+    void setRenderSettings(RenderSettings* r) { render_ = r; }
 
     GameObject* createObject(std::string name, Transform* parent = nullptr);
     // Deep copy of a template tree (components, names, tags, layers, active flags, children).
@@ -99,6 +105,7 @@ private:
     void markDestroy(GameObject* o);
 
     bool templateStore_;
+    RenderSettings* render_ = nullptr;
     int suspendWake_ = 0;
     std::vector<std::unique_ptr<GameObject>> objects_;
     size_t componentCount_ = 0;

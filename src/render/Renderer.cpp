@@ -569,8 +569,7 @@ void Renderer::renderShadowMap(Frame& f) {
         ++stats_.drawCalls;
         ++stats_.shadowDrawCalls;
     }
-    for (const auto& ref : engine_.render.renderers) {
-        const MeshRenderer* r = ref.get();
+    for (const MeshRenderer* r : engine_.render.renderers) {
         if (!r || !r->castShadows || r->viewModel || !r->mesh || r->mesh->indices.empty()) continue;
         if (merged_.count(r) || !r->isActiveAndEnabled()) continue;
         const GameObject* go = r->gameObject();
@@ -811,8 +810,7 @@ void Renderer::drawWorld(Frame& f, bool viewModels) {
     }
 
     std::vector<DrawItem> transparent;
-    for (const auto& ref : engine_.render.renderers) {
-        const MeshRenderer* r = ref.get();
+    for (const MeshRenderer* r : engine_.render.renderers) {
         if (!r || r->viewModel != viewModels || !r->mesh || r->mesh->indices.empty()) continue;
         if (!r->isActiveAndEnabled()) continue;
         const GameObject* go = r->gameObject();
@@ -1064,8 +1062,8 @@ void Renderer::render(const Camera& cam, int w, int h, GLuint fbo, bool useRende
 
     // The hand: its own depth range, always in front of the world.
     bool anyViewModel = false;
-    for (const auto& ref : engine_.render.renderers)
-        if (ref && ref->viewModel && ref->isActiveAndEnabled()) {
+    for (const MeshRenderer* r : engine_.render.renderers)
+        if (r && r->viewModel && r->isActiveAndEnabled()) {
             anyViewModel = true;
             break;
         }

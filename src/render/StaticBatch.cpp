@@ -269,11 +269,9 @@ bool batchable(const MeshRenderer& r) {
     return r.batchStatic && !r.viewModel && r.mesh && !r.mesh->indices.empty() && r.isActiveAndEnabled();
 }
 
-std::vector<StaticPart> collectStaticParts(const std::vector<Ref<MeshRenderer>>& renderers,
-                                           StaticBatchSet& set) {
+std::vector<StaticPart> collectStaticParts(const std::vector<MeshRenderer*>& renderers, StaticBatchSet& set) {
     std::vector<StaticPart> parts;
-    for (const auto& ref : renderers) {
-        const MeshRenderer* r = ref.get();
+    for (const MeshRenderer* r : renderers) {
         if (!r || !batchable(*r)) continue;
         bool anyMerged = false;
         const size_t n = r->mesh->submeshCount();

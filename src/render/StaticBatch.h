@@ -68,8 +68,7 @@ constexpr float kFarMergeLength = 6.f;
 // with a transparent material stay out (they are sorted and drawn one by one).
 bool batchable(const MeshRenderer& r);
 // Gathers the parts of the renderers that are batchable.
-std::vector<StaticPart> collectStaticParts(const std::vector<Ref<MeshRenderer>>& renderers,
-                                           StaticBatchSet& set);
+std::vector<StaticPart> collectStaticParts(const std::vector<MeshRenderer*>& renderers, StaticBatchSet& set);
 // Merges parts into batches.
 void buildStaticBatches(const std::vector<StaticPart>& parts, StaticBatchSet& set);
 // True when a merged material changed colour (or went away) since the batches were built.

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/EngineFixture.h"
@@ -247,12 +248,42 @@ TEST_F(DrawListTest, HoldsTheEnabledRenderersInEnableOrderThroughManyRemovals) {
     frames(1);
     all[1]->gameObject()->setActive(true);  // back in, at the end
     std::vector<MeshRenderer*> listed;
-    for (const auto& r : eng().render.renderers)
-        if (r) listed.push_back(r.get());
+    for (MeshRenderer* r : eng().render.renderers)
+        if (r) listed.push_back(r);
     std::vector<MeshRenderer*> expected;
     for (int i = 0; i < 300; ++i)
         if (i % 3 == 0 && i != 3) expected.push_back(all[static_cast<size_t>(i)]);
     expected.push_back(all[1]);
     EXPECT_EQ(listed, expected);
     EXPECT_LT(eng().render.renderers.size(), 200u) << "the holes were never squeezed out";
+}
+
+// The list holds plain pointers, so a renderer must join its own engine's list, whichever engine
+// is current, and leave that list when it goes.
+TEST_F(DrawListTest, RenderersJoinAndLeaveTheirOwnEnginesListWhicheverIsCurrent) {
+    Engine other{Engine::Options{}};  // now the current one
+    MeshRenderer* mine = eng().scene.createObject("mine")->addComponent<MeshRenderer>();
+    MeshRenderer* theirs = other.scene.createObject("theirs")->addComponent<MeshRenderer>();
+    EXPECT_EQ(eng().render.renderers, std::vector<MeshRenderer*>{mine});
+    EXPECT_EQ(other.render.renderers, std::vector<MeshRenderer*>{theirs});
+    eng().scene.destroy(mine->gameObject());
+    eng().scene.flushDestroys();
+    for (MeshRenderer* r : eng().render.renderers)
+        EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(other.render.renderers, std::vector<MeshRenderer*>{theirs});
+}
+
+// A tag is a pointer to one shared copy of its name, whatever it was made from, and compares like
+// that name; no tag is the empty name.
+TEST(TagTest, ComparesLikeTheNameItHolds) {
+    const Tag literal = "Items", owned = std::string("Items"), viewed = std::string_view("Items"), none;
+    EXPECT_TRUE(literal == owned && owned == viewed);
+    EXPECT_EQ(literal.str(), "Items");
+    for (const char* other : {"Item", "Items2", "items", ""})
+        EXPECT_NE(literal, other) << other;
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none, "");
+    EXPECT_EQ(Tag(""), none);
+    EXPECT_NE(none, "Items");
+    EXPECT_NE(none, literal);
 }
