@@ -480,6 +480,10 @@ btCollisionObject& queryObject(Physics::World& w, Collider::Impl& im) {
 const Vec3 kChunkPad(0.01f);
 
 static uint64_t chunkKey(const Collider::Impl& im) {
+    // A collider larger than a chunk (the wide aiming planes) stands in one of its own, so that
+    // the chunks about it keep their size.
+    if (glm::any(glm::greaterThan(im.aabbMax - im.aabbMin, Vec3(2.f * kChunkSize))))
+        return (uint64_t(1) << 63) | im.id;
     // Shifted half a unit up, a chunk holds two whole storeys of a raft (a floor's boxes sit just
     // below and above its deck, its walls above).
     const Vec3 c = (0.5f * (im.aabbMin + im.aabbMax) + Vec3(0, 0.5f, 0)) / kChunkSize;
