@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "building/CostList.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
@@ -14,8 +14,8 @@ class Buildable : public ComponentT<Buildable> {
 public:
     BuildableType type = BuildableType::Bad;
     // Building cost, pairwise: reqCnts[i] of reqTypes[i]. Set on each template by content.
-    std::vector<ItemType> reqTypes;
-    std::vector<int> reqCnts;
+    CostList<ItemType> reqTypes;
+    CostList<int> reqCnts;
     int32_t gridX = 0, gridY = 0, gridZ = 0;
     int32_t rotIndex = 0;
     int health = 100;
