@@ -19,12 +19,14 @@ int32_t floorDiv(int32_t a, int32_t b) {
 
 SlotItem SlotTable::inlineItem(const Entry& e, uint32_t i) {
     const int32_t rot = e.rot[i] == kRotOnElement ? e.b[i]->rotIndex : e.rot[i];
-    return {e.b[i], static_cast<BuildableType>(e.type[i]), rot};
+    return {e.b[i], kindOf(e, i), rot};
 }
 
 void SlotTable::setInline(Entry& e, uint32_t i, const SlotItem& item) {
     e.b[i] = item.b;
-    e.type[i] = static_cast<uint8_t>(item.type);
+    const unsigned shift = 4 * i;
+    e.kinds =
+        static_cast<uint8_t>((e.kinds & ~(0xFu << shift)) | (static_cast<unsigned>(item.type) << shift));
     e.rot[i] = item.rot > INT8_MIN && item.rot <= INT8_MAX ? static_cast<int8_t>(item.rot) : kRotOnElement;
 }
 
@@ -33,7 +35,7 @@ const SlotTable::Entry* SlotTable::find(const GridSlot& k) const {
     const size_t mask = table_.size() - 1;
     for (size_t i = home(k);; i = (i + 1) & mask) {
         const Entry& e = table_[i];
-        if (e.count == 0) return nullptr;
+        if (e.state == 0) return nullptr;
         if (e.key == k) return &e;
     }
 }
@@ -44,9 +46,9 @@ void SlotTable::grow() {
     table_.resize(old.empty() ? 64 : old.size() * 2);
     const size_t mask = table_.size() - 1;
     for (const Entry& e : old) {
-        if (e.count == 0) continue;
+        if (e.state == 0) continue;
         size_t i = home(e.key);
-        while (table_[i].count != 0)
+        while (table_[i].state != 0)
             i = (i + 1) & mask;
         table_[i] = e;
     }
@@ -73,69 +75,68 @@ void SlotTable::add(const GridSlot& k, const SlotItem& item) {
     if ((used_ + 1) * 4 > table_.size() * 3) grow();
     const size_t mask = table_.size() - 1;
     size_t i = home(k);
-    while (table_[i].count != 0 && !(table_[i].key == k))
+    while (table_[i].state != 0 && !(table_[i].key == k))
         i = (i + 1) & mask;
     Entry& e = table_[i];
-    if (e.count == 0) {
+    if (e.state == 0) {
         e.key = k;
         ++used_;
     }
-    if (e.count < kInline) {
-        setInline(e, e.count, item);
+    if (e.state < kInline) {
+        setInline(e, e.state++, item);
+    } else if (e.state == kInline) {
+        // The slot gets crowded: all its elements move to a side list, in the same order.
+        const uint32_t s = takeSpill();
+        spills_[s] = {inlineItem(e, 0), inlineItem(e, 1), item};
+        e.spill = s;
+        e.state = kCrowded;
     } else {
-        if (e.count == kInline) e.spill = takeSpill();
         spills_[e.spill].push_back(item);
     }
-    ++e.count;
 }
 
 void SlotTable::remove(const GridSlot& k, const Buildable* b) {
     if (table_.empty()) return;
     const size_t mask = table_.size() - 1;
     size_t i = home(k);
-    while (table_[i].count != 0 && !(table_[i].key == k))
+    while (table_[i].state != 0 && !(table_[i].key == k))
         i = (i + 1) & mask;
     Entry& e = table_[i];
-    if (e.count == 0) return;
-    // Take the item out, filling its place from the side list or the last inline item.
-    const uint32_t n = e.count < kInline ? e.count : kInline;
-    std::vector<SlotItem>* more = e.count > kInline ? &spills_[e.spill] : nullptr;
-    bool found = false;
-    for (uint32_t j = 0; j < n && !found; ++j) {
-        if (e.b[j] != b) continue;
-        found = true;
-        if (more) {
-            setInline(e, j, more->back());
-            more->pop_back();
-        } else {
-            e.b[j] = e.b[n - 1];
-            e.type[j] = e.type[n - 1];
-            e.rot[j] = e.rot[n - 1];
-        }
+    if (e.state == 0) return;
+    // The item's place is filled from the last item of the slot.
+    if (e.state == kCrowded) {
+        std::vector<SlotItem>& list = spills_[e.spill];
+        auto it = std::find_if(list.begin(), list.end(), [b](const SlotItem& s) { return s.b == b; });
+        if (it == list.end()) return;
+        *it = list.back();
+        list.pop_back();
+        if (list.size() > kInline) return;
+        const SlotItem first = list[0], second = list[1];
+        releaseSpill(e.spill);
+        setInline(e, 0, first);
+        setInline(e, 1, second);
+        e.state = kInline;
+        return;
     }
-    if (!found && more) {
-        auto it = std::find_if(more->begin(), more->end(), [b](const SlotItem& s) { return s.b == b; });
-        if (it == more->end()) return;
-        *it = more->back();
-        more->pop_back();
-        found = true;
-    }
-    if (!found) return;
-    --e.count;
-    if (more && e.count == kInline) releaseSpill(e.spill);
-    if (e.count > 0) return;
+    const uint32_t n = e.state;
+    uint32_t j = 0;
+    while (j < n && e.b[j] != b)
+        ++j;
+    if (j == n) return;
+    if (j != n - 1) setInline(e, j, inlineItem(e, n - 1));
+    if (--e.state > 0) return;
     // The slot is empty: close the gap so that later keys of the same run stay reachable.
     e = Entry{};
     --used_;
     size_t hole = i;
-    for (size_t j = (i + 1) & mask; table_[j].count != 0; j = (j + 1) & mask) {
-        const size_t h = home(table_[j].key);
-        // Move j back into the hole unless its home lies cyclically in (hole, j].
-        const bool stays = hole <= j ? (hole < h && h <= j) : (hole < h || h <= j);
+    for (size_t j2 = (i + 1) & mask; table_[j2].state != 0; j2 = (j2 + 1) & mask) {
+        const size_t h = home(table_[j2].key);
+        // Move j2 back into the hole unless its home lies cyclically in (hole, j2].
+        const bool stays = hole <= j2 ? (hole < h && h <= j2) : (hole < h || h <= j2);
         if (stays) continue;
-        table_[hole] = table_[j];
-        table_[j] = Entry{};
-        hole = j;
+        table_[hole] = table_[j2];
+        table_[j2] = Entry{};
+        hole = j2;
     }
 }
 

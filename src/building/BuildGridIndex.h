@@ -34,19 +34,20 @@ struct SlotItem {
 
 // Open-addressing table from slot to the elements standing in it, kept flat so that a query
 // costs about one cache line however large the raft grows. Most slots hold one or two elements
-// (a floor, a wall on it), packed into the entry; more spill into a side list.
+// (a floor, a wall on it), packed into the entry; a crowded slot keeps its elements in a side list.
 class SlotTable {
 public:
     template <class F>
     bool any(const GridSlot& k, F f) const {
         const Entry* e = find(k);
         if (!e) return false;
-        const uint32_t n = e->count < kInline ? e->count : kInline;
-        for (uint32_t i = 0; i < n; ++i)
-            if (f(inlineItem(*e, i))) return true;
-        if (e->count > kInline)
+        if (e->state == kCrowded) {
             for (const SlotItem& it : spills_[e->spill])
                 if (f(it)) return true;
+            return false;
+        }
+        for (uint32_t i = 0; i < e->state; ++i)
+            if (f(inlineItem(*e, i))) return true;
         return false;
     }
     // The same over the elements of kind t only.
@@ -54,12 +55,13 @@ public:
     bool anyOf(BuildableType t, const GridSlot& k, F f) const {
         const Entry* e = find(k);
         if (!e) return false;
-        const uint32_t n = e->count < kInline ? e->count : kInline;
-        for (uint32_t i = 0; i < n; ++i)
-            if (e->type[i] == static_cast<uint8_t>(t) && f(inlineItem(*e, i))) return true;
-        if (e->count > kInline)
+        if (e->state == kCrowded) {
             for (const SlotItem& it : spills_[e->spill])
                 if (it.type == t && f(it)) return true;
+            return false;
+        }
+        for (uint32_t i = 0; i < e->state; ++i)
+            if (kindOf(*e, i) == t && f(inlineItem(*e, i))) return true;
         return false;
     }
     bool empty(const GridSlot& k) const { return find(k) == nullptr; }
@@ -69,20 +71,28 @@ public:
     void clear();
 
 private:
-    static constexpr uint32_t kInline = 2;
+    static constexpr uint8_t kInline = 2;
+    // Entry::state: 0 unused, 1 or 2 elements packed in the entry, or all of them in a side list.
+    static constexpr uint8_t kCrowded = kInline + 1;
+    static_assert(kBuildableTypeCount <= 16, "a kind is kept in four bits");
     // Rotations outside a byte (only a damaged map or a stray record has them) are read from the
     // element.
     static constexpr int8_t kRotOnElement = INT8_MIN;
-    // 40 bytes: the key, the count, then the inline items split into kinds, rotations and elements
-    // so that nothing is lost to padding.
+    // 32 bytes, two to a cache line: the key, then the packed elements split into kinds (four
+    // bits each), rotations and pointers so that nothing is lost to padding.
     struct Entry {
         GridSlot key;
-        uint32_t count = 0;  // 0: unused
-        uint8_t type[kInline] = {};
+        uint8_t state = 0;
+        uint8_t kinds = 0;
         int8_t rot[kInline] = {};
-        uint32_t spill = 0;  // index in spills_ while count > kInline
-        Buildable* b[kInline] = {};
+        union {
+            Buildable* b[kInline] = {};
+            uint32_t spill;  // index in spills_ while kCrowded
+        };
     };
+    static BuildableType kindOf(const Entry& e, uint32_t i) {
+        return static_cast<BuildableType>((e.kinds >> (4 * i)) & 0xF);
+    }
     static SlotItem inlineItem(const Entry& e, uint32_t i);
     static void setInline(Entry& e, uint32_t i, const SlotItem& item);
     const Entry* find(const GridSlot& k) const;
