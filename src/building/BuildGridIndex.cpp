@@ -183,7 +183,8 @@ void BuildGridIndex::add(Buildable* b) {
         lc.minCz = std::min(lc.minCz, key.z);
         lc.maxCz = std::max(lc.maxCz, key.z);
     }
-    lc.chunks[it->second].items.push_back({b->slotPosition(), b});
+    const Vec3 pos = b->slotPosition();
+    lc.chunks[it->second].items.push_back({pos.x, pos.z, b});
     ++size_;
 }
 
@@ -253,7 +254,8 @@ Buildable* BuildGridIndex::first(BuildableType t) const {
 void BuildGridIndex::searchLevel(const LevelChunks& lc, int32_t level, const Vec3& p, Buildable*& best,
                                  float& bestD, uint64_t& bestSeq) {
     const float g = BuildSystem::GRIDSIZE;
-    const float dy = static_cast<float>(level) * BuildSystem::GRID_Y - p.y;
+    const float y = BuildSystem::slotToWorld(0, level, 0).y;
+    const float dy = y - p.y;
     // A chunk's box is never nearer than its lower bound; the margin keeps float rounding from
     // skipping an exact tie.
     auto lower = [&](const Chunk& c) {
@@ -266,7 +268,7 @@ void BuildGridIndex::searchLevel(const LevelChunks& lc, int32_t level, const Vec
     };
     auto scan = [&](const Chunk& c) {
         for (const NearItem& n : c.items) {
-            const float d = math::distance(p, n.pos);
+            const float d = math::distance(p, Vec3(n.x, y, n.z));
             if (!best || d < bestD || (d == bestD && n.b->buildSeq < bestSeq)) {
                 best = n.b;
                 bestD = d;

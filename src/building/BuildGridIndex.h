@@ -144,9 +144,10 @@ public:
 
 private:
     static constexpr int32_t kChunk = 8;  // cells per chunk side for the nearest search
-    // The spawn order is read from the element only on an exact tie.
+    // Where an element stands across the level (its height is the level's); the spawn order is
+    // read from the element only on an exact tie.
     struct NearItem {
-        Vec3 pos;
+        float x, z;
         Buildable* b;
     };
     struct Chunk {
