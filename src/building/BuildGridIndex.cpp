@@ -183,8 +183,7 @@ void BuildGridIndex::add(Buildable* b) {
         lc.minCz = std::min(lc.minCz, key.z);
         lc.maxCz = std::max(lc.maxCz, key.z);
     }
-    const Vec3 pos = b->slotPosition();
-    lc.chunks[it->second].items.push_back({pos.x, pos.z, b});
+    lc.chunks[it->second].items.push_back({b->slotPosition(), b});
     ++size_;
 }
 
@@ -252,10 +251,9 @@ Buildable* BuildGridIndex::first(BuildableType t) const {
 }
 
 void BuildGridIndex::searchLevel(const LevelChunks& lc, int32_t level, const Vec3& p, Buildable*& best,
-                                 float& bestD, uint64_t& bestSeq) {
+                                 float& bestD) {
     const float g = BuildSystem::GRIDSIZE;
-    const float y = BuildSystem::slotToWorld(0, level, 0).y;
-    const float dy = y - p.y;
+    const float dy = static_cast<float>(level) * BuildSystem::GRID_Y - p.y;
     // A chunk's box is never nearer than its lower bound; the margin keeps float rounding from
     // skipping an exact tie.
     auto lower = [&](const Chunk& c) {
@@ -268,11 +266,11 @@ void BuildGridIndex::searchLevel(const LevelChunks& lc, int32_t level, const Vec
     };
     auto scan = [&](const Chunk& c) {
         for (const NearItem& n : c.items) {
-            const float d = math::distance(p, Vec3(n.x, y, n.z));
-            if (!best || d < bestD || (d == bestD && n.b->buildSeq < bestSeq)) {
+            const float d = math::distance(p, n.pos);
+            // Both spawn numbers are read only on an exact tie, which is rare off the grid points.
+            if (!best || d < bestD || (d == bestD && n.b->buildSeq < best->buildSeq)) {
                 best = n.b;
                 bestD = d;
-                bestSeq = n.b->buildSeq;
             }
         }
     };
@@ -337,13 +335,12 @@ Buildable* BuildGridIndex::nearest(const Vec3& p, BuildableType t, const int32_t
     const TypeIndex& ti = types_[static_cast<size_t>(t)];
     Buildable* best = nullptr;
     float bestD = 0.f;
-    uint64_t bestSeq = 0;
     if (level) {
         if (auto it = ti.levels.find(*level); it != ti.levels.end())
-            searchLevel(it->second, *level, p, best, bestD, bestSeq);
+            searchLevel(it->second, *level, p, best, bestD);
     } else {
         for (const auto& [lvl, lc] : ti.levels)
-            searchLevel(lc, lvl, p, best, bestD, bestSeq);
+            searchLevel(lc, lvl, p, best, bestD);
     }
     return best;
 }

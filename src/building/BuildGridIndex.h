@@ -144,10 +144,9 @@ public:
 
 private:
     static constexpr int32_t kChunk = 8;  // cells per chunk side for the nearest search
-    // Where an element stands across the level (its height is the level's); the spawn order is
-    // read from the element only on an exact tie.
+    // The spawn order is read from the element, on an exact tie only.
     struct NearItem {
-        float x, z;
+        Vec3 pos;
         Buildable* b;
     };
     struct Chunk {
@@ -177,7 +176,7 @@ private:
                t != BuildableType::WallBalustrade;
     }
     static void searchLevel(const LevelChunks& lc, int32_t level, const Vec3& p, Buildable*& best,
-                            float& bestD, uint64_t& bestSeq);
+                            float& bestD);
 
     SlotTable slots_;
     std::array<SlotTable, kBuildableTypeCount> byKind_;
