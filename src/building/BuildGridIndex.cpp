@@ -17,12 +17,25 @@ int32_t floorDiv(int32_t a, int32_t b) {
 
 // ---- SlotTable ----
 
+SlotItem SlotTable::inlineItem(const Entry& e, uint32_t i) {
+    const int32_t rot = e.rot[i] == kRotOnElement ? e.b[i]->rotIndex : e.rot[i];
+    return {e.b[i], kindOf(e, i), rot};
+}
+
+void SlotTable::setInline(Entry& e, uint32_t i, const SlotItem& item) {
+    e.b[i] = item.b;
+    const unsigned shift = 4 * i;
+    e.kinds =
+        static_cast<uint8_t>((e.kinds & ~(0xFu << shift)) | (static_cast<unsigned>(item.type) << shift));
+    e.rot[i] = item.rot > INT8_MIN && item.rot <= INT8_MAX ? static_cast<int8_t>(item.rot) : kRotOnElement;
+}
+
 const SlotTable::Entry* SlotTable::find(const GridSlot& k) const {
     if (table_.empty()) return nullptr;
     const size_t mask = table_.size() - 1;
     for (size_t i = home(k);; i = (i + 1) & mask) {
         const Entry& e = table_[i];
-        if (e.count == 0) return nullptr;
+        if (e.state == 0) return nullptr;
         if (e.key == k) return &e;
     }
 }
@@ -32,84 +45,107 @@ void SlotTable::grow() {
     old.swap(table_);
     table_.resize(old.empty() ? 64 : old.size() * 2);
     const size_t mask = table_.size() - 1;
-    for (Entry& e : old) {
-        if (e.count == 0) continue;
+    for (const Entry& e : old) {
+        if (e.state == 0) continue;
         size_t i = home(e.key);
-        while (table_[i].count != 0)
+        while (table_[i].state != 0)
             i = (i + 1) & mask;
-        table_[i] = std::move(e);
+        table_[i] = e;
     }
 }
 
+uint32_t SlotTable::takeSpill() {
+    if (!freeSpills_.empty()) {
+        const uint32_t i = freeSpills_.back();
+        freeSpills_.pop_back();
+        return i;
+    }
+    spills_.emplace_back();
+    return static_cast<uint32_t>(spills_.size() - 1);
+}
+
+void SlotTable::releaseSpill(uint32_t i) {
+    std::vector<SlotItem>().swap(spills_[i]);
+    freeSpills_.push_back(i);
+}
+
 void SlotTable::add(const GridSlot& k, const SlotItem& item) {
-    if ((used_ + 1) * 2 > table_.size()) grow();
+    // Filled to three quarters at most: probe runs stay short, and a large raft does not pay for
+    // a half-empty table.
+    if ((used_ + 1) * 4 > table_.size() * 3) grow();
     const size_t mask = table_.size() - 1;
     size_t i = home(k);
-    while (table_[i].count != 0 && !(table_[i].key == k))
+    while (table_[i].state != 0 && !(table_[i].key == k))
         i = (i + 1) & mask;
     Entry& e = table_[i];
-    if (e.count == 0) {
+    if (e.state == 0) {
         e.key = k;
         ++used_;
     }
-    if (e.count < kInline) {
-        e.inl[e.count] = item;
+    if (e.state < kInline) {
+        setInline(e, e.state++, item);
+    } else if (e.state == kInline) {
+        // The slot gets crowded: all its elements move to a side list, in the same order.
+        const uint32_t s = takeSpill();
+        spills_[s] = {inlineItem(e, 0), inlineItem(e, 1), item};
+        e.spill = s;
+        e.state = kCrowded;
     } else {
-        if (!e.more) e.more = std::make_unique<std::vector<SlotItem>>();
-        e.more->push_back(item);
+        spills_[e.spill].push_back(item);
     }
-    ++e.count;
 }
 
 void SlotTable::remove(const GridSlot& k, const Buildable* b) {
     if (table_.empty()) return;
     const size_t mask = table_.size() - 1;
     size_t i = home(k);
-    while (table_[i].count != 0 && !(table_[i].key == k))
+    while (table_[i].state != 0 && !(table_[i].key == k))
         i = (i + 1) & mask;
     Entry& e = table_[i];
-    if (e.count == 0) return;
-    // Take the item out, filling its place from the side list or the last inline item.
-    const uint32_t n = e.count < kInline ? e.count : kInline;
-    bool found = false;
-    for (uint32_t j = 0; j < n && !found; ++j) {
-        if (e.inl[j].b != b) continue;
-        found = true;
-        if (e.more && !e.more->empty()) {
-            e.inl[j] = e.more->back();
-            e.more->pop_back();
-        } else {
-            e.inl[j] = e.inl[n - 1];
-        }
+    if (e.state == 0) return;
+    // The item's place is filled from the last item of the slot.
+    if (e.state == kCrowded) {
+        std::vector<SlotItem>& list = spills_[e.spill];
+        auto it = std::find_if(list.begin(), list.end(), [b](const SlotItem& s) { return s.b == b; });
+        if (it == list.end()) return;
+        *it = list.back();
+        list.pop_back();
+        if (list.size() > kInline) return;
+        const SlotItem first = list[0], second = list[1];
+        releaseSpill(e.spill);
+        setInline(e, 0, first);
+        setInline(e, 1, second);
+        e.state = kInline;
+        return;
     }
-    if (!found && e.more) {
-        auto it = std::find_if(e.more->begin(), e.more->end(), [b](const SlotItem& s) { return s.b == b; });
-        if (it == e.more->end()) return;
-        *it = e.more->back();
-        e.more->pop_back();
-        found = true;
-    }
-    if (!found) return;
-    if (--e.count > 0) return;
+    const uint32_t n = e.state;
+    uint32_t j = 0;
+    while (j < n && e.b[j] != b)
+        ++j;
+    if (j == n) return;
+    if (j != n - 1) setInline(e, j, inlineItem(e, n - 1));
+    if (--e.state > 0) return;
     // The slot is empty: close the gap so that later keys of the same run stay reachable.
-    e.more.reset();
+    e = Entry{};
     --used_;
     size_t hole = i;
-    for (size_t j = (i + 1) & mask; table_[j].count != 0; j = (j + 1) & mask) {
-        const size_t h = home(table_[j].key);
-        // Move j back into the hole unless its home lies cyclically in (hole, j].
-        const bool stays = hole <= j ? (hole < h && h <= j) : (hole < h || h <= j);
+    for (size_t j2 = (i + 1) & mask; table_[j2].state != 0; j2 = (j2 + 1) & mask) {
+        const size_t h = home(table_[j2].key);
+        // Move j2 back into the hole unless its home lies cyclically in (hole, j2].
+        const bool stays = hole <= j2 ? (hole < h && h <= j2) : (hole < h || h <= j2);
         if (stays) continue;
-        table_[hole] = std::move(table_[j]);
-        table_[j].count = 0;
-        table_[j].more.reset();
-        hole = j;
+        table_[hole] = table_[j2];
+        table_[j2] = Entry{};
+        hole = j2;
     }
 }
 
 void SlotTable::clear() {
-    table_.clear();
+    // An emptied raft gives its memory back.
+    std::vector<Entry>().swap(table_);
     used_ = 0;
+    std::vector<std::vector<SlotItem>>().swap(spills_);
+    std::vector<uint32_t>().swap(freeSpills_);
 }
 
 // ---- BuildGridIndex ----
@@ -118,12 +154,21 @@ int32_t BuildGridIndex::chunkCoord(int32_t v) {
     return floorDiv(v, kChunk);
 }
 
+std::vector<Buildable*>::iterator BuildGridIndex::bySeqPlace(TypeIndex& ti, uint64_t seq) {
+    return std::lower_bound(ti.bySeq.begin(), ti.bySeq.end(), seq,
+                            [](const Buildable* e, uint64_t s) { return e->buildSeq < s; });
+}
+
 void BuildGridIndex::add(Buildable* b) {
     if (!validType(b->type)) return;
-    slots_.add({b->gridX, b->gridY, b->gridZ}, {b, b->type, b->rotIndex});
-    byKind_[static_cast<size_t>(b->type)].add({b->gridX, b->gridY, b->gridZ}, {b, b->type, b->rotIndex});
+    const GridSlot slot{b->gridX, b->gridY, b->gridZ};
+    slots_.add(slot, {b, b->type, b->rotIndex});
+    if (ownTable(b->type)) byKind_[static_cast<size_t>(b->type)].add(slot, {b, b->type, b->rotIndex});
     TypeIndex& ti = types_[static_cast<size_t>(b->type)];
-    ti.bySeq[b->buildSeq] = b;
+    if (ti.bySeq.empty() || ti.bySeq.back()->buildSeq < b->buildSeq)
+        ti.bySeq.push_back(b);
+    else
+        ti.bySeq.insert(bySeqPlace(ti, b->buildSeq), b);
     LevelChunks& lc = ti.levels[b->gridY];
     const GridSlot key{chunkCoord(b->gridX), 0, chunkCoord(b->gridZ)};
     auto [it, fresh] = lc.where.try_emplace(key, lc.chunks.size());
@@ -138,18 +183,18 @@ void BuildGridIndex::add(Buildable* b) {
         lc.minCz = std::min(lc.minCz, key.z);
         lc.maxCz = std::max(lc.maxCz, key.z);
     }
-    lc.chunks[it->second].items.push_back({b->slotPosition(), b->buildSeq, b});
+    lc.chunks[it->second].items.push_back({b->slotPosition(), b});
     ++size_;
 }
 
 void BuildGridIndex::remove(Buildable* b) {
     if (!validType(b->type)) return;
     TypeIndex& ti = types_[static_cast<size_t>(b->type)];
-    auto s = ti.bySeq.find(b->buildSeq);
-    if (s == ti.bySeq.end() || s->second != b) return;
+    auto s = bySeqPlace(ti, b->buildSeq);
+    if (s == ti.bySeq.end() || *s != b) return;
     ti.bySeq.erase(s);
     slots_.remove({b->gridX, b->gridY, b->gridZ}, b);
-    byKind_[static_cast<size_t>(b->type)].remove({b->gridX, b->gridY, b->gridZ}, b);
+    if (ownTable(b->type)) byKind_[static_cast<size_t>(b->type)].remove({b->gridX, b->gridY, b->gridZ}, b);
     if (auto lv = ti.levels.find(b->gridY); lv != ti.levels.end()) {
         LevelChunks& lc = lv->second;
         if (auto w = lc.where.find({chunkCoord(b->gridX), 0, chunkCoord(b->gridZ)}); w != lc.where.end()) {
@@ -180,7 +225,7 @@ void BuildGridIndex::clear() {
     for (auto& k : byKind_)
         k.clear();
     for (auto& t : types_) {
-        t.bySeq.clear();
+        std::vector<Buildable*>().swap(t.bySeq);
         t.levels.clear();
     }
     size_ = 0;
@@ -202,11 +247,11 @@ int BuildGridIndex::count(BuildableType t) const {
 Buildable* BuildGridIndex::first(BuildableType t) const {
     if (!validType(t)) return nullptr;
     const auto& m = types_[static_cast<size_t>(t)].bySeq;
-    return m.empty() ? nullptr : m.begin()->second;
+    return m.empty() ? nullptr : m.front();
 }
 
 void BuildGridIndex::searchLevel(const LevelChunks& lc, int32_t level, const Vec3& p, Buildable*& best,
-                                 float& bestD, uint64_t& bestSeq) {
+                                 float& bestD) {
     const float g = BuildSystem::GRIDSIZE;
     const float dy = static_cast<float>(level) * BuildSystem::GRID_Y - p.y;
     // A chunk's box is never nearer than its lower bound; the margin keeps float rounding from
@@ -222,10 +267,10 @@ void BuildGridIndex::searchLevel(const LevelChunks& lc, int32_t level, const Vec
     auto scan = [&](const Chunk& c) {
         for (const NearItem& n : c.items) {
             const float d = math::distance(p, n.pos);
-            if (!best || d < bestD || (d == bestD && n.seq < bestSeq)) {
+            // Both spawn numbers are read only on an exact tie, which is rare off the grid points.
+            if (!best || d < bestD || (d == bestD && n.b->buildSeq < best->buildSeq)) {
                 best = n.b;
                 bestD = d;
-                bestSeq = n.seq;
             }
         }
     };
@@ -290,13 +335,12 @@ Buildable* BuildGridIndex::nearest(const Vec3& p, BuildableType t, const int32_t
     const TypeIndex& ti = types_[static_cast<size_t>(t)];
     Buildable* best = nullptr;
     float bestD = 0.f;
-    uint64_t bestSeq = 0;
     if (level) {
         if (auto it = ti.levels.find(*level); it != ti.levels.end())
-            searchLevel(it->second, *level, p, best, bestD, bestSeq);
+            searchLevel(it->second, *level, p, best, bestD);
     } else {
         for (const auto& [lvl, lc] : ti.levels)
-            searchLevel(lc, lvl, p, best, bestD, bestSeq);
+            searchLevel(lc, lvl, p, best, bestD);
     }
     return best;
 }

@@ -2,7 +2,6 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -25,7 +24,7 @@ struct GridSlotHash {
     }
 };
 
-// What the slot table keeps of each element: enough for every slot query without touching the
+// What a slot query sees of each element: enough for every slot rule without touching the
 // element itself.
 struct SlotItem {
     Buildable* b = nullptr;
@@ -35,53 +34,78 @@ struct SlotItem {
 
 // Open-addressing table from slot to the elements standing in it, kept flat so that a query
 // costs about one cache line however large the raft grows. Most slots hold one or two elements
-// (a floor, a wall on it); more spill into a side list.
+// (a floor, a wall on it), packed into the entry; a crowded slot keeps its elements in a side list.
 class SlotTable {
 public:
     template <class F>
     bool any(const GridSlot& k, F f) const {
         const Entry* e = find(k);
         if (!e) return false;
-        const uint32_t n = e->count < kInline ? e->count : kInline;
-        for (uint32_t i = 0; i < n; ++i)
-            if (f(e->inl[i])) return true;
-        if (e->more)
-            for (const SlotItem& it : *e->more)
+        if (e->state == kCrowded) {
+            for (const SlotItem& it : spills_[e->spill])
                 if (f(it)) return true;
+            return false;
+        }
+        for (uint32_t i = 0; i < e->state; ++i)
+            if (f(inlineItem(*e, i))) return true;
+        return false;
+    }
+    // The same over the elements of kind t only.
+    template <class F>
+    bool anyOf(BuildableType t, const GridSlot& k, F f) const {
+        const Entry* e = find(k);
+        if (!e) return false;
+        if (e->state == kCrowded) {
+            for (const SlotItem& it : spills_[e->spill])
+                if (it.type == t && f(it)) return true;
+            return false;
+        }
+        for (uint32_t i = 0; i < e->state; ++i)
+            if (kindOf(*e, i) == t && f(inlineItem(*e, i))) return true;
         return false;
     }
     bool empty(const GridSlot& k) const { return find(k) == nullptr; }
+    // item.type must be a valid kind.
     void add(const GridSlot& k, const SlotItem& item);
     void remove(const GridSlot& k, const Buildable* b);
     void clear();
 
 private:
-    static constexpr uint32_t kInline = 2;
+    static constexpr uint8_t kInline = 2;
+    // Entry::state: 0 unused, 1 or 2 elements packed in the entry, or all of them in a side list.
+    static constexpr uint8_t kCrowded = kInline + 1;
+    static_assert(kBuildableTypeCount <= 16, "a kind is kept in four bits");
+    // Rotations outside a byte (only a damaged map or a stray record has them) are read from the
+    // element.
+    static constexpr int8_t kRotOnElement = INT8_MIN;
+    // 32 bytes, two to a cache line: the key, then the packed elements split into kinds (four
+    // bits each), rotations and pointers so that nothing is lost to padding.
     struct Entry {
         GridSlot key;
-        uint32_t count = 0;  // 0: unused
-        SlotItem inl[kInline];
-        std::unique_ptr<std::vector<SlotItem>> more;
-
-        Entry() = default;
-        Entry(Entry&&) = default;
-        Entry& operator=(Entry&&) = default;
-        Entry(const Entry& o) : key(o.key), count(o.count) {
-            for (uint32_t i = 0; i < kInline; ++i)
-                inl[i] = o.inl[i];
-            if (o.more) more = std::make_unique<std::vector<SlotItem>>(*o.more);
-        }
-        Entry& operator=(const Entry& o) {
-            if (this != &o) *this = Entry(o);
-            return *this;
-        }
+        uint8_t state = 0;
+        uint8_t kinds = 0;
+        int8_t rot[kInline] = {};
+        union {
+            Buildable* b[kInline] = {};
+            uint32_t spill;  // index in spills_ while kCrowded
+        };
     };
+    static BuildableType kindOf(const Entry& e, uint32_t i) {
+        return static_cast<BuildableType>((e.kinds >> (4 * i)) & 0xF);
+    }
+    static SlotItem inlineItem(const Entry& e, uint32_t i);
+    static void setInline(Entry& e, uint32_t i, const SlotItem& item);
     const Entry* find(const GridSlot& k) const;
     size_t home(const GridSlot& k) const { return GridSlotHash{}(k) & (table_.size() - 1); }
     void grow();
+    uint32_t takeSpill();
+    void releaseSpill(uint32_t i);
 
     std::vector<Entry> table_;
     size_t used_ = 0;
+    // Side lists of the crowded slots, and the ones free for reuse.
+    std::vector<std::vector<SlotItem>> spills_;
+    std::vector<uint32_t> freeSpills_;
 };
 
 // Lookup tables kept beside the build list so that grid queries do not walk the whole raft. The
@@ -98,11 +122,14 @@ public:
     bool any(int32_t x, int32_t y, int32_t z, F f) const {
         return slots_.any({x, y, z}, f);
     }
-    // The same over the elements of one kind only; rare kinds (stairs, ladders) keep small tables,
-    // so rules that look for them in many slots stay cheap on a large raft.
+    // The same over the elements of one kind only. Rare kinds (stairs, ladders) keep small tables,
+    // so rules that look for them in many slots stay cheap on a large raft; the kinds that cover a
+    // raft are read from the slot table, where a table of their own would only repeat it.
     template <class F>
     bool anyOfKind(BuildableType t, int32_t x, int32_t y, int32_t z, F f) const {
-        return validType(t) && byKind_[static_cast<size_t>(t)].any({x, y, z}, f);
+        if (!validType(t)) return false;
+        if (ownTable(t)) return byKind_[static_cast<size_t>(t)].any({x, y, z}, f);
+        return slots_.anyOf(t, {x, y, z}, f);
     }
     bool emptyAt(int32_t x, int32_t y, int32_t z) const { return slots_.empty({x, y, z}); }
     // Elements in one slot, in no particular order.
@@ -117,9 +144,9 @@ public:
 
 private:
     static constexpr int32_t kChunk = 8;  // cells per chunk side for the nearest search
+    // The spawn order is read from the element, on an exact tie only.
     struct NearItem {
         Vec3 pos;
-        uint64_t seq;
         Buildable* b;
     };
     struct Chunk {
@@ -134,15 +161,22 @@ private:
         int32_t minCx = 0, maxCx = -1, minCz = 0, maxCz = -1;
     };
     struct TypeIndex {
-        std::map<uint64_t, Buildable*> bySeq;
+        // In spawn order. Elements are spawned with rising numbers, so adding one appends.
+        std::vector<Buildable*> bySeq;
         std::map<int32_t, LevelChunks> levels;
     };
     static int32_t chunkCoord(int32_t v);
+    // Where an element with spawn number seq is, or would go, in ti.bySeq.
+    static std::vector<Buildable*>::iterator bySeqPlace(TypeIndex& ti, uint64_t seq);
     static bool validType(BuildableType t) {
         return static_cast<int>(t) >= 0 && static_cast<int>(t) < kBuildableTypeCount;
     }
+    static bool ownTable(BuildableType t) {
+        return t != BuildableType::Floor && t != BuildableType::Wall && t != BuildableType::WallWithWindow &&
+               t != BuildableType::WallBalustrade;
+    }
     static void searchLevel(const LevelChunks& lc, int32_t level, const Vec3& p, Buildable*& best,
-                            float& bestD, uint64_t& bestSeq);
+                            float& bestD);
 
     SlotTable slots_;
     std::array<SlotTable, kBuildableTypeCount> byKind_;

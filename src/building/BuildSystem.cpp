@@ -82,7 +82,7 @@ bool BuildSystem::spawnOnGrid(GameObject* tmpl, int32_t x, int32_t y, int32_t z,
     }
     if (isTypeAtSlot(x, y, z, t, rotIndex)) return true;
     if (t == BuildableType::Floor || t == BuildableType::Floor_Catcher) {
-        // The per-kind tables: the floor entry is the one the check above just read.
+        // A slot holds one floor or catcher, whatever its rotation.
         if (isBuildableOfTypeAt_anyrot(BuildableType::Floor, x, y, z) ||
             isBuildableOfTypeAt_anyrot(BuildableType::Floor_Catcher, x, y, z))
             return true;

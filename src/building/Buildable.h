@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "building/CostList.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
@@ -13,25 +13,25 @@
 class Buildable : public ComponentT<Buildable> {
 public:
     BuildableType type = BuildableType::Bad;
+    int health = 100;  // beside the kind, where it fills what would be padding
     // Building cost, pairwise: reqCnts[i] of reqTypes[i]. Set on each template by content.
-    std::vector<ItemType> reqTypes;
-    std::vector<int> reqCnts;
+    CostList<ItemType> reqTypes;
+    CostList<int> reqCnts;
     int32_t gridX = 0, gridY = 0, gridZ = 0;
     int32_t rotIndex = 0;
-    int health = 100;
 
     Buildable() = default;
     // A copy is a new element: it is on no grid until the build system puts it there.
     Buildable(const Buildable& o)
         : ComponentT(o),
           type(o.type),
+          health(o.health),
           reqTypes(o.reqTypes),
           reqCnts(o.reqCnts),
           gridX(o.gridX),
           gridY(o.gridY),
           gridZ(o.gridZ),
-          rotIndex(o.rotIndex),
-          health(o.health) {}
+          rotIndex(o.rotIndex) {}
 
     // Destroys the element once its health is used up; returns true when it was destroyed. The last
     // floor of the raft cannot be damaged, so the player never ends up with nothing to stand on.

@@ -225,6 +225,26 @@ TEST_F(BuildGrid, TemplatesCarryCostsTopsAndTheNet) {
     EXPECT_EQ(floor->reqTypes, (std::vector<ItemType>{ItemType::Plank, ItemType::Rope}));
 }
 
+TEST_F(BuildGrid, AnElementsCostIsItsOwnOnceChanged) {
+    // Elements copied from a template share its cost lists; a change to one reaches no other.
+    const Buildable* floor = bs->prefab_floor->getComponent<Buildable>();
+    Buildable a(*floor);
+    Buildable b(a);
+    EXPECT_EQ(a.reqTypes, floor->reqTypes);
+    EXPECT_EQ(b.reqCnts, floor->reqCnts);
+    b.reqTypes.push_back(ItemType::Nails);
+    b.reqCnts.push_back(7);
+    a.reqCnts.clear();
+    EXPECT_EQ(floor->reqTypes, (std::vector<ItemType>{ItemType::Plank, ItemType::Rope}));
+    EXPECT_EQ(floor->reqCnts.size(), 2u);
+    EXPECT_EQ(a.reqTypes, floor->reqTypes);
+    EXPECT_TRUE(a.reqCnts.empty());
+    EXPECT_EQ(b.reqTypes, (std::vector<ItemType>{ItemType::Plank, ItemType::Rope, ItemType::Nails}));
+    ASSERT_EQ(b.reqCnts.size(), 3u);
+    EXPECT_EQ(b.reqCnts[0], floor->reqCnts[0]);
+    EXPECT_EQ(b.reqCnts[2], 7);
+}
+
 TEST_F(BuildGrid, FloorTopIsWhatADownwardRayHits) {
     lay({{BT::Floor, 2, 0, 2, 0}});
     frames(1);

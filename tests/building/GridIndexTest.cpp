@@ -152,6 +152,35 @@ TEST_F(GridIndex, AgreesWithTheListWalkThroughSpawnsAndRemovals) {
     }
 }
 
+TEST_F(GridIndex, RotationsOutsideAByteAnswerExactly) {
+    // A damaged map or a stray record can carry any rotation; the slot keeps each one as it came,
+    // in the packed places and in the side list of a crowded slot, as elements leave and others
+    // move up.
+    const int rots[] = {1000, 3, 127, -129, 256, -128};
+    bs->spawnOnGrid(BT::Floor, 0, 0, 0, 0, false);
+    for (int r : rots)
+        bs->spawnOnGrid(BT::Wall, 0, 0, 0, r, false);
+    auto check = [&] {
+        const ListWalk w{*bs};
+        for (int r : {1000, -128, 127, -129, 256, 3, 0, 232, -24, 1, -1, 128}) {
+            SCOPED_TRACE(::testing::Message() << "rotation " << r);
+            EXPECT_EQ(bs->isTypeAtSlot(0, 0, 0, BT::Wall, r), w.typeAt(0, 0, 0, BT::Wall, r));
+            EXPECT_EQ(bs->isWallAtSlot(0, 0, 0, r), w.typeAt(0, 0, 0, BT::Wall, r));
+            EXPECT_EQ(bs->isTypeAtSlot(0, 0, 0, BT::Floor, r), w.typeAt(0, 0, 0, BT::Floor, r));
+        }
+    };
+    check();
+    EXPECT_TRUE(bs->isTypeAtSlot(0, 0, 0, BT::Wall, 1000));
+    bs->deleteOnGrid(BT::Floor, 0, 0, 0, 0);
+    check();
+    bs->deleteOnGrid(BT::Wall, 0, 0, 0, 1000);
+    bs->deleteOnGrid(BT::Wall, 0, 0, 0, 127);
+    check();
+    EXPECT_FALSE(bs->isTypeAtSlot(0, 0, 0, BT::Wall, 1000));
+    EXPECT_TRUE(bs->isTypeAtSlot(0, 0, 0, BT::Wall, -129));
+    EXPECT_EQ(bs->build().size(), 4u);
+}
+
 TEST_F(GridIndex, NearestBreaksTiesByBuildOrder) {
     // Four floors at equal distance from the centre point; the first spawned wins, and after it
     // goes, the next one in list order.
