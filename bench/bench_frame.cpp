@@ -26,9 +26,11 @@ namespace {
 
 constexpr float kDt = 1.f / 60.f;
 
-// Heap in use now, in bytes (the peak is no use when several sizes run in one process).
+// Heap in use now, in bytes (the peak is no use when several sizes run in one process): the
+// allocator's arena and the large blocks it maps on their own (a big table gets one).
 double heapBytes() {
-    return static_cast<double>(mallinfo2().uordblks);
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
 }
 
 // A square raft of n elements in a new map: four in five are floors, the rest walls.
