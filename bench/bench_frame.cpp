@@ -147,6 +147,10 @@ void BM_BuildInOneGo(benchmark::State& state) {
 void BM_LoadMap(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     World w(n, "load");
+    // Saved standing on the deck, as a player saves: a map saved while the player still drops
+    // from where a new map puts them would have every load followed by that fall.
+    for (int i = 0; i < 90; ++i)
+        w.session->frame(kDt);
     std::vector<uint8_t> bytes;
     DataSystem::Singleton->saveToBytes("bench.sav", bytes);
     constexpr int kAfter = 60;
