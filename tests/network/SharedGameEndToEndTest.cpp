@@ -258,12 +258,17 @@ TEST(SharedGameEndToEnd, PlayersShareBuildsDevicesAChestAndDebrisLateJoinersCatc
     ASSERT_TRUE(o && a && b);
     EXPECT_EQ(planksEverywhere(*o, *a, *b), planks);
 
-    // A floating item a guest picks up goes from every sea.
+    // A floating item a guest picks up goes from every sea. It is one the owner's sea holds too: on
+    // a busy machine one game's clock may run behind another's, so that an item has come into
+    // one sea and not yet into the other, or has already drifted out of it.
+    o = STEP(owner, "frames 1");
+    ASSERT_TRUE(o);
     a = STEP(alice, "frames 1");
     ASSERT_TRUE(a);
     const Json* pick = nullptr;
     for (const Json& f : a->at("floating").at("items").items())
         if (f.at("id").asInt() != 0 && !f.at("inNet").asBool() && !f.at("onHook").asBool() &&
+            hasFloating(*o, f.at("id").asInt()) &&
             (!pick || std::hypot(f.at("pos")[0].asNumber(), f.at("pos")[2].asNumber()) <
                           std::hypot(pick->at("pos")[0].asNumber(), pick->at("pos")[2].asNumber())))
             pick = &f;
