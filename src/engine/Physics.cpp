@@ -452,27 +452,25 @@ static void place(Collider::Impl& im) {
 
 constexpr int kStaticMask = btBroadphaseProxy::AllFilter ^ kStaticGroup;
 
+// Dresses a Bullet object as the collider, standing still where it stands.
+static btCollisionObject& dress(btCollisionObject& o, Collider::Impl& im) {
+    o.setUserPointer(&im);
+    o.setCollisionShape(im.shapePtr());
+    o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    o.setWorldTransform(poseOf(im));
+    return o;
+}
+
 // Bullet's object for a collider, made for a static one when something first needs it.
 btCollisionObject& objectOf(Collider::Impl& im) {
-    if (!im.object) {
-        im.object = std::make_unique<btCollisionObject>();
-        im.object->setUserPointer(&im);
-        im.object->setCollisionShape(im.shapePtr());
-        im.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-        im.object->setWorldTransform(poseOf(im));
-    }
+    if (!im.object) dress(*(im.object = std::make_unique<btCollisionObject>()), im);
     return *im.object;
 }
 
 // A static collider handed to Bullet for one query: its own object when it has one, else the
 // world's scratch object dressed as it.
 btCollisionObject& queryObject(Physics::World& w, Collider::Impl& im) {
-    if (im.object) return *im.object;
-    w.scratch.setUserPointer(&im);
-    w.scratch.setCollisionShape(im.shapePtr());
-    w.scratch.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-    w.scratch.setWorldTransform(poseOf(im));
-    return w.scratch;
+    return im.object ? *im.object : dress(w.scratch, im);
 }
 
 // Bounds tested before the exact shape are padded a little: a ray along the face two tiles

@@ -296,6 +296,15 @@ void buildStaticBatches(const std::vector<StaticPart>& parts, StaticBatchSet& ou
     // Blocks first, each a batch of its own, then gathered by chunk below.
     StaticBatchSet set;
     using Key = std::tuple<int, int, int, bool, float, float, bool>;
+    // A batch with nothing in it yet, drawn as its key says: layer, chunk, unlit, emission,
+    // shininess, shadows.
+    auto emptyBatch = [](const Key& k) {
+        StaticBatch b;
+        std::tie(b.layer, b.chunkX, b.chunkZ, b.unlit, b.emission, b.shininess, b.castShadows) = k;
+        b.boundsMin = Vec3(1e30f);
+        b.boundsMax = Vec3(-1e30f);
+        return b;
+    };
     std::map<Key, size_t> index;
     // Per batch, the stretches of its indices that belong to tiles with neighbours all round.
     std::vector<std::vector<std::pair<size_t, size_t>>> inner;
@@ -310,17 +319,7 @@ void buildStaticBatches(const std::vector<StaticPart>& parts, StaticBatchSet& ou
         const Key key{p.layer, cx, cz, m.unlit, m.emission, m.shininess, p.castShadows};
         auto [it, fresh] = index.emplace(key, set.batches.size());
         if (fresh) {
-            StaticBatch b;
-            b.unlit = m.unlit;
-            b.emission = m.emission;
-            b.shininess = m.shininess;
-            b.castShadows = p.castShadows;
-            b.layer = p.layer;
-            b.chunkX = cx;
-            b.chunkZ = cz;
-            b.boundsMin = Vec3(1e30f);
-            b.boundsMax = Vec3(-1e30f);
-            set.batches.push_back(std::move(b));
+            set.batches.push_back(emptyBatch(key));
             inner.emplace_back();
         }
         StaticBatch& b = set.batches[it->second];
@@ -376,19 +375,7 @@ void buildStaticBatches(const std::vector<StaticPart>& parts, StaticBatchSet& ou
         const Key key{blk.layer,    chunkOf(blk.chunkX), chunkOf(blk.chunkZ), blk.unlit,
                       blk.emission, blk.shininess,       blk.castShadows};
         auto [it, fresh] = chunks.emplace(key, out.batches.size());
-        if (fresh) {
-            StaticBatch b;
-            b.unlit = blk.unlit;
-            b.emission = blk.emission;
-            b.shininess = blk.shininess;
-            b.castShadows = blk.castShadows;
-            b.layer = blk.layer;
-            b.chunkX = std::get<1>(key);
-            b.chunkZ = std::get<2>(key);
-            b.boundsMin = Vec3(1e30f);
-            b.boundsMax = Vec3(-1e30f);
-            out.batches.push_back(std::move(b));
-        }
+        if (fresh) out.batches.push_back(emptyBatch(key));
         StaticBatch& b = out.batches[it->second];
         StaticBatch::Block k;
         k.boundsMin = blk.boundsMin;

@@ -81,12 +81,7 @@ protected:
     static bool finish(ClientTCP& r) {
         return advanceUntil(r, [&] { return r.state != RoomRequestState::Pending; });
     }
-    int countLog(const std::string& line) {
-        int n = 0;
-        for (const std::string& l : eng().log.recent())
-            n += l == line;
-        return n;
-    }
+    int countLog(const std::string& line) { return countLogLines(eng(), line); }
     bool logged(const std::string& line) { return countLog(line) > 0; }
     bool loggedStart(const std::string& start) {
         for (const std::string& l : eng().log.recent())

@@ -29,15 +29,7 @@ protected:
     }
     // The game as `driftwood --multiplayer --master-port P` starts it.
     void startShared() {
-        stopGame();
-        LaunchOptions o;
-        o.headless = true;
-        o.dataDir = data_->path;
-        o.assetsDir = DW_ASSETS_DIR;
-        o.seed = 1234;
-        o.multiplayer = true;
-        o.masterPort = lobby.port();
-        session_ = std::make_unique<GameSession>(o);
+        startSharedGame(lobby.port());
         frames(2);
         ui = UIGamePlayMain::Singleton;
         ASSERT_NE(ui, nullptr);

@@ -86,15 +86,7 @@ protected:
         ClientTCP::replyTimeoutSeconds = ClientTCP::kReplyTimeoutSeconds;
     }
     void startShared(bool on, int lobbyPort = 12345) {
-        stopGame();
-        LaunchOptions o;
-        o.headless = true;
-        o.dataDir = data_->path;
-        o.assetsDir = DW_ASSETS_DIR;
-        o.seed = 1234;
-        o.multiplayer = on;
-        o.masterPort = lobbyPort;
-        session_ = std::make_unique<GameSession>(o);
+        startSharedGame(lobbyPort, on);
         frames(2);
         NetworkManager::installScreens(&screens);
     }
@@ -116,13 +108,6 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     bool requestsDone() { return !nm().tcp_join && !nm().tcp_send && !nm().tcp_getMap; }
-    int countLog(const std::string& line) {
-        int n = 0;
-        for (const std::string& l : eng().log.recent())
-            n += l == line;
-        return n;
-    }
-    bool logged(const std::string& line) { return countLog(line) > 0; }
     // A room of the lobby's, created as the multiplayer screens create one.
     TCPRequestCreateRoom& createRoom(const std::string& name, const std::string& pass) {
         create_ = std::make_unique<TCPRequestCreateRoom>();

@@ -29,6 +29,14 @@ struct TempDir {
     std::string file(const std::string& name) const { return path + "/" + name; }
 };
 
+// How often an engine's recent log holds exactly this line.
+inline int countLogLines(const Engine& e, const std::string& line) {
+    int n = 0;
+    for (const std::string& l : e.log.recent())
+        n += l == line;
+    return n;
+}
+
 // Path of a built program (driftwood, driftwood-mapkit, driftwood-lobby).
 std::string builtProgram(const std::string& name);
 // Runs a command line; returns the exit status and fills `out` with standard output.

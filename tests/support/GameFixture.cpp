@@ -21,14 +21,34 @@ void GameFixture::TearDown() {
     stopGame();
 }
 
-void GameFixture::startGame(uint64_t seed) {
-    stopGame();
+namespace {
+
+LaunchOptions headlessIn(const std::string& dataDir, uint64_t seed) {
     LaunchOptions o;
     o.headless = true;
-    o.dataDir = data_->path;
+    o.dataDir = dataDir;
     o.assetsDir = DW_ASSETS_DIR;
     o.seed = seed;
+    return o;
+}
+
+}  // namespace
+
+void GameFixture::startGame(uint64_t seed) {
+    stopGame();
+    session_ = std::make_unique<GameSession>(headlessIn(data_->path, seed));
+}
+
+void GameFixture::startSharedGame(int lobbyPort, bool multiplayer) {
+    stopGame();
+    LaunchOptions o = headlessIn(data_->path, 1234);
+    o.multiplayer = multiplayer;
+    o.masterPort = lobbyPort;
     session_ = std::make_unique<GameSession>(o);
+}
+
+int GameFixture::countLog(const std::string& line) {
+    return countLogLines(eng(), line);
 }
 
 void GameFixture::stopGame() {

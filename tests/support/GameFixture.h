@@ -18,6 +18,9 @@ protected:
     void TearDown() override;
     // Starts (or restarts, keeping the data directory) the game.
     void startGame(uint64_t seed = 1234);
+    // The same with shared games on, speaking to a lobby on this port, as
+    // `driftwood --multiplayer --master-port P` starts it.
+    void startSharedGame(int lobbyPort, bool multiplayer = true);
     void stopGame();
     Engine& eng() { return session_->engine(); }
     GameSession& session() { return *session_; }
@@ -28,6 +31,9 @@ protected:
     int runStatus(const std::string& script, std::string& out, std::string& err);
     // The state dump as JSON.
     Json dump();
+    // How often the recent log holds exactly this line.
+    int countLog(const std::string& line);
+    bool logged(const std::string& line) { return countLog(line) > 0; }
 
     std::unique_ptr<TempDir> data_;
     std::unique_ptr<GameSession> session_;
