@@ -839,11 +839,9 @@ void resync(Physics::World& w, Collider::Impl& im, bool full) {
         addToChunk(w, im);
         return;
     }
-    StaticChunk& c = *im.chunk;
-    c.mn = glm::min(c.mn, im.aabbMin);
-    c.mx = glm::max(c.mx, im.aabbMax);
-    c.boundsStale = true;
-    markDirty(w, c);
+    // The chunk's bounds are worked out again at the flush, before any query.
+    im.chunk->boundsStale = true;
+    markDirty(w, *im.chunk);
 }
 
 static void takeOut(Physics::World& w, Collider::Impl& im, bool sendExits) {
