@@ -62,16 +62,20 @@ void Log::toFile(const char* level, std::string_view line) {
     std::fflush(file_);
 }
 
-void Log::write(const char* level, std::string_view line) {
+void Log::write(const char* level, std::string_view line, bool toOutputs) {
     recent_.emplace_back(line);
     while (recent_.size() > capacity_)
         recent_.pop_front();
+    if (!toOutputs) return;
     toFile(level, line);
     if (verbose_) std::fprintf(stderr, "%s%.*s\n", level, static_cast<int>(line.size()), line.data());
 }
 
 void Log::debug(std::string_view line) {
     write("", line);
+}
+void Log::trace(std::string_view line) {
+    write("", line, trace_);
 }
 void Log::warning(std::string_view line) {
     write("warning: ", line);

@@ -18,6 +18,12 @@ public:
     void setVerbose(bool v) { verbose_ = v; }
     void setCapacity(size_t n) { capacity_ = n; }
     void debug(std::string_view line);
+    // A line that would flood the file if always written (one per datagram, one per frame):
+    // kept in memory for the dump like any other, written to the file and stderr only while
+    // chatty lines are on (off by default).
+    void trace(std::string_view line);
+    void setTraceEnabled(bool on) { trace_ = on; }
+    bool traceEnabled() const { return trace_; }
     void warning(std::string_view line);
     void error(std::string_view line);
     // A line for the file alone (the run's header: folders, GL driver), not one of the game's
@@ -32,11 +38,12 @@ public:
     static const char* currentFilePath();
 
 private:
-    void write(const char* level, std::string_view line);
+    void write(const char* level, std::string_view line, bool toOutputs = true);
     void toFile(const char* level, std::string_view line);
     std::deque<std::string> recent_;
     size_t capacity_ = 256;
     bool verbose_ = false;
+    bool trace_ = false;
     std::FILE* file_ = nullptr;
     std::string path_;
 };

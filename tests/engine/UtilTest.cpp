@@ -8,6 +8,7 @@
 
 #include "engine/Json.h"
 #include "engine/LaunchOptions.h"
+#include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Random.h"
 #include "support/EngineFixture.h"
@@ -149,3 +150,22 @@ TEST(LaunchOptionsTest, ParsesTheCommandLineAndRejectsBadValues) {
 }
 
 }  // namespace
+
+TEST(LogTest, ChattyLinesReachTheFileOnlyWhenTurnedOn) {
+    TempDir dir;
+    const std::string f = dir.file("driftwood.log");
+    {
+        Log log;
+        log.openFile(f);
+        log.debug("an ordinary line");
+        log.trace("datagram 1");
+        log.setTraceEnabled(true);
+        log.trace("datagram 2");
+        EXPECT_TRUE(log.contains("datagram 1"));
+        EXPECT_TRUE(log.contains("datagram 2"));
+    }
+    const std::string text = files::readAll(f).value();
+    EXPECT_NE(text.find("an ordinary line"), std::string::npos);
+    EXPECT_EQ(text.find("datagram 1"), std::string::npos);
+    EXPECT_NE(text.find("datagram 2"), std::string::npos);
+}
