@@ -6,6 +6,7 @@
 #include "core/SkyClock.h"
 #include "engine/DesktopGameServices.h"
 #include "engine/Engine.h"
+#include "environment/Daytime.h"
 #include "score/ScoreSystem.h"
 #include "screens/UIGamePlayMain.h"
 
@@ -21,7 +22,12 @@ constexpr float kReferenceHeight = 600.f;
 }  // namespace
 
 void installCoreServices(Engine& engine) {
-    if (!engine.sky) engine.sky = std::make_unique<SkyClock>(kDayLengthSeconds, kStartHour, &engine.render);
+    if (!engine.sky) {
+        auto sky = std::make_unique<SkyClock>(kDayLengthSeconds, kStartHour, &engine.render);
+        // The game menu stops the day as it stops everything else the player waits on.
+        sky->standsStill = &Daytime::DayStandsStill;
+        engine.sky = std::move(sky);
+    }
     if (!engine.gameServices) {
         const std::string path = engine.paths.dataDir.empty() ? "" : engine.paths.data("achievements.json");
         engine.gameServices = std::make_unique<DesktopGameServices>(path, &engine.log);

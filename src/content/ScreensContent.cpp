@@ -66,9 +66,9 @@ void setupGamePlayScreens(Engine& engine, UIGamePlayMain* screen) {
     ui.options.WaterQualityDropdown.options = {"精美海面", "平静海面"};
     ui.options.DropdownDifficulity.options = {"简单", "普通", "困难"};
     ui.options.DropdownControllingMode.options = {"默认", "摇杆", "箭头按钮"};
-    ui.help.HelpTopicsDropdown.options = {"选择一个主题", "入门",       "鲨鱼", "物品",  "库存", "制作",
-                                          "物品商店",     "黄金",       "治疗", "水",    "食物", "建造",
-                                          "钩子",         "物品捕捉网", "土豆", "棕榈树"};
+    ui.help.HelpTopicsDropdown.options = {"选择一个主题", "入门",       "鲨鱼", "物品",   "库存",    "制作",
+                                          "物品商店",     "黄金",       "治疗", "水",     "食物",    "建造",
+                                          "钩子",         "物品捕捉网", "土豆", "棕榈树", "操作说明"};
 
     // The stored sensitivity is the slider's own 0..1 (0.35 on a first run); the look speed
     // follows it from slow to about three times the first-run speed.

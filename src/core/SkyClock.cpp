@@ -44,6 +44,6 @@ void SkyClock::applyFog() {
 }
 
 void SkyClock::tick(float dt) {
-    if (dayLength_ <= 0.f || dt <= 0.f) return;
+    if (dayLength_ <= 0.f || dt <= 0.f || (standsStill && standsStill())) return;
     hour_ = wrapHour(hour_ + dt * 24.f / dayLength_);
 }

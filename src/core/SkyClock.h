@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "engine/Services.h"
 
 struct RenderSettings;
@@ -20,6 +22,10 @@ public:
 
     float dayLengthSeconds() const { return dayLength_; }
     void setDayLengthSeconds(float s) { dayLength_ = s; }
+
+    // While this says so the day stands still (a paused game); without it the clock always runs.
+    // Setting the hour works all the same.
+    std::function<bool()> standsStill;
 
 private:
     void applyFog();

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "desktop/GameScreenDrawing.h"
 #include "desktop/Translate.h"
@@ -11,15 +12,23 @@ namespace gameui {
 
 namespace {
 
+// The widest label of a column as shown now (its language, its font): the buttons start after it.
+float labelColumnWidth(const std::vector<ControlsWindow::Row>& rows) {
+    float widest = 0.f;
+    for (const ControlsWindow::Row& r : rows)
+        widest = std::max(widest, ImGui::CalcTextSize(tr(r.label)).x);
+    return widest + theme::px(12.f);
+}
+
 // One row's label and binding button; a press of the button makes the row wait for a key.
-void bindingRow(ControlsWindow& w, const ControlsWindow::Row& row, bool pad, bool holdOff) {
+void bindingRow(ControlsWindow& w, const ControlsWindow::Row& row, bool pad, bool holdOff, float labelW) {
     const bool isWaiting =
         w.WaitingAction() == row.action &&
         w.WaitingDevice() == (pad ? ControlsWindow::Device::Pad : ControlsWindow::Device::Keys);
     ImGui::PushID(static_cast<int>(row.action) + (pad ? 1000 : 0));
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr(row.label));
-    ImGui::SameLine(theme::px(104.f));
+    ImGui::SameLine(labelW);
     ImGui::PushStyleColor(ImGuiCol_Button, isWaiting ? theme::Accent : theme::Button);
     const bool clicked = ImGui::Button(i18n::buttonLabel(row.binding.text.c_str()).c_str(),
                                        ImVec2(ImGui::GetContentRegionAvail().x, theme::px(30.f)));
@@ -53,13 +62,14 @@ void drawControlsWindow(UIGamePlayMain& ui) {
             ImGui::TextColored(theme::colv(theme::Gold), "%s", tr("键盘和鼠标"));
             ImGui::TableNextColumn();
             ImGui::TextColored(theme::colv(theme::Gold), "%s", tr("手柄"));
+            const float keyLabelW = labelColumnWidth(w.KeyRows), padLabelW = labelColumnWidth(w.PadRows);
             const size_t n = std::max(w.KeyRows.size(), w.PadRows.size());
             for (size_t i = 0; i < n; ++i) {
                 ImGui::TableNextRow();
                 ImGui::TableNextColumn();
-                if (i < w.KeyRows.size()) bindingRow(w, w.KeyRows[i], false, holdOff);
+                if (i < w.KeyRows.size()) bindingRow(w, w.KeyRows[i], false, holdOff, keyLabelW);
                 ImGui::TableNextColumn();
-                if (i < w.PadRows.size()) bindingRow(w, w.PadRows[i], true, holdOff);
+                if (i < w.PadRows.size()) bindingRow(w, w.PadRows[i], true, holdOff, padLabelW);
             }
             ImGui::EndTable();
         }
@@ -69,7 +79,7 @@ void drawControlsWindow(UIGamePlayMain& ui) {
         if (!w.StatusText.text.empty())
             theme::textCentered(tr(w.StatusText.text), theme::Gold);
         else
-            theme::textCentered("Esc 菜单　I 库存　C 制作　B 物品商店　F11 全屏", theme::TextDim);
+            theme::textCentered("固定按键：Esc 菜单　F11 全屏　手柄开始键 菜单", theme::TextDim);
         bool invert = w.InvertYToggle.isOn;
         if (ImGui::Checkbox(i18n::buttonLabel("反转 Y 轴（鼠标和手柄）").c_str(), &invert))
             w.SetInvertY(invert);

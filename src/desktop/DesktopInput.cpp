@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 
@@ -18,11 +19,21 @@ KeyboardController* keys() {
     return KeyboardController::Singleton;
 }
 
-void press(Engine& e, int code, bool down) {
+// A key or mouse button through the key map; `windowsOnly` lets only the actions that open and
+// close windows through (the interface has the keyboard, but nobody is typing).
+void press(Engine& e, int code, bool down, bool windowsOnly = false) {
     KeyboardController* k = keys();
     if (!k) return;
     for (InputAction a : controls::actionsForCode(e.prefs, code))
-        down ? k->actionDown(a) : k->actionUp(a);
+        if (!windowsOnly || controls::isWindowAction(a)) down ? k->actionDown(a) : k->actionUp(a);
+}
+
+// An open drop-down list lies in front of every window: Esc (or start) closes it and nothing else.
+bool closeOpenPopup() {
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    if (!g || g->OpenPopupStack.Size == 0) return false;
+    ImGui::ClosePopupToLevel(0, true);
+    return true;
 }
 
 UIGamePlayMain* screen() {
@@ -30,17 +41,16 @@ UIGamePlayMain* screen() {
 }
 
 // The controls window waiting for a new binding takes the next press. Esc and the start button
-// are left to the menus' own reading of them, which cancels the wait.
+// are not taken: they go on to the game's Esc, which cancels the wait.
 bool rebindTakes(int code, bool pad) {
     UIGamePlayMain* ui = screen();
     if (!ui || !ui->controls.IsWaiting()) return false;
-    if (pad ? code == static_cast<int>(controls::PadButton::Start) : code == controls::kEscapeScancode)
-        return true;
     return pad ? ui->controls.OnPadButtonPressed(code) : ui->controls.OnKeyPressed(code);
 }
 
 void padButton(Engine& e, int button, bool down) {
     if (down && rebindTakes(button, true)) return;
+    if (down && button == static_cast<int>(controls::PadButton::Start) && closeOpenPopup()) return;
     KeyboardController* k = keys();
     if (!k) return;
     for (InputAction a : controls::actionsForPadButton(e.prefs, button))
@@ -149,11 +159,15 @@ void DesktopInput::handle(const SDL_Event& ev, SDL_Window* window, Engine& e) {
         case SDL_KEYUP: {
             if (ev.key.repeat) break;
             const bool down = ev.type == SDL_KEYDOWN;
-            if (down && rebindTakes(static_cast<int>(ev.key.keysym.scancode), false)) break;
-            // Typing a map name is not walking.
-            if (down && (io.WantTextInput || io.WantCaptureKeyboard)) break;
-            if (down && ev.key.keysym.scancode == SDL_SCANCODE_ESCAPE) lockPointer(window, false);
-            press(e, static_cast<int>(ev.key.keysym.scancode), down);
+            const int code = static_cast<int>(ev.key.keysym.scancode);
+            if (down && rebindTakes(code, false)) break;
+            // Typing a map name is neither walking nor opening windows.
+            if (down && io.WantTextInput) break;
+            if (down && code == controls::kEscapeScancode) {
+                lockPointer(window, false);
+                if (closeOpenPopup()) break;
+            }
+            press(e, code, down, down && io.WantCaptureKeyboard);
             break;
         }
         case SDL_MOUSEBUTTONDOWN:

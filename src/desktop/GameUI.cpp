@@ -14,15 +14,12 @@
 #include "desktop/Translate.h"
 #include "engine/Engine.h"
 #include "screens/UIGamePlayMain.h"
-#include "screens/UIInventory.h"
 
 namespace gameui {
 
 namespace {
 
 float gStyleScale = -1.f;
-SDL_GameController* gPad = nullptr;
-bool gPadStart = false;
 
 struct CachedTexture {
     std::shared_ptr<const Image> image;
@@ -31,105 +28,6 @@ struct CachedTexture {
 };
 std::map<const Image*, CachedTexture> gTextures;
 std::vector<ScreenRect> gPanelsThis, gPanelsLast;
-
-// Esc (and a controller's start button): a small window over the game closes first; otherwise the
-// game menu's pause or resume button; in the first menu, back to the main window.
-void onEscape(UIGamePlayMain& ui) {
-    if (ui.advertWait.IsWaiting()) {
-        ui.advertWait.Cancel();
-        return;
-    }
-    if (ui.death.RevokeDeathWindow.active) return;  // only its two answers close it
-    // The shared-game windows close one at a time, the one in front first; the wait for the lobby
-    // ends only with its answer.
-    if (UIMultiplayer& mp = ui.multiplayer; mp.MultiplayerWaitingWindow.active) {
-        return;
-    } else if (mp.PasswordWindow.active) {
-        mp.OnCancelPasswordWindow();
-        return;
-    } else if (mp.MultiplayerConnectionWindow.active) {
-        mp.OnReceivedJoinResponse();
-        return;
-    } else if (mp.ChangeNameWindow.active) {
-        mp.HideChangeNameWindow();
-        return;
-    } else if (mp.CreateRoomUI.active) {
-        mp.CloseCreateRoomUI();
-        return;
-    } else if (mp.MultiplayerWindow.active) {
-        mp.CloseMultiplayerWindows();
-        return;
-    }
-    // Waiting for a new key, Esc cancels the wait and nothing else.
-    if (ui.controls.IsWaiting()) {
-        ui.controls.CancelRebind();
-        return;
-    }
-    if (ui.sleep.SleepingWindow.active) {
-        ui.sleep.HideSleepingWindow();
-        return;
-    }
-    if (ui.dailyReward.DailyRewardWindow.active) {
-        ui.dailyReward.HideDailyRewardsWindow();
-        return;
-    }
-    if (ui.goldShop.IsGoldPurchableWindow) {
-        ui.goldShop.CloseGoldPurchables();
-        return;
-    }
-    // The item windows (inventory, crafting, the item shop, a chest) close before the game pauses.
-    if (UIInventory* inv = UIInventory::Singleton;
-        inv && (inv->IsAnyImportantWindowOpen() || inv->IsMovingItemsWindowOpened)) {
-        inv->Clicked_CloseInvWindows();
-        return;
-    }
-    if (ui.menus.ControlsWindow.active) {
-        ui.menus.HideControlWindow();
-        return;
-    }
-    if (ui.menus.ImagePreviewWin.active) {
-        ui.menus.ClsoeImagePreviewWindow();
-        return;
-    }
-    if (ui.menus.CredtisWindow.active) {
-        ui.menus.CREDITS_HideCreditsWindow();
-        return;
-    }
-    if (ui.menus.Btn_Back.active) {
-        pressMenu(ButtonType::Show_MainMenuAkaBack);
-        return;
-    }
-    if (!ui.menus.gameStared) return;
-    pressMenu(ui.menus.IsGameMenuMode ? ButtonType::Pause : ButtonType::Resume);
-}
-
-void readKeys(UIGamePlayMain& ui) {
-    const ImGuiIO& io = ImGui::GetIO();
-    bool escape = false;
-    if (!io.WantTextInput) {
-        escape = ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE, false);
-        // Inventory, crafting and the item shop open only in play, as their buttons do.
-        if (UIInventory* inv = UIInventory::Singleton;
-            inv && ui.menus.IsGameMenuMode && !ui.death.RevokeDeathWindow.active) {
-            if (ImGui::IsKeyPressed(SDL_SCANCODE_I, false)) inv->ToggleInventoryShow();
-            if (ImGui::IsKeyPressed(SDL_SCANCODE_C, false)) inv->ToggleCraftShow();
-            if (ImGui::IsKeyPressed(SDL_SCANCODE_B, false)) inv->ToggleItemShop();
-        }
-    }
-    if (gPad && !SDL_GameControllerGetAttached(gPad)) {
-        SDL_GameControllerClose(gPad);
-        gPad = nullptr;
-    }
-    if (!gPad)
-        for (int i = 0; i < SDL_NumJoysticks() && !gPad; ++i)
-            if (SDL_IsGameController(i)) gPad = SDL_GameControllerOpen(i);
-    if (gPad) {
-        const bool start = SDL_GameControllerGetButton(gPad, SDL_CONTROLLER_BUTTON_START) != 0;
-        if (start && !gPadStart) escape = true;
-        gPadStart = start;
-    }
-    if (escape) onEscape(ui);
-}
 
 }  // namespace
 
@@ -159,7 +57,6 @@ void draw(Engine& e) {
     UIGamePlayMain* ui = UIGamePlayMain::Singleton;
     if (!ui) return;
     i18n::sync(e);
-    readKeys(*ui);
     gPanelsLast.swap(gPanelsThis);
     gPanelsThis.clear();
     // Back to front: each layer's windows are raised as they are drawn, so this order is also
@@ -179,8 +76,6 @@ void draw(Engine& e) {
 
 void shutdown() {
     freeTextures();
-    if (gPad) SDL_GameControllerClose(gPad);
-    gPad = nullptr;
 }
 
 bool overInterface(float x, float y) {

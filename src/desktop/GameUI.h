@@ -13,7 +13,7 @@ namespace gameui {
 // Finds the Chinese font (fontconfig) and remembers it; false with a message when there is none.
 bool init(std::string* error = nullptr);
 // Before ImGui::NewFrame: sets the canvas for the screen size and the player's interface scale,
-// rebuilds the font atlas when the pixel sizes changed, reads the game keys and the controller.
+// rebuilds the font atlas when the pixel sizes changed.
 void beforeFrame(Engine& engine, int screenW, int screenH);
 // Inside the ImGui frame: every screen, in drawing order.
 void draw(Engine& engine);

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "core/ports/SharedGame.h"
 #include "engine/Engine.h"
+#include "score/PurseAndDate.h"
 
 namespace {
 // Set by the gold shop's services.
@@ -45,6 +47,10 @@ Vec3 Daytime::sunDirectionAt(float hour) {
 
 bool Daytime::IsTorchLightTime(float hour) {
     return hour > 18.f || hour < 6.f;
+}
+
+bool Daytime::DayStandsStill() {
+    return Main::FixedTimeScale == 0.f && !ports::sharedGame().isMultiplayerGameActive();
 }
 
 float Daytime::API_GetHour() {

@@ -32,6 +32,10 @@ public:
     // Standing torches burn after 18:00 and before 6:00; both full hours are still dark.
     static bool IsTorchLightTime(float hour);
 
+    // Whether the day stands still now: while the game menu pauses a single-player game. A shared
+    // game's day goes on for everyone, and so do the purifier and the weather in any game.
+    static bool DayStandsStill();
+
     // The hour of day, 0 <= hour < 24 (noon when there is no sky clock).
     static float API_GetHour();
     // Sets the hour, wrapped into [0, 24).

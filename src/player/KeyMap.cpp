@@ -42,6 +42,9 @@ const std::vector<KeyBinding>& defaultKeyMap() {
         {InputAction::Rotate, R},
         {InputAction::PrevElement, Q},
         {InputAction::NextElement, E},
+        {InputAction::Inventory, I},
+        {InputAction::Crafting, C},
+        {InputAction::ItemShop, B},
         {InputAction::QuickSlot1, N1},
         {InputAction::QuickSlot2, N2},
         {InputAction::QuickSlot3, N3},
@@ -66,11 +69,12 @@ bool validCode(int code) {
 }
 
 int boundCode(const Prefs& prefs, InputAction a) {
+    if (a == InputAction::Menu) return kEscapeScancode;
     const std::string key = prefKeyFor(a);
     if (prefs.hasKey(key)) {
         const int c = prefs.getInt(key);
         // A damaged or hand-edited entry falls back to the default rather than unbinding the key.
-        if (validCode(c)) return c;
+        if (validCode(c) && !isReservedKey(c)) return c;
     }
     for (const KeyBinding& b : defaultKeyMap())
         if (b.action == a) return b.code;
@@ -79,13 +83,14 @@ int boundCode(const Prefs& prefs, InputAction a) {
 
 std::vector<InputAction> actionsForCode(const Prefs& prefs, int code) {
     std::vector<InputAction> out;
+    if (code == kEscapeScancode) out.push_back(InputAction::Menu);
     for (const KeyBinding& b : defaultKeyMap())
         if (boundCode(prefs, b.action) == code) out.push_back(b.action);
     return out;
 }
 
 bool rebind(Prefs& prefs, InputAction a, int code) {
-    if (!validCode(code) || a == InputAction::Count) return false;
+    if (!validCode(code) || isReservedKey(code) || isFixedAction(a) || a == InputAction::Count) return false;
     prefs.setInt(prefKeyFor(a), code);
     return true;
 }
@@ -120,16 +125,29 @@ const std::vector<PadBinding>& padButtonMap() {
         {InputAction::QuickSlot2, PadButton::DpadRight},
         {InputAction::QuickSlot3, PadButton::DpadDown},
         {InputAction::QuickSlot4, PadButton::DpadLeft},
+        // The item windows on the buttons play leaves free.
+        {InputAction::Inventory, PadButton::Y},
+        {InputAction::Crafting, PadButton::Back},
+        {InputAction::ItemShop, PadButton::LeftStick},
     };
     return map;
 }
 
 bool isReservedKey(int code) {
-    return code == kEscapeScancode || code == I || code == C || code == B || code == F11;
+    return code == kEscapeScancode || code == F11;
 }
 
 bool isDevAction(InputAction a) {
     return a == InputAction::DevScreenshot || a == InputAction::DevFreeze || a == InputAction::DevResume;
+}
+
+bool isFixedAction(InputAction a) {
+    return a == InputAction::Menu;
+}
+
+bool isWindowAction(InputAction a) {
+    return a == InputAction::Menu || a == InputAction::Inventory || a == InputAction::Crafting ||
+           a == InputAction::ItemShop;
 }
 
 std::string padPrefKeyFor(InputAction a) {
@@ -137,10 +155,11 @@ std::string padPrefKeyFor(InputAction a) {
 }
 
 int boundPadButton(const Prefs& prefs, InputAction a) {
+    if (a == InputAction::Menu) return static_cast<int>(PadButton::Start);
     const std::string key = padPrefKeyFor(a);
     if (prefs.hasKey(key)) {
         const int b = prefs.getInt(key);
-        if (b >= 0 && b <= kPadButtonMax) return b;
+        if (b >= 0 && b <= kPadButtonMax && !isReservedPadButton(b)) return b;
     }
     for (const PadBinding& p : padButtonMap())
         if (p.action == a) return static_cast<int>(p.button);
@@ -149,13 +168,14 @@ int boundPadButton(const Prefs& prefs, InputAction a) {
 
 std::vector<InputAction> actionsForPadButton(const Prefs& prefs, int button) {
     std::vector<InputAction> out;
+    if (button == static_cast<int>(PadButton::Start)) out.push_back(InputAction::Menu);
     for (const PadBinding& p : padButtonMap())
         if (boundPadButton(prefs, p.action) == button) out.push_back(p.action);
     return out;
 }
 
 bool rebindPad(Prefs& prefs, InputAction a, int button) {
-    if (button < 0 || button > kPadButtonMax) return false;
+    if (button < 0 || button > kPadButtonMax || isReservedPadButton(button)) return false;
     bool known = false;
     for (const PadBinding& p : padButtonMap())
         known = known || p.action == a;

@@ -7,8 +7,9 @@
 class Prefs;
 
 // The desktop key map: which key (by scancode, so the same places on any keyboard layout), mouse
-// button or game-controller button does what. The player may rebind any action; the choice is
-// kept in the preferences under "key_" (keys and mouse) or "pad_" (controller) + the action's name.
+// button or game-controller button does what. The player may rebind any action but the menu's;
+// the choice is kept in the preferences under "key_" (keys and mouse) or "pad_" (controller) + the
+// action's name.
 namespace controls {
 
 // Scancodes are USB HID usage ids (the numbers the window's keyboard events carry). Mouse buttons
@@ -22,22 +23,29 @@ struct KeyBinding {
     int code;
 };
 
-// One row per action, in the order the README lists them.
+// One row per action the player may rebind, in the order the README lists them.
 const std::vector<KeyBinding>& defaultKeyMap();
-// The code bound to an action now: the player's choice if stored, else the default.
+// The code bound to an action now: the player's choice if stored, else the default. The menu is
+// always Esc.
 int boundCode(const Prefs& prefs, InputAction a);
 // Every action bound to a code (a developer key may share a key with movement).
 std::vector<InputAction> actionsForCode(const Prefs& prefs, int code);
-// Stores the player's choice; false (nothing stored) for a code that is no key or button.
+// Stores the player's choice; false (nothing stored) for a code that is no key or button, for a
+// key the game keeps for itself, and for the menu's action.
 bool rebind(Prefs& prefs, InputAction a, int code);
 bool validCode(int code);
 std::string prefKeyFor(InputAction a);
 // "W", "Space", "Mouse Left", ... for the key map listing.
 std::string codeName(int code);
-// Keys the menus keep for themselves (Esc, the item windows' I, C and B, F11): no action takes them.
+// Keys the game keeps for itself (Esc opens the menu, F11 the full screen): no action takes them.
 bool isReservedKey(int code);
 // The developer picture keys share keys with play on purpose; they are a group of their own.
 bool isDevAction(InputAction a);
+// The menu (Esc, the pad's start button) is no row of the map and cannot move.
+bool isFixedAction(InputAction a);
+// Actions that open and close windows rather than play: they still work while the interface has
+// the keyboard (a window in front), only typing keeps them out.
+bool isWindowAction(InputAction a);
 
 // Game controller buttons (the standard controller layout) and axes.
 enum class PadButton : int {
@@ -63,9 +71,11 @@ struct PadBinding {
     InputAction action;
     PadButton button;
 };
-// The default controller buttons, one row per action that a button may do.
+// The default controller buttons, one row per action that a button may do (the menu's start
+// button is no row).
 const std::vector<PadBinding>& padButtonMap();
 int boundPadButton(const Prefs& prefs, InputAction a);
+// Every action of a button; start is the menu.
 std::vector<InputAction> actionsForPadButton(const Prefs& prefs, int button);
 bool rebindPad(Prefs& prefs, InputAction a, int button);
 std::string padPrefKeyFor(InputAction a);

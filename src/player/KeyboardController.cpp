@@ -16,10 +16,24 @@ namespace {
 const StaticReset kRegistered([] { KeyboardController::pointerLockWanted = false; });
 
 constexpr std::array<std::string_view, kInputActionCount> kNames = {
-    "MoveForward", "MoveBack",    "MoveLeft",    "MoveRight",     "Jump",       "Use",
-    "Rotate",      "PrevElement", "NextElement", "QuickSlot1",    "QuickSlot2", "QuickSlot3",
-    "QuickSlot4",  "QuickSlot5",  "QuickSlot6",  "DevScreenshot", "DevFreeze",  "DevResume",
+    "MoveForward", "MoveBack",      "MoveLeft",    "MoveRight",  "Jump",       "Use",
+    "Rotate",      "PrevElement",   "NextElement", "Inventory",  "Crafting",   "ItemShop",
+    "Menu",        "QuickSlot1",    "QuickSlot2",  "QuickSlot3", "QuickSlot4", "QuickSlot5",
+    "QuickSlot6",  "DevScreenshot", "DevFreeze",   "DevResume",
 };
+
+ScreenButton windowButton(InputAction a) {
+    switch (a) {
+        case InputAction::Inventory:
+            return ScreenButton::Inventory;
+        case InputAction::Crafting:
+            return ScreenButton::Crafting;
+        case InputAction::ItemShop:
+            return ScreenButton::ItemShop;
+        default:
+            return ScreenButton::Menu;
+    }
+}
 
 float deadZone(float v, float dz) {
     if (std::fabs(v) <= dz) return 0.f;
@@ -80,6 +94,13 @@ void KeyboardController::actionDown(InputAction a) {
         case InputAction::Jump:
             if (!screens.pressButton(ScreenButton::Jump, true) && PlayerMovement::Singleton)
                 PlayerMovement::Singleton->jump = true;
+            break;
+        case InputAction::Inventory:
+        case InputAction::Crafting:
+        case InputAction::ItemShop:
+        case InputAction::Menu:
+            // Windows open and close on the press; the release does nothing.
+            screens.pressButton(windowButton(a), true);
             break;
         case InputAction::QuickSlot1:
         case InputAction::QuickSlot2:

@@ -21,6 +21,13 @@ enum class InputAction : int {
     Rotate,
     PrevElement,
     NextElement,
+    // The item windows: each key opens its window in play and closes it again.
+    Inventory,
+    Crafting,
+    ItemShop,
+    // Esc and the pad's start button: the window in front closes, else the game menu opens or
+    // closes. Fixed to those keys.
+    Menu,
     QuickSlot1,
     QuickSlot2,
     QuickSlot3,

@@ -38,6 +38,14 @@ std::string ControlsWindow::ActionLabel(InputAction a) {
             return "上一个建筑";
         case InputAction::NextElement:
             return "下一个建筑";
+        case InputAction::Inventory:
+            return "库存";
+        case InputAction::Crafting:
+            return "制作";
+        case InputAction::ItemShop:
+            return "物品商店";
+        case InputAction::Menu:
+            return "菜单";
         case InputAction::QuickSlot1:
         case InputAction::QuickSlot2:
         case InputAction::QuickSlot3:
@@ -179,11 +187,8 @@ void ControlsWindow::CancelRebind() {
 }
 
 bool ControlsWindow::OnKeyPressed(int code) {
-    if (!waiting_ || waiting_->device != Device::Keys) return false;
-    if (code == controls::kEscapeScancode) {
-        CancelRebind();
-        return true;
-    }
+    // Esc is left to the game's Esc, which ends the wait as it closes whatever is in front.
+    if (!waiting_ || waiting_->device != Device::Keys || code == controls::kEscapeScancode) return false;
     Prefs& prefs = engine().prefs;
     const InputAction a = waiting_->action;
     if (controls::isReservedKey(code) || !controls::validCode(code)) {
@@ -208,11 +213,10 @@ bool ControlsWindow::OnKeyPressed(int code) {
 }
 
 bool ControlsWindow::OnPadButtonPressed(int button) {
-    if (!waiting_ || waiting_->device != Device::Pad) return false;
-    if (button == static_cast<int>(controls::PadButton::Start)) {
-        CancelRebind();
-        return true;
-    }
+    // Start is the pad's Esc: the game's Esc ends the wait.
+    if (!waiting_ || waiting_->device != Device::Pad ||
+        button == static_cast<int>(controls::PadButton::Start))
+        return false;
     Prefs& prefs = engine().prefs;
     const InputAction a = waiting_->action;
     if (controls::isReservedPadButton(button) || button < 0 || button > controls::kPadButtonMax) {

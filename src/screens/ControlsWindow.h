@@ -12,7 +12,7 @@ class UIGamePlayMain;
 // controller button. A row's button waits for the next key (or controller button), which then
 // does that action; Esc (the controller's start button) cancels. A key that another action
 // already has is swapped: that action takes over the old key, and the line below the list says
-// so. Keys the menus keep for themselves are refused, plainly. Everything is kept at once.
+// so. Keys the game keeps for itself (Esc, F11) are refused, plainly. Everything is kept at once.
 class ControlsWindow {
 public:
     explicit ControlsWindow(UIGamePlayMain& screen) : screen_(&screen) {}
@@ -38,7 +38,8 @@ public:
     bool IsWaiting() const { return waiting_.has_value(); }
     std::optional<Device> WaitingDevice() const;
     std::optional<InputAction> WaitingAction() const;
-    // A key or mouse button (codes as the key map's) pressed: true when the window took it.
+    // A key or mouse button (codes as the key map's) pressed: true when the window took it. Esc
+    // (and the pad's start below) is never taken: the game's Esc cancels the wait.
     bool OnKeyPressed(int code);
     // A controller button pressed: true when the window took it.
     bool OnPadButtonPressed(int button);

@@ -1,5 +1,9 @@
 #include "screens/HelpWindow.h"
 
+#include "engine/Engine.h"
+#include "player/KeyMap.h"
+#include "screens/ControlsWindow.h"
+
 // The fifteen help texts, in the drop-down's order (index 1 is the first topic).
 namespace {
 struct HelpEntry {
@@ -75,8 +79,37 @@ const HelpEntry kHelp[] = {
 };
 }  // namespace
 
+std::string HelpWindow::ControlsHelpText(const Prefs& prefs) {
+    // Each line is "「what」：key", one shape for every binding, so that each piece is translated
+    // on its own.
+    auto line = [](const std::string& what, const std::string& key) {
+        return "「" + what + "」：" + key + "\n";
+    };
+    std::string t = "键盘和鼠标\n";
+    for (const controls::KeyBinding& b : controls::defaultKeyMap())
+        if (!controls::isDevAction(b.action))
+            t += line(ControlsWindow::ActionLabel(b.action),
+                      ControlsWindow::KeyDisplayName(controls::boundCode(prefs, b.action)));
+    t += line("环顾四周", "鼠标");
+    t += line(ControlsWindow::ActionLabel(InputAction::Menu), "Esc");
+    t += line("全屏", "F11");
+    t += "\n手柄\n";
+    t += line("移动", "左摇杆");
+    t += line("环顾四周", "右摇杆");
+    t += line(ControlsWindow::ActionLabel(controls::kRightTriggerAction), "右扳机");
+    t += line(ControlsWindow::ActionLabel(controls::kLeftTriggerAction), "左扳机");
+    for (const controls::PadBinding& b : controls::padButtonMap())
+        t += line(ControlsWindow::ActionLabel(b.action),
+                  ControlsWindow::PadButtonDisplayName(controls::boundPadButton(prefs, b.action)));
+    t += line(ControlsWindow::ActionLabel(InputAction::Menu),
+              ControlsWindow::PadButtonDisplayName(static_cast<int>(controls::PadButton::Start)));
+    t += "\n在「选项」的「按键设置」里可以更改按键。";
+    return t;
+}
+
 void HelpWindow::ShowHelpTopicsWindow() {
     WindowHelpTopics.active = true;
+    if (HelpTopicsDropdown.value == kControlsTopicIndex) OnHelpTopicChanged(kControlsTopicIndex);
 }
 
 void HelpWindow::HideHelpTopicsWindow() {
@@ -85,12 +118,20 @@ void HelpWindow::HideHelpTopicsWindow() {
 
 void HelpWindow::OnHelpTopicChanged(int id) {
     HelpTopicsDropdown.value = id;
+    if (id == kControlsTopicIndex) {
+        HelpTopicDesc.text = GetTextForHelpTopics(HelpTopics::Controls);
+        return;
+    }
     // Index 0 is the drop-down's prompt; anything outside the list shows a blank line too.
     constexpr int kCount = static_cast<int>(sizeof kHelp / sizeof kHelp[0]);
     HelpTopicDesc.text = id >= 1 && id <= kCount ? kHelp[id - 1].text : " ";
 }
 
 std::string HelpWindow::GetTextForHelpTopics(HelpTopics topic) {
+    if (topic == HelpTopics::Controls) {
+        const Engine* e = Engine::current();
+        return e ? ControlsHelpText(e->prefs) : " ";
+    }
     for (const HelpEntry& e : kHelp)
         if (e.topic == topic) return e.text;
     return " ";

@@ -23,6 +23,7 @@
 #include "screens/MainMenuScreen.h"
 #include "screens/OptionsWindow.h"
 #include "screens/SleepWindow.h"
+#include "screens/TopWindow.h"
 #include "screens/UIExtrasItem.h"
 #include "screens/UIMultiplayer.h"
 #include "screens/UINotices.h"
@@ -93,6 +94,11 @@ public:
     void OnPointerDownSafe(bool primaryButton = true);
     void OnPointerUpSafe(bool primaryButton = true);
     void OnDragOnTapDetector(const Vec2& delta);
+
+    // ---- Esc (the key, the pad's start button, a script's toggle-menu) ----
+    // Closes the window in front (TopWindow.h), else pauses or resumes the game.
+    void OnEscape() { closeTopWindow(*this); }
+    TopWindow GetTopWindow() const { return topWindowOf(*this); }
 
     // ---- The windows, each its own class ----
     // They point back at this controller (notices, timers, one another) and the names below alias

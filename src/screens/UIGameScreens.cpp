@@ -118,6 +118,18 @@ bool UIGameScreens::pressButton(ScreenButton b, bool down) {
         case ScreenButton::Jump:
             down ? ui->OnJumpBtnDown() : ui->OnJumpBtnUp();
             break;
+        case ScreenButton::Inventory:
+            if (down) toggleItemWindow(*ui, ItemWindowKey::Inventory);
+            break;
+        case ScreenButton::Crafting:
+            if (down) toggleItemWindow(*ui, ItemWindowKey::Crafting);
+            break;
+        case ScreenButton::ItemShop:
+            if (down) toggleItemWindow(*ui, ItemWindowKey::ItemShop);
+            break;
+        case ScreenButton::Menu:
+            if (down) ui->OnEscape();
+            break;
     }
     return true;
 }

@@ -205,10 +205,12 @@ void addMovementCommands(ScriptRegistry& r) {
     r.add({"bind-key", 2, 2, "ACTION SCANCODE", [](ScriptContext& c, const Args& a) -> std::string {
                auto act = inputActionFromName(a[0]);
                if (!act) return "unknown action " + a[0];
+               if (controls::isFixedAction(*act)) return "bind-key: " + a[0] + " keeps its key (Esc)";
                int code = 0;
                std::string e;
                if (!argInt(a[1], code, e) || !controls::rebind(c.session.engine().prefs, *act, code))
-                   return "bind-key needs a scancode from 1 to 511 or 1001 to 1005 (mouse buttons)";
+                   return "bind-key needs a scancode from 1 to 511 or 1001 to 1005 (mouse buttons), "
+                          "other than Esc (41) and F11 (68)";
                return "";
            }});
 }

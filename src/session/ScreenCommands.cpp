@@ -61,11 +61,8 @@ void registerScreenCommands(ScriptRegistry& r) {
     r.add({"toggle-menu", 0, 0, "", [](ScriptContext&, const Args&) -> std::string {
                UIGamePlayMain* ui = screen();
                if (!ui) return needScreen("toggle-menu");
-               // Esc: the game menu's pause or resume button, whichever the menu offers now.
-               DefaultButtonHandler h;
-               h.BtnType = ui->menus.IsGameMenuMode ? ButtonType::Pause : ButtonType::Resume;
-               if (!ui->menus.gameStared && !ui->menus.IsGameMenuMode) return "";
-               h.OnClicked();
+               // What Esc does: the window in front closes, else the game menu opens or closes.
+               ui->OnEscape();
                return "";
            }});
     ScriptCommand typeName{"type-map-name", 0, 1, "NAME", [](ScriptContext&, const Args& a) -> std::string {
@@ -358,6 +355,7 @@ void registerScreenDump(DumpRegistry& r) {
         for (const auto& [name, p] : windows)
             w.set(name, Json(p->active));
         u.set("windows", std::move(w));
+        u.set("topWindow", Json(std::string(topWindowName(ui->GetTopWindow()))));
 
         Json h = Json::object();
         h.set("gold", Json(ui->hud.GoldAmountLabel.text));

@@ -6,3 +6,6 @@ add_dependencies(test_desktop driftwood)
 target_sources(test_desktop PRIVATE ${CMAKE_SOURCE_DIR}/tests/lobby/LobbyHarness.cpp)
 add_dependencies(test_desktop driftwood-lobby)
 target_compile_definitions(test_desktop PRIVATE DW_LOBBY_BIN="$<TARGET_FILE:driftwood-lobby>")
+# The real-key test drives the windowed game step by step, as the shared-game tests drive theirs.
+target_sources(test_desktop PRIVATE ${CMAKE_SOURCE_DIR}/tests/network/GameProcess.cpp)
+target_compile_definitions(test_desktop PRIVATE DW_GAME_BIN="$<TARGET_FILE:driftwood>")

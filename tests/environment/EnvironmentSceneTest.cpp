@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/ports/SharedGame.h"
 #include "kinds/Palette.h"
 #include "support/GameFixture.h"
 
@@ -19,6 +20,30 @@ TEST_F(EnvironmentScene, HourCommandColoursTheWaterByDaylight) {
     EXPECT_NEAR(c[0].asNumber(), mid.x, 0.01);
     EXPECT_NEAR(c[1].asNumber(), mid.y, 0.01);
     EXPECT_NEAR(c[2].asNumber(), mid.z, 0.01);
+}
+
+TEST_F(EnvironmentScene, TheGameMenuStopsTheDayOfASinglePlayerGameButNotOfASharedOne) {
+    auto hourAfterAMinute = [&](const char* before) {
+        run(std::string("hour 8\n") + before + "frames 240 0.25\n");
+        return dump().at("time").at("hour").asNumber();
+    };
+    run("new-map Day\nframes 2\n");
+    // A minute of a twenty-minute day is 1.2 hours.
+    EXPECT_NEAR(hourAfterAMinute(""), 9.2, 0.01);
+    EXPECT_NEAR(hourAfterAMinute("toggle-menu\n"), 8.0, 1e-4);
+    EXPECT_NEAR(hourAfterAMinute("toggle-menu\n"), 9.2, 0.01);
+    // The shop's services still set the hour while the menu is open.
+    run("gold 100\ntoggle-menu\nshop-buy SetNight\nframes 2\n");
+    EXPECT_NEAR(dump().at("time").at("hour").asNumber(), 18.0, 1e-4);
+    run("toggle-menu\n");
+
+    // A shared game's day goes on for everyone while one player looks at the menu.
+    struct Shared : ISharedGame {
+        bool isMultiplayerGameActive() const override { return true; }
+    } shared;
+    ports::installSharedGame(&shared);
+    EXPECT_NEAR(hourAfterAMinute("toggle-menu\n"), 9.2, 0.01);
+    ports::uninstallSharedGame(&shared);
 }
 
 TEST_F(EnvironmentScene, BoughtFogFadesInAndClearSkyRemovesIt) {

@@ -258,9 +258,12 @@ TEST_F(ControlsWindowTest, AKeyInUseIsSwappedAMenuKeyRefusedEscCancelsAndResetRe
         // Jump takes W from walking forward, which takes Space in return.
         {"controls-rebind Jump\nkey-down 26\nkey-up 26\n", InputAction::Jump, 26, InputAction::MoveForward,
          44, "已与「前进」交换按键"},
-        // I opens the inventory: refused, nothing changes.
-        {"controls-rebind Use\nkey-down 12\nkey-up 12\n", InputAction::Use, 1001, InputAction::MoveForward,
+        // F11 is the full screen's: refused, nothing changes.
+        {"controls-rebind Use\nkey-down 68\nkey-up 68\n", InputAction::Use, 1001, InputAction::MoveForward,
          44, "有固定用途"},
+        // The item windows' keys swap like any other: the inventory takes E, the next building I.
+        {"controls-rebind Inventory\nkey-down 8\nkey-up 8\n", InputAction::Inventory, 8,
+         InputAction::NextElement, 12, "已与「下一个建筑」交换按键"},
         // Esc cancels: R still rotates and the line is empty.
         {"controls-rebind Rotate\nkey-down 41\nkey-up 41\n", InputAction::Rotate, 21, InputAction::Jump, 26,
          ""},
@@ -289,6 +292,54 @@ TEST_F(ControlsWindowTest, AKeyInUseIsSwappedAMenuKeyRefusedEscCancelsAndResetRe
         EXPECT_EQ(key(b.action), b.code) << inputActionName(b.action);
     EXPECT_FALSE(eng().prefs.hasKey("key_Jump"));
     EXPECT_EQ(controlsDump().at("keys").at("Jump").asString(), "空格");
+}
+
+TEST_F(ControlsWindowTest, ItemWindowKeysToggleTheirWindowsInPlayOnlyAndFollowARebinding) {
+    auto front = [&] { return dump().at("ui").at("topWindow").asString(); };
+    struct Step {
+        const char* press;
+        const char* front;  // the window in front afterwards
+    };
+    const Step steps[] = {
+        {"key-down 12\nkey-up 12\n", "Inventory"},  // I opens
+        {"key-down 12\nkey-up 12\n", "None"},       // and closes
+        {"key-down 6\nkey-up 6\n", "Crafting"},     // C
+        {"key-down 5\nkey-up 5\n", "ItemShop"},     // B takes the crafting window's place
+        {"key-down 5\nkey-up 5\n", "None"},
+        {"pad-down 3\npad-up 3\n", "Inventory"},  // the pad's Y
+        {"pad-down 4\npad-up 4\n", "Crafting"},   // and its back button
+        {"key-down 41\nkey-up 41\n", "None"},     // Esc closes it; the game plays on
+        // In the game menu and over the sleeping window the keys open nothing.
+        {"toggle-menu\nkey-down 12\nkey-up 12\n", "GameMenu"},
+        {"pad-down 6\npad-up 6\n", "None"},  // start is Esc
+        {"sleep-window\nkey-down 6\nkey-up 6\n", "Sleeping"},
+        {"key-down 41\nkey-up 41\n", "None"},
+    };
+    for (const Step& st : steps) {
+        run(std::string(st.press) + "frames 1\n");
+        EXPECT_EQ(front(), st.front) << st.press;
+    }
+    EXPECT_EQ(Main::FixedTimeScale, 1.f);
+
+    // The inventory moved to U in the controls window: U toggles it, I is free.
+    run("toggle-menu\n");
+    openWindow();
+    EXPECT_EQ(controlsDump().at("keys").at("Inventory").asString(), "I");
+    run("controls-rebind Inventory\nkey-down 24\nkey-up 24\n");
+    EXPECT_EQ(eng().prefs.getInt("key_Inventory"), 24);
+    EXPECT_EQ(controlsDump().at("keys").at("Inventory").asString(), "U");
+    run("window controls hide\ntoggle-menu\ntoggle-menu\nframes 1\n");
+    ASSERT_EQ(front(), "None");
+    run("key-down 24\nkey-up 24\nframes 1\n");
+    EXPECT_EQ(front(), "Inventory");
+    run("key-down 12\nkey-up 12\nframes 1\n");
+    EXPECT_EQ(front(), "Inventory");
+    run("key-down 24\nkey-up 24\nframes 1\n");
+    EXPECT_EQ(front(), "None");
+    // The menu's Esc stays where it is.
+    std::string out, err;
+    EXPECT_EQ(runStatus("bind-key Menu 20\n", out, err), 2);
+    EXPECT_EQ(runStatus("bind-key Jump 41\n", out, err), 2);
 }
 
 TEST_F(ControlsWindowTest, ControllerButtonsAreReboundTheSameWay) {

@@ -9,6 +9,7 @@
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
 #include "engine/Audio.h"
+#include "engine/Catalogue.h"
 #include "environment/AutoQualityChooser.h"
 #include "persistence/MapSystem.h"
 #include "player/PlayerLifeFunctionsSystem.h"
@@ -379,11 +380,11 @@ TEST_F(ScreensTest, HelpTopicsFollowTheDropDownOrder) {
     ui().help.OnHelpTopicChanged(1);
     EXPECT_EQ(ui().help.HelpTopicDesc.text,
               HelpWindow::GetTextForHelpTopics(HelpWindow::HelpTopics::GettingStarted));
-    for (int bad : {0, 16, -1}) {
+    for (int bad : {0, 17, -1}) {
         ui().help.OnHelpTopicChanged(bad);
         EXPECT_EQ(ui().help.HelpTopicDesc.text, " ") << bad;
     }
-    EXPECT_EQ(HelpWindow::GetTextForHelpTopics(static_cast<HelpWindow::HelpTopics>(15)), " ");
+    EXPECT_EQ(HelpWindow::GetTextForHelpTopics(static_cast<HelpWindow::HelpTopics>(16)), " ");
     // Fifteen different texts, one per topic.
     std::vector<std::string> seen;
     for (int i = 1; i <= 15; ++i) {
@@ -392,6 +393,49 @@ TEST_F(ScreensTest, HelpTopicsFollowTheDropDownOrder) {
         EXPECT_EQ(std::count(seen.begin(), seen.end(), ui().help.HelpTopicDesc.text), 0) << i;
         seen.push_back(ui().help.HelpTopicDesc.text);
     }
+}
+
+// Whether a text still holds Chinese characters or punctuation (what a missing entry leaves).
+bool hasCjk(const std::string& s) {
+    for (size_t i = 0; i + 2 < s.size(); ++i) {
+        const auto b = [&](size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(s[i + k])); };
+        if ((b(0) & 0xF0) != 0xE0) continue;
+        const unsigned cp = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+        if ((cp >= 0x3000 && cp <= 0x9FFF) || (cp >= 0xFF00 && cp <= 0xFFEF)) return true;
+    }
+    return false;
+}
+
+TEST_F(ScreensTest, TheControlsTopicIsWrittenFromTheBindingsWhenShownAndReadsInEnglish) {
+    auto shown = [&] {
+        run("help-topic 16\n");
+        return ui().help.HelpTopicDesc.text;
+    };
+    std::string t = shown();
+    EXPECT_EQ(ui().help.HelpTopicsDropdown.options.at(16), "操作说明");
+    for (const char* line :
+         {"「前进」：W", "「库存」：I", "「制作」：C", "「物品商店」：B", "「菜单」：Esc", "「跳」：空格",
+          "「使用」：鼠标左键", "「跳」：A", "「库存」：Y", "「菜单」：开始键"})
+        EXPECT_NE(t.find(line), std::string::npos) << line << "\n" << t;
+    // The developer keys belong to --dev runs, not to the player's help.
+    EXPECT_EQ(t.find("截图"), std::string::npos);
+
+    // Rebound keys and buttons: the topic says so the next time the window opens on it.
+    run("bind-key Inventory 24\n");
+    eng().prefs.setInt("pad_Jump", 3);
+    run("menu-button Show_MainMenuAkaBack\nmenu-button HelpTopics\n");
+    ui().help.ShowHelpTopicsWindow();
+    t = ui().help.HelpTopicDesc.text;
+    EXPECT_NE(t.find("「库存」：U"), std::string::npos) << t;
+    EXPECT_EQ(t.find("「库存」：I"), std::string::npos) << t;
+    EXPECT_NE(t.find("「跳」：Y"), std::string::npos) << t;
+
+    // Every line has an English entry: nothing Chinese is left in the English window.
+    Catalogue en;
+    ASSERT_TRUE(en.load(std::string(DW_ASSETS_DIR) + "/locale/en.mo"));
+    const std::string english = en.translate(t);
+    EXPECT_FALSE(hasCjk(english)) << english;
+    EXPECT_NE(english.find("Inventory: U"), std::string::npos) << english;
 }
 
 // ---------------------------------------------------------------------------------------------

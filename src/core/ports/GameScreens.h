@@ -10,8 +10,9 @@ class DeviceLabel;
 // Kinds of reward an advert can earn.
 enum class RewardAdType : int32_t { None = 0, DailyReward = 1, FreeGold = 2, Sleep = 3, RevokeDeath = 4 };
 
-// The buttons a key or a pad can press on the game screen.
-enum class ScreenButton { Use, Rotate, PrevElement, NextElement, Jump };
+// The buttons a key or a pad can press on the game screen: the on-screen ones, the item windows'
+// keys and Esc (the window in front closes, else the game menu toggles).
+enum class ScreenButton { Use, Rotate, PrevElement, NextElement, Jump, Inventory, Crafting, ItemShop, Menu };
 
 // Everything else gameplay asks of the screens: the windows it opens, the quick bar it saves, the
 // 3D labels it puts over devices. Without screens nothing opens and the quick bar is absent.
