@@ -371,9 +371,15 @@ void HookAndRod::rodStep(bool press) {
                         fl->fish.reset(f);
                     }
                 }
-            } else if (fl) {
-                if (GameObject* old = fl->fish.get()) Destroy(old);
-                fl->fish.reset();
+            } else {
+                // A new cast is measured from this press. The held event of the press's own frame
+                // can come while the rod is still idle and is not counted, so without this a tap
+                // would cast with the strength of the cast before.
+                ps->updateHoldTime(0.f);
+                if (fl) {
+                    if (GameObject* old = fl->fish.get()) Destroy(old);
+                    fl->fish.reset();
+                }
             }
             break;
         case HookState::FlyingToTarget: {

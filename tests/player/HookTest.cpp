@@ -72,7 +72,7 @@ TEST_F(HookTest, ThrowDistanceGrowsWithTheHoldUpToOneSecond) {
     struct Throw {
         int holdFrames;
         float landed = 0;
-    } throws[] = {{0}, {30}, {60}, {120}};
+    } throws[] = {{0}, {30}, {60}, {120}, {0}};
     for (Throw& t : throws) {
         ASSERT_EQ(ps().hookState, HookState::InHand);
         useFor(t.holdFrames);
@@ -90,7 +90,8 @@ TEST_F(HookTest, ThrowDistanceGrowsWithTheHoldUpToOneSecond) {
     EXPECT_GT(throws[1].landed, throws[0].landed + 1.f);
     EXPECT_GT(throws[2].landed, throws[1].landed + 1.f);
     EXPECT_GT(throws[2].landed, 7.f);
-    EXPECT_NEAR(throws[3].landed, throws[2].landed, 0.1f);  // holding longer adds nothing
+    EXPECT_NEAR(throws[3].landed, throws[2].landed, 0.1f);   // holding longer adds nothing
+    EXPECT_NEAR(throws[4].landed, throws[0].landed, 0.05f);  // a tap after a long throw is a tap
 }
 
 TEST_F(HookTest, TheHookComesDownUnderTheCrosshairAtEveryStrengthAndPitch) {
@@ -302,6 +303,38 @@ TEST_F(FishingTest, ReelingInAfterThreeSecondsAlwaysCatchesAFish) {
             << note();
         EXPECT_FALSE(hr().bDuringFishing);
         EXPECT_FALSE(hr().fishingRodFloater->activeSelf());
+    }
+}
+
+TEST_F(FishingTest, ATapCastsAsShortAfterAnyCastAsOnAFreshMap) {
+    // The float's horizontal distance from the eye once it has come down.
+    auto landed = [&] { return flat(fl().transform()->position(), camPos()); };
+    auto reelIn = [&] {
+        tap();
+        return until(HookState::FishingRod_FlyingToTarget) && until(HookState::InHand);
+    };
+    // The rod swings back for as long as it takes, then casts once the button is up.
+    auto castHeld = [&](int holdFrames, float& speed) {
+        run("use-down\nframes " + std::to_string(holdFrames) + "\nuse-up\nframes 1\n");
+        if (!until(HookState::ReturningToHand) || !hr().bDuringFishing) return false;
+        speed = glm::length(Vec2(fl().velocity.x, fl().velocity.z));
+        for (int i = 0; i < 600 && fl().state == FishingRoadFloaterState::Thrown; ++i)
+            frames(1);
+        return until(HookState::InHand);
+    };
+    float speed = 0.f;
+    ASSERT_TRUE(castHeld(1, speed));
+    EXPECT_NEAR(speed, 0.5f, 0.04f);  // a tap: half a unit a second
+    const float freshTap = landed();
+    ASSERT_TRUE(reelIn());
+    for (const int holdFrames : {15, 30, 60, 120}) {
+        ASSERT_TRUE(castHeld(holdFrames, speed));
+        EXPECT_GT(landed(), freshTap + 0.5f) << holdFrames;
+        ASSERT_TRUE(reelIn());
+        ASSERT_TRUE(castHeld(1, speed));
+        EXPECT_NEAR(speed, 0.5f, 0.04f) << "after a cast held " << holdFrames << " frames";
+        EXPECT_NEAR(landed(), freshTap, 0.05f) << "after a cast held " << holdFrames << " frames";
+        ASSERT_TRUE(reelIn());
     }
 }
 
