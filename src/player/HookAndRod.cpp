@@ -198,6 +198,17 @@ void HookAndRod::throwHook(float holdTime) {
     h->transform().setParent(nullptr, true);
     hookFlyTime = -0.1f - ps->holdFrac;
     aimFlight(*h, inHand->transform());
+    hookOutHintThisThrow_ = false;
+}
+
+void HookAndRod::tellHookIsOut() {
+    if (!hookOutHintThisThrow_) {
+        // Three throws are enough to learn it; after that the hint would only nag.
+        if (hookOutHintsGiven >= kHookOutHints) return;
+        ++hookOutHintsGiven;
+        hookOutHintThisThrow_ = true;
+    }
+    ports::notices().showNotification("先把钩子收回来，\n才能换手里的东西。");
 }
 
 // The hand holds the hook off to the right and turned inward, so a throw straight along it

@@ -251,6 +251,37 @@ TEST_F(HookTest, HoldingThroughThePullThrowsAgainWithTheWholeHold) {
     EXPECT_NEAR(hr().hookFlyTime, -1.1f + 1.f / 60.f, 1e-4f);
 }
 
+TEST_F(HookTest, AnotherItemChosenWhileTheHookIsOutSaysToReelItInDuringTheFirstThreeThrows) {
+    run("give Spear 1\ninventory open\ndrag-to-quickbar Spear 1\ninventory close\nframes 1\n");
+    const std::string hint = "先把钩子收回来，\n才能换手里的东西。";
+    auto shown = [&] {
+        const Json n = dump().at("ui").at("notification");
+        return n.isNull() ? std::string() : n.asString();
+    };
+    auto quiet = [] { UIGamePlayMain::API_HideNotification(); };
+    for (int throwNo = 1; throwNo <= 4; ++throwNo) {
+        useFor(20);
+        ASSERT_TRUE(until(HookState::AtTarget));
+        quiet();
+        run("key-down 31\nkey-up 31\nframes 1\n");  // the number key 2: the spear's slot
+        EXPECT_EQ(ps().activeItem, ItemType::Hook);
+        EXPECT_EQ(shown() == hint, throwNo <= 3) << "throw " << throwNo << ": " << shown();
+        if (throwNo == 1) {
+            // Tried again in the same throw, by tapping the slot: said again, counted once.
+            quiet();
+            run("tap-item quickbar Spear\nframes 1\n");
+            EXPECT_EQ(shown(), hint);
+            EXPECT_EQ(ps().activeItem, ItemType::Hook);
+        }
+        tap();
+        ASSERT_TRUE(until(HookState::InHand));
+    }
+    // With the hook home, the key takes the spear, and nothing is said about the hook.
+    run("key-down 31\nkey-up 31\nframes 1\n");
+    EXPECT_EQ(ps().activeItem, ItemType::Spear);
+    EXPECT_NE(shown(), hint);
+}
+
 TEST_F(HookTest, DebrisDriftingIntoTheSwimmerIsTakenAboard) {
     run("teleport 20 0 20\nframes 60\n");
     const Vec3 body = PlayerMovement::Singleton->transform()->position();
