@@ -6,6 +6,7 @@
 #include "engine/GameObject.h"
 #include "engine/MeshBuilder.h"
 #include "kinds/Palette.h"
+#include "network/AvatarWalk.h"
 #include "network/NetPlayer.h"
 
 namespace {
@@ -28,23 +29,21 @@ const Vec4 kStripe = palette::ClothRed;
 const Vec4 kBandana = palette::FireRed;
 const Vec4 kHair = palette::Bark;
 
-// The right arm reaches forward and down; its hand, where tools are gripped, ends up here.
+// The right arm reaches forward and down to hold a tool; its hand ends up here.
 constexpr float kArmLean = 35.f;
 constexpr float kArmReach = 0.54f;
+// Hips and shoulders: the pivots the limbs swing about.
+constexpr float kHipSide = 0.1f;
+constexpr float kShoulderSide = 0.26f;
+constexpr float kShoulderPivot = kShoulder - 0.05f;
 const Vec3 kHandPos =
-    Vec3(0.26f, kShoulder - 0.05f, 0.f) + math::euler(-kArmLean, 0, 0) * Vec3(0, -kArmReach, 0);
+    Vec3(kShoulderSide, kShoulderPivot, 0.f) + math::euler(-kArmLean, 0, 0) * Vec3(0, -kArmReach, 0);
+// The arms hang a little away from the body while they are free.
+constexpr float kArmRest = 5.f;
 
-std::shared_ptr<Mesh> sailorMesh() {
+std::shared_ptr<Mesh> sailorBody() {
     MeshBuilder b("net_player");
     b.faceVariation(0.05f);
-    // Legs in rolled-up trousers, bare shins and feet.
-    for (float sx : {-1.f, 1.f}) {
-        const float x = sx * 0.1f;
-        b.box({x, kFeet + 0.03f, 0.04f}, {0.12f, 0.06f, 0.24f}, palette::Skin);
-        b.box({x, kFeet + 0.16f, 0.f}, {0.1f, 0.2f, 0.1f}, palette::Skin);
-        b.box({x, kFeet + 0.26f + (kLegLength - 0.26f) * 0.5f, 0.f}, {0.15f, kLegLength - 0.26f, 0.17f},
-              kTrousers);
-    }
     b.box({0, kHip + 0.03f, 0}, {0.36f, 0.08f, 0.2f}, palette::WoodDark);  // a rope belt
     // The torso in a sailor's striped shirt: bands of cloth and red.
     constexpr int kBands = 6;
@@ -52,16 +51,6 @@ std::shared_ptr<Mesh> sailorMesh() {
     for (int i = 0; i < kBands; ++i) {
         const float y = kHip + band * (static_cast<float>(i) + 0.5f);
         b.box({0, y, 0}, {0.4f, band, 0.22f}, (i % 2) ? kStripe : kShirt);
-    }
-    // Arms: short sleeves, bare forearms and hands; the right one reaches forward to hold.
-    for (float sx : {-1.f, 1.f}) {
-        const bool right = sx > 0.f;
-        const Quat lean = right ? math::euler(-kArmLean, 0, 0) : math::euler(0, 0, sx * 6.f);
-        b.push({sx * 0.26f, kShoulder - 0.05f, 0.f}, lean);
-        b.box({0, -0.09f, 0}, {0.13f, 0.18f, 0.14f}, kShirt);
-        b.cylinder({0, -0.5f, 0}, 0.05f, 0.34f, 6, palette::Skin);
-        b.box({0, -kArmReach, 0}, {0.09f, 0.09f, 0.09f}, palette::Skin);
-        b.pop();
     }
     // Neck, head, face and a red bandana knotted at the back.
     b.cylinder({0, kShoulder, 0}, 0.06f, kHeadBase - kShoulder + 0.02f, 6, palette::Skin);
@@ -77,19 +66,58 @@ std::shared_ptr<Mesh> sailorMesh() {
     return b.build();
 }
 
+// One leg in rolled-up trousers, bare shin and foot, hanging from the hip at its origin.
+std::shared_ptr<Mesh> sailorLeg() {
+    MeshBuilder b("net_player_leg");
+    b.faceVariation(0.05f);
+    constexpr float kFoot = kFeet - kHip;
+    b.box({0, kFoot + 0.03f, 0.04f}, {0.12f, 0.06f, 0.24f}, palette::Skin);
+    b.box({0, kFoot + 0.16f, 0.f}, {0.1f, 0.2f, 0.1f}, palette::Skin);
+    b.box({0, kFoot + 0.26f + (kLegLength - 0.26f) * 0.5f, 0.f}, {0.15f, kLegLength - 0.26f, 0.17f},
+          kTrousers);
+    return b.build();
+}
+
+// One arm, hanging from the shoulder at its origin: a short sleeve, bare forearm and hand.
+std::shared_ptr<Mesh> sailorArm() {
+    MeshBuilder b("net_player_arm");
+    b.faceVariation(0.05f);
+    b.box({0, -0.09f, 0}, {0.13f, 0.18f, 0.14f}, kShirt);
+    b.cylinder({0, -0.5f, 0}, 0.05f, 0.34f, 6, palette::Skin);
+    b.box({0, -kArmReach, 0}, {0.09f, 0.09f, 0.09f}, palette::Skin);
+    return b.build();
+}
+
+void addPart(Engine& engine, GameObject* avatar, const char* name, const std::shared_ptr<Mesh>& mesh,
+             const Vec3& pivot, const Quat& rot) {
+    GameObject* part = engine.templates.createObject(name, &avatar->transform());
+    part->transform().setLocalPositionAndRotation(pivot, rot);
+    auto* r = part->addComponent<MeshRenderer>();
+    r->mesh = mesh;
+    auto m = std::make_shared<Material>();
+    m->name = "net_player";
+    r->materials.push_back(std::move(m));
+}
+
 }  // namespace
 
 GameObject* buildNetPlayerTemplate(Engine& engine) {
     GameObject* o = engine.templates.createObject("pfb_netPlayer");
-    GameObject* body = engine.templates.createObject("Sailor", &o->transform());
-    auto* r = body->addComponent<MeshRenderer>();
-    r->mesh = sailorMesh();
-    auto m = std::make_shared<Material>();
-    m->name = "net_player";
-    r->materials.push_back(std::move(m));
+    addPart(engine, o, "Sailor", sailorBody(), Vec3(0), Quat(1, 0, 0, 0));
+    // Standing at rest: legs straight, arms hanging; the walk moves them from here.
+    const std::shared_ptr<Mesh> leg = sailorLeg(), arm = sailorArm();
+    addPart(engine, o, AvatarWalk::kLegL, leg, {-kHipSide, kHip, 0.f}, Quat(1, 0, 0, 0));
+    addPart(engine, o, AvatarWalk::kLegR, leg, {kHipSide, kHip, 0.f}, Quat(1, 0, 0, 0));
+    addPart(engine, o, AvatarWalk::kArmL, arm, {-kShoulderSide, kShoulderPivot, 0.f},
+            math::euler(0, 0, -kArmRest));
+    addPart(engine, o, AvatarWalk::kArmR, arm, {kShoulderSide, kShoulderPivot, 0.f},
+            math::euler(0, 0, kArmRest));
     GameObject* hand = engine.templates.createObject(NetPlayer::kHandName, &o->transform());
-    // Tools are held out in front, their heads up and forward.
+    // Tools are held out in front, their heads up and forward, where the reaching right arm ends.
     hand->transform().setLocalPositionAndRotation(kHandPos, math::euler(40.f, 0.f, 0.f));
     o->addComponent<NetPlayer>();
+    auto* walk = o->addComponent<AvatarWalk>();
+    walk->armRest = kArmRest;
+    walk->holdLean = kArmLean;
     return o;
 }

@@ -66,9 +66,11 @@ std::string temporaryFor(const std::string& path) {
     return (fs::path(folderOf(path)) / ("." + p.filename().string() + ".tmp")).string();
 }
 
-bool writeTemporary(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
+bool writeTemporary(const std::string& path, std::span<const uint8_t> bytes, std::string& error,
+                    int* errnum) {
     const std::string tmp = temporaryFor(path);
     auto fail = [&](const char* what, int fd) {
+        if (errnum) *errnum = errno;
         error = std::string(what) + ": " + std::strerror(errno);
         if (fd >= 0) ::close(fd);
         ::unlink(tmp.c_str());
@@ -88,9 +90,10 @@ bool writeTemporary(const std::string& path, std::span<const uint8_t> bytes, std
     return true;
 }
 
-bool commitTemporary(const std::string& path, std::string& error) {
+bool commitTemporary(const std::string& path, std::string& error, int* errnum) {
     const std::string tmp = temporaryFor(path);
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        if (errnum) *errnum = errno;
         error = std::string("rename: ") + std::strerror(errno);
         ::unlink(tmp.c_str());
         return false;

@@ -20,10 +20,12 @@ std::optional<std::vector<uint8_t>> readLimited(const std::string& path, size_t 
 std::string temporaryFor(const std::string& path);
 
 // Writes `bytes` to temporaryFor(path) and syncs it; the file is not yet in place. False (with
-// the reason) when it could not be written whole; nothing is left behind then.
-bool writeTemporary(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
+// the reason, and the system's error number in `errnum`) when it could not be written whole;
+// nothing is left behind then.
+bool writeTemporary(const std::string& path, std::span<const uint8_t> bytes, std::string& error,
+                    int* errnum = nullptr);
 // Renames the temporary over `path` and syncs the folder.
-bool commitTemporary(const std::string& path, std::string& error);
+bool commitTemporary(const std::string& path, std::string& error, int* errnum = nullptr);
 void discardTemporary(const std::string& path);
 
 // Removes the temporary files of interrupted writes in `dir` (hidden names ending in ".tmp", and

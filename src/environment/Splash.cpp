@@ -17,6 +17,9 @@ constexpr float kRingSpread = 1.6f;  // how far the ring grows, times the size
 constexpr float kDropLife = 0.9f;    // the spray is down again by then
 constexpr int kFewestDrops = 5;
 constexpr int kMoreDropsPerSize = 12;
+// The player's own fall throws the spray up through the eye; a drop that close would fill the
+// view with one flat white face, so drops nearer the camera than this are not drawn.
+constexpr float kNearestDropToEye = 1.f;
 
 std::shared_ptr<Mesh> dropMesh() {
     static std::shared_ptr<Mesh> m = [] {
@@ -95,6 +98,7 @@ Splash* Splash::At(const Vec3& where, float size) {
 void Splash::Update() {
     const float dt = gameTime().deltaTime;
     age += dt;
+    const Camera* cam = engine().mainCamera.get();
     for (Drop& d : drops) {
         GameObject* g = d.obj.get();
         if (!g || !g->activeSelf()) continue;
@@ -102,6 +106,8 @@ void Splash::Update() {
         Transform& t = g->transform();
         t.setLocalPosition(t.localPosition() + d.velocity * dt);
         if (t.localPosition().y < 0.f || age > kDropLife) g->setActive(false);
+        if (MeshRenderer* r = g->getComponent<MeshRenderer>(); r && cam)
+            r->setEnabled(glm::distance(t.position(), cam->transform()->position()) > kNearestDropToEye);
     }
     if (GameObject* r = ring.get()) {
         const float k = std::min(age / kDropLife, 1.f);

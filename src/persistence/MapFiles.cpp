@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -17,6 +18,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/LocalFiles.h"
+#include "engine/StaticReset.h"
 #include "formats/map/MapCodec.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
@@ -116,6 +118,50 @@ std::string replaced(std::string text, std::string_view key, const std::string& 
     return text;
 }
 
+// A folder the game may not write to (its rights, a read-only disk, a full one) loses every save
+// from now on, not just this one: the player is told which folder and why.
+const char* kFolderNotWritable = "游戏进度没有保存！\n存档文件夹不能写入（{why}）：\n{folder}";
+const char* kSavingAgain = "游戏进度又能保存了。";
+
+const char* folderProblem(int err) {
+    switch (err) {
+        case EACCES:
+        case EPERM:
+            return "没有写入权限";
+        case EROFS:
+            return "它是只读的";
+        case ENOSPC:
+        case EDQUOT:
+            return "磁盘已满";
+        default:
+            return nullptr;
+    }
+}
+
+// Whether the player has been told that saves fail; once is enough until one succeeds again.
+bool gSaveFailureTold = false;
+const StaticReset kRegistered([] { gSaveFailureTold = false; });
+
+void tellSaveFailed(const DataSystem& ds, int err) {
+    if (gSaveFailureTold) return;
+    gSaveFailureTold = true;
+    if (const char* why = folderProblem(err)) {
+        std::error_code ec;
+        const std::filesystem::path dir = std::filesystem::absolute(engine().paths.dataDir, ec);
+        ports::notices().showNotification(
+            replaced(replaced(kFolderNotWritable, "{why}", why), "{folder}",
+                     (ec ? std::filesystem::path(engine().paths.dataDir) : dir).lexically_normal().string()));
+    } else if (!ds.saveFailedNotification.empty()) {
+        ports::notices().showNotification(ds.saveFailedNotification);
+    }
+}
+
+void tellSavedAgain() {
+    if (!gSaveFailureTold) return;
+    gSaveFailureTold = false;
+    ports::notices().showNotification(kSavingAgain);
+}
+
 }  // namespace
 
 // ---- Saving ----
@@ -207,6 +253,7 @@ bool MapFiles::save(DataSystem& ds, const std::string& saveName) {
     }
     bool written = false;
     std::string error;
+    int err = 0;
     try {
         std::vector<uint8_t> bytes;
         if (!saveToBytes(ds, saveName, bytes)) {
@@ -216,9 +263,9 @@ bool MapFiles::save(DataSystem& ds, const std::string& saveName) {
         const std::string path = engine().paths.data(saveName);
         // The new save is on the disk before any older file moves: a full disk or a kill here
         // leaves the file and every backup as they were.
-        if (localfiles::writeTemporary(path, bytes, error)) {
+        if (localfiles::writeTemporary(path, bytes, error, &err)) {
             rotateBackups(path, saveName);
-            written = localfiles::commitTemporary(path, error);
+            written = localfiles::commitTemporary(path, error, &err);
         }
     } catch (const std::exception& e) {
         // Out of memory while serialising, say: the old file is untouched, and the flag must not
@@ -228,7 +275,9 @@ bool MapFiles::save(DataSystem& ds, const std::string& saveName) {
     DataSystem::bIsBusyWriting = false;
     if (!written) {
         debugLog().error("save: could not write " + saveName + ": " + error);
-        if (!ds.saveFailedNotification.empty()) ports::notices().showNotification(ds.saveFailedNotification);
+        tellSaveFailed(ds, err);
+    } else {
+        tellSavedAgain();
     }
     return written;
 }

@@ -108,6 +108,12 @@ void MapSystem::API_LoadMap(const std::string& id) {
         // Switching to a name without a file would let the next automatic save write the world
         // now in play under that name.
         debugLog().debug("API_LoadMap: there is no map " + id);
+        if (bMapReady && curMapID == id) {
+            // The map just made, whose first save could not be written: it plays on unsaved, and
+            // the player has been told why; "no such file" would only mislead.
+            onMapLoaded();
+            return;
+        }
         noMapToLoad();
         return;
     }

@@ -198,6 +198,17 @@ void HookAndRod::throwHook(float holdTime) {
     h->transform().setParent(nullptr, true);
     hookFlyTime = -0.1f - ps->holdFrac;
     aimFlight(*h, inHand->transform());
+    hookOutHintThisThrow_ = false;
+}
+
+void HookAndRod::tellHookIsOut() {
+    if (!hookOutHintThisThrow_) {
+        // Three throws are enough to learn it; after that the hint would only nag.
+        if (hookOutHintsGiven >= kHookOutHints) return;
+        ++hookOutHintsGiven;
+        hookOutHintThisThrow_ = true;
+    }
+    ports::notices().showNotification("先把钩子收回来，\n才能换手里的东西。");
 }
 
 // The hand holds the hook off to the right and turned inward, so a throw straight along it
@@ -371,9 +382,15 @@ void HookAndRod::rodStep(bool press) {
                         fl->fish.reset(f);
                     }
                 }
-            } else if (fl) {
-                if (GameObject* old = fl->fish.get()) Destroy(old);
-                fl->fish.reset();
+            } else {
+                // A new cast is measured from this press. The held event of the press's own frame
+                // can come while the rod is still idle and is not counted, so without this a tap
+                // would cast with the strength of the cast before.
+                ps->updateHoldTime(0.f);
+                if (fl) {
+                    if (GameObject* old = fl->fish.get()) Destroy(old);
+                    fl->fish.reset();
+                }
             }
             break;
         case HookState::FlyingToTarget: {

@@ -50,6 +50,11 @@ public:
     void frameStep();
     void lateStep();
     void hideAll();
+    // The player tried to change the item in hand while the hook is out: says to reel it in
+    // first, during the first kHookOutHints throws in which that happens (each throw counts once).
+    void tellHookIsOut();
+    static constexpr int kHookOutHints = 3;
+    int hookOutHintsGiven = 0;
 
     HookLogic* getHookLogic() const;
     bool isHookInLootingMode() const;
@@ -73,4 +78,5 @@ private:
     void setLine(const Vec3& a, const Vec3& b, float sag);
     void hideLine();
     int64_t lateFrame_ = -1;
+    bool hookOutHintThisThrow_ = false;
 };

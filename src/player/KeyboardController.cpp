@@ -172,5 +172,5 @@ void KeyboardController::ProcessQuickInvAccessKey(int num) {
     if (!quickBarItem || num < 1) return;
     const std::optional<ItemType> it = quickBarItem(num);
     if (!it) return;
-    if (PlayerSystem::Singleton) PlayerSystem::Singleton->setActiveItem(*it, true);
+    if (PlayerSystem::Singleton) PlayerSystem::Singleton->chooseActiveItem(*it);
 }

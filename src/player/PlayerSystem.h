@@ -77,6 +77,9 @@ public:
 
     // ---- The item in hand (PlayerSystemHand.cpp) ----
     void setActiveItem(ItemType it, bool bShowNotif);
+    // The player picks an item (a quick-bar key or slot, an inventory slot): setActiveItem with
+    // its hint, and while the thrown hook keeps the hand busy, the first few times a word why.
+    void chooseActiveItem(ItemType it);
     ItemType getActiveItem() const { return activeItem; }
     bool hasActiveItem() const { return activeItem != ItemType::None; }
     bool isBuildingModeActive() const { return activeItem == ItemType::Hammer; }

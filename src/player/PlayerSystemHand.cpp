@@ -84,6 +84,12 @@ GameObject* PlayerSystem::modelForItem(ItemType it) const {
     }
 }
 
+void PlayerSystem::chooseActiveItem(ItemType it) {
+    if (activeItem == ItemType::Hook && isBusy() && it != activeItem)
+        if (HookAndRod* h = hookAndRod()) h->tellHookIsOut();
+    setActiveItem(it, true);
+}
+
 void PlayerSystem::setActiveItem(ItemType it, bool bShowNotif) {
     // A preview goes even when the change is refused.
     if (GameObject* c = creatingObject.get()) Destroy(c);

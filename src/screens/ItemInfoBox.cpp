@@ -20,7 +20,7 @@ int inventoryCount(ItemType t) {
 }
 
 void makeActive(ItemType t) {
-    if (PlayerSystem::Singleton) PlayerSystem::Singleton->setActiveItem(t, true);
+    if (PlayerSystem::Singleton) PlayerSystem::Singleton->chooseActiveItem(t);
 }
 
 void refreshHighlights() {

@@ -1,11 +1,13 @@
 // Script commands and dump keys of the game core: the use and rotate buttons, the gold purse,
 // the preferences, the notifications, the achievements and the hour of day.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/Engine.h"
 #include "score/PurseAndDate.h"
 #include "score/ScoreSystem.h"
+#include "screens/OptionsWindow.h"
 #include "screens/UIGamePlayMain.h"
 #include "session/AreaCommands.h"
 #include "session/Dump.h"
@@ -43,6 +45,16 @@ const std::vector<std::pair<const char*, int>>& gamePrefKeys() {
         {"invert_y", 0},
     };
     return keys;
+}
+
+// What the game uses for a key that was never written, where that is not the store's 0.
+std::optional<float> defaultInEffect(const std::string& key) {
+    using Channel = OptionsWindow::SoundChannel;
+    for (int i = 0; i < static_cast<int>(Channel::Count); ++i) {
+        const auto ch = static_cast<Channel>(i);
+        if (key == OptionsWindow::VolumePrefKey(ch)) return OptionsWindow::GetVolume(ch);
+    }
+    return std::nullopt;
 }
 
 Json prefJson(const Prefs::Value& v) {
@@ -118,6 +130,8 @@ void registerCoreDump(DumpRegistry& r) {
             auto it = prefs.all().find(key);
             if (it != prefs.all().end())
                 p.set(key, prefJson(it->second));
+            else if (const std::optional<float> v = defaultInEffect(key))
+                p.set(key, Json(*v));
             else if (kind == 0)
                 p.set(key, Json(0));
             else if (kind == 1)

@@ -40,7 +40,7 @@ void addHandCommands(ScriptRegistry& r) {
                if (!ps) return "hold: there is no player";
                // As a quick-bar tap: the hint is shown; an item the inventory lacks, or a busy hand,
                // leaves the hand as it is (visible in the dump), as in the game.
-               ps->setActiveItem(*t, true);
+               ps->chooseActiveItem(*t);
                return "";
            }});
 }

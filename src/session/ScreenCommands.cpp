@@ -222,6 +222,7 @@ void registerScreenCommands(ScriptRegistry& r) {
     r.add({"sleep-slider", 1, 1, "FRACTION", [](ScriptContext&, const Args& a) -> std::string {
                UIGamePlayMain* ui = screen();
                if (!ui) return needScreen("sleep-slider");
+               if (!ui->SleepingWindow.active) return "sleep-slider: the sleeping window is not open";
                float f = 0.f;
                std::string e;
                if (!argFloat(a[0], f, e) || f < 0.f || f > 1.f)
@@ -233,6 +234,7 @@ void registerScreenCommands(ScriptRegistry& r) {
     r.add({"sleep-pay", 1, 1, "gold|advert", [](ScriptContext&, const Args& a) -> std::string {
                UIGamePlayMain* ui = screen();
                if (!ui) return needScreen("sleep-pay");
+               if (!ui->SleepingWindow.active) return "sleep-pay: the sleeping window is not open";
                if (a[0] != "gold" && a[0] != "advert") return "sleep-pay needs gold or advert";
                ui->sleep.RequestSleep(a[0] == "gold" ? 0 : 1);
                return "";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -49,6 +50,18 @@ public:
         const double mean = p.r + p.g + p.b;
         p.spread = std::sqrt(std::max(0.0, sum2 / n - mean * mean));
         return p;
+    }
+
+    // The share of the pixels in the rectangle for which `is(r, g, b)` holds.
+    template <class F>
+    double share(int x0, int x1, int y0, int y1, F is) const {
+        int n = 0, all = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x, ++all) {
+                const unsigned char* c = px_ + (static_cast<size_t>(y) * static_cast<size_t>(w_) + x) * 4;
+                n += is(c[0], c[1], c[2]) ? 1 : 0;
+            }
+        return all ? static_cast<double>(n) / all : 0.0;
     }
 
 private:
@@ -178,6 +191,37 @@ TEST(SplashWindow, AThrownHookThrowsUpWhiteSprayWhereItLands) {
     const int after = foamy(dir.file("splash.png"));
     ASSERT_GE(before, 0);
     EXPECT_GT(after, before + 15) << before << " -> " << after;
+}
+
+TEST(SplashWindow, TheSwimmersOwnFallNeverCoversTheViewWithSpray) {
+    XvfbDisplay d;
+    if (d.name.empty()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+    TempDir dir;
+    constexpr int kShots = 24;
+    {
+        // Dropped into the sea beside the raft, looking out a little above the horizon, away
+        // from the sun; a picture every other frame while the spray is up.
+        std::ofstream s(dir.file("script.txt"));
+        s << "new-map Fall\nhour 10\nwindow steering hide\nrender-quality 0\nframes 30\n"
+             "teleport 0.5 1.6 -3\naim 200 10\nframes 2\n";
+        for (int i = 0; i < kShots; ++i)
+            s << "frames 2\nscreenshot " << dir.file("fall" + std::to_string(i) + ".png") << "\n";
+    }
+    std::string out;
+    ASSERT_EQ(runCommand(d.game() + " --data-dir " + dir.file("data") + " --seed 5 --script " +
+                             dir.file("script.txt") + " 2>" + dir.file("err.txt"),
+                         &out),
+              0);
+    // A drop passing the eye is one flat face of the spray's white: count such pixels in the view
+    // between the HUD's top row and the quick bar.
+    for (int i = 0; i < kShots; ++i) {
+        const Picture p(dir.file("fall" + std::to_string(i) + ".png"));
+        ASSERT_TRUE(p.ok()) << i;
+        const double white = p.share(270, 1280, 150, 560, [](int r, int g, int b) {
+            return r > 215 && g > 215 && b > 215 && std::max({r, g, b}) - std::min({r, g, b}) < 30;
+        });
+        EXPECT_LT(white, 0.02) << "picture " << i;
+    }
 }
 
 }  // namespace

@@ -34,8 +34,12 @@ TEST_F(BedTest, SleepingEightHoursAt2045WakesAtFourWithEightMoreHealth) {
     EXPECT_FALSE(ui().SleepingWindow.active);
     EXPECT_EQ(dump().at("gold").asInt(), 12);
 
-    // The next tap starts the slider at one hour again.
-    run("sleep-slider 1\ntap-label\n");
+    // Opened again after the slider was moved and the window closed unused ("不睡了"), the
+    // slider starts at one hour again.
+    run("tap-label\nsleep-slider 1\n");
+    EXPECT_EQ(ui().sleepingTime, 24);
+    ui().sleep.HideSleepingWindow();
+    run("tap-label\n");
     EXPECT_EQ(ui().sleepingTime, 1);
     EXPECT_FLOAT_EQ(ui().SleepingTimeSlider.value, 0.f);
 }

@@ -1,6 +1,8 @@
 // The other players' avatars: where they stand, when they slide or snap, and what they hold (the
 // hook with its line, the yellow ghosts of what they place, the tool in the hand).
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "GameConnectionSupport.h"
 #include "building/Buildable.h"
@@ -10,6 +12,7 @@
 #include "engine/Render.h"
 #include "items/Item.h"
 #include "items/ItemSystem.h"
+#include "network/AvatarWalk.h"
 #include "player/HookLogic.h"
 #include "player/PlayerSystem.h"
 
@@ -271,11 +274,74 @@ TEST_F(RemotePlayersTest, TheSailorIsPlayerSized) {
     ASSERT_NE(tmpl->getComponent<NetPlayer>(), nullptr);
     ASSERT_NE(tmpl->transform().find(NetPlayer::kHandName), nullptr);
     float lo = 1e9f, hi = -1e9f;
-    for (MeshRenderer* r : tmpl->getComponentsInChildren<MeshRenderer>(true)) {
-        lo = std::min(lo, r->mesh->boundsMin.y);
-        hi = std::max(hi, r->mesh->boundsMax.y);
-    }
+    for (MeshRenderer* r : tmpl->getComponentsInChildren<MeshRenderer>(true))
+        for (int c = 0; c < 8; ++c) {
+            const Vec3& a = r->mesh->boundsMin;
+            const Vec3& b = r->mesh->boundsMax;
+            const float y =
+                r->transform()->transformPoint({c & 1 ? a.x : b.x, c & 2 ? a.y : b.y, c & 4 ? a.z : b.z}).y;
+            lo = std::min(lo, y);
+            hi = std::max(hi, y);
+        }
     // Feet on the deck under the body's origin, about 1.75 tall.
     EXPECT_NEAR(lo, -0.67f, 0.02f);
     EXPECT_NEAR(hi - lo, 1.75f, 0.1f);
+}
+
+namespace {
+float pitchOf(const NetPlayer& np, const char* limb) {
+    const Transform* t = np.transform()->find(limb);
+    float x = t ? t->localEulerAngles().x : 0.f;
+    return x > 180.f ? x - 360.f : x;
+}
+}  // namespace
+
+TEST_F(RemotePlayersTest, AWalkingAvatarSwingsItsLegsAndArmsWithItsSpeedAndStandsStill) {
+    // Another player walks along x at 2.8 units a second, a datagram every 0.1 s, then stops.
+    int32_t t = 1000;
+    see(t, pose(ItemType::None, {0, 1, 0}));
+    std::vector<float> legL, armL;
+    for (int i = 1; i <= 20; ++i) {
+        see(t += 100, pose(ItemType::None, {0.28f * static_cast<float>(i), 1, 0}));
+        for (int f = 0; f < 6; ++f) {
+            frames(1);
+            legL.push_back(pitchOf(avatar(), AvatarWalk::kLegL));
+            armL.push_back(pitchOf(avatar(), AvatarWalk::kArmL));
+            // Legs go opposite ways, and each arm with the other side's leg.
+            EXPECT_NEAR(pitchOf(avatar(), AvatarWalk::kLegR), -legL.back(), 1e-3f);
+            EXPECT_NEAR(armL.back(), -legL.back() * 22.f / 28.f, 0.05f);
+        }
+    }
+    // Forward and back, both ways round, as far as a stride takes them; the facing never turns.
+    EXPECT_LT(*std::min_element(legL.begin() + 30, legL.end()), -20.f);
+    EXPECT_GT(*std::max_element(legL.begin() + 30, legL.end()), 20.f);
+    EXPECT_LT(*std::min_element(armL.begin() + 30, armL.end()), -15.f);
+    EXPECT_NEAR(avatar().transform()->eulerAngles().y, 0.f, 1e-3f);
+    const AvatarWalk* walk = avatar().gameObject()->getComponent<AvatarWalk>();
+    ASSERT_NE(walk, nullptr);
+    EXPECT_NEAR(walk->speed(), 2.8f, 0.3f);
+
+    // Standing where it stopped: still within a second, in the resting pose.
+    for (int i = 0; i < 10; ++i) {
+        see(t += 100, pose(ItemType::None, {5.6f, 1, 0}));
+        frames(6);
+    }
+    EXPECT_EQ(walk->swing(), 0.f);
+    EXPECT_NEAR(pitchOf(avatar(), AvatarWalk::kLegL), 0.f, 1e-3f);
+    EXPECT_NEAR(pitchOf(avatar(), AvatarWalk::kArmR), 0.f, 1e-3f);
+
+    // Holding a tool, the right arm reaches forward to it and stays there while the legs walk.
+    see(t += 100, pose(ItemType::Axe, {5.6f, 1, 0}));
+    for (int i = 1; i <= 10; ++i) {
+        see(t += 100, pose(ItemType::Axe, {5.6f - 0.28f * static_cast<float>(i), 1, 0}));
+        frames(6);
+        EXPECT_NEAR(pitchOf(avatar(), AvatarWalk::kArmR), -walk->holdLean, 1e-3f);
+    }
+    EXPECT_GT(walk->swing(), 0.8f);
+
+    // A snap to a far place after an absence is no step.
+    absent(t += 100);
+    see(t += 6000, pose(ItemType::None, {40, 1, 40}));
+    frames(1);
+    EXPECT_LT(walk->speed(), 3.f);
 }

@@ -72,7 +72,7 @@ TEST_F(HookTest, ThrowDistanceGrowsWithTheHoldUpToOneSecond) {
     struct Throw {
         int holdFrames;
         float landed = 0;
-    } throws[] = {{0}, {30}, {60}, {120}};
+    } throws[] = {{0}, {30}, {60}, {120}, {0}};
     for (Throw& t : throws) {
         ASSERT_EQ(ps().hookState, HookState::InHand);
         useFor(t.holdFrames);
@@ -90,7 +90,8 @@ TEST_F(HookTest, ThrowDistanceGrowsWithTheHoldUpToOneSecond) {
     EXPECT_GT(throws[1].landed, throws[0].landed + 1.f);
     EXPECT_GT(throws[2].landed, throws[1].landed + 1.f);
     EXPECT_GT(throws[2].landed, 7.f);
-    EXPECT_NEAR(throws[3].landed, throws[2].landed, 0.1f);  // holding longer adds nothing
+    EXPECT_NEAR(throws[3].landed, throws[2].landed, 0.1f);   // holding longer adds nothing
+    EXPECT_NEAR(throws[4].landed, throws[0].landed, 0.05f);  // a tap after a long throw is a tap
 }
 
 TEST_F(HookTest, TheHookComesDownUnderTheCrosshairAtEveryStrengthAndPitch) {
@@ -250,6 +251,37 @@ TEST_F(HookTest, HoldingThroughThePullThrowsAgainWithTheWholeHold) {
     EXPECT_NEAR(hr().hookFlyTime, -1.1f + 1.f / 60.f, 1e-4f);
 }
 
+TEST_F(HookTest, AnotherItemChosenWhileTheHookIsOutSaysToReelItInDuringTheFirstThreeThrows) {
+    run("give Spear 1\ninventory open\ndrag-to-quickbar Spear 1\ninventory close\nframes 1\n");
+    const std::string hint = "先把钩子收回来，\n才能换手里的东西。";
+    auto shown = [&] {
+        const Json n = dump().at("ui").at("notification");
+        return n.isNull() ? std::string() : n.asString();
+    };
+    auto quiet = [] { UIGamePlayMain::API_HideNotification(); };
+    for (int throwNo = 1; throwNo <= 4; ++throwNo) {
+        useFor(20);
+        ASSERT_TRUE(until(HookState::AtTarget));
+        quiet();
+        run("key-down 31\nkey-up 31\nframes 1\n");  // the number key 2: the spear's slot
+        EXPECT_EQ(ps().activeItem, ItemType::Hook);
+        EXPECT_EQ(shown() == hint, throwNo <= 3) << "throw " << throwNo << ": " << shown();
+        if (throwNo == 1) {
+            // Tried again in the same throw, by tapping the slot: said again, counted once.
+            quiet();
+            run("tap-item quickbar Spear\nframes 1\n");
+            EXPECT_EQ(shown(), hint);
+            EXPECT_EQ(ps().activeItem, ItemType::Hook);
+        }
+        tap();
+        ASSERT_TRUE(until(HookState::InHand));
+    }
+    // With the hook home, the key takes the spear, and nothing is said about the hook.
+    run("key-down 31\nkey-up 31\nframes 1\n");
+    EXPECT_EQ(ps().activeItem, ItemType::Spear);
+    EXPECT_NE(shown(), hint);
+}
+
 TEST_F(HookTest, DebrisDriftingIntoTheSwimmerIsTakenAboard) {
     run("teleport 20 0 20\nframes 60\n");
     const Vec3 body = PlayerMovement::Singleton->transform()->position();
@@ -302,6 +334,38 @@ TEST_F(FishingTest, ReelingInAfterThreeSecondsAlwaysCatchesAFish) {
             << note();
         EXPECT_FALSE(hr().bDuringFishing);
         EXPECT_FALSE(hr().fishingRodFloater->activeSelf());
+    }
+}
+
+TEST_F(FishingTest, ATapCastsAsShortAfterAnyCastAsOnAFreshMap) {
+    // The float's horizontal distance from the eye once it has come down.
+    auto landed = [&] { return flat(fl().transform()->position(), camPos()); };
+    auto reelIn = [&] {
+        tap();
+        return until(HookState::FishingRod_FlyingToTarget) && until(HookState::InHand);
+    };
+    // The rod swings back for as long as it takes, then casts once the button is up.
+    auto castHeld = [&](int holdFrames, float& speed) {
+        run("use-down\nframes " + std::to_string(holdFrames) + "\nuse-up\nframes 1\n");
+        if (!until(HookState::ReturningToHand) || !hr().bDuringFishing) return false;
+        speed = glm::length(Vec2(fl().velocity.x, fl().velocity.z));
+        for (int i = 0; i < 600 && fl().state == FishingRoadFloaterState::Thrown; ++i)
+            frames(1);
+        return until(HookState::InHand);
+    };
+    float speed = 0.f;
+    ASSERT_TRUE(castHeld(1, speed));
+    EXPECT_NEAR(speed, 0.5f, 0.04f);  // a tap: half a unit a second
+    const float freshTap = landed();
+    ASSERT_TRUE(reelIn());
+    for (const int holdFrames : {15, 30, 60, 120}) {
+        ASSERT_TRUE(castHeld(holdFrames, speed));
+        EXPECT_GT(landed(), freshTap + 0.5f) << holdFrames;
+        ASSERT_TRUE(reelIn());
+        ASSERT_TRUE(castHeld(1, speed));
+        EXPECT_NEAR(speed, 0.5f, 0.04f) << "after a cast held " << holdFrames << " frames";
+        EXPECT_NEAR(landed(), freshTap, 0.05f) << "after a cast held " << holdFrames << " frames";
+        ASSERT_TRUE(reelIn());
     }
 }
 

@@ -34,6 +34,17 @@ TEST_F(ScriptTest, FramesSecondsPrefAndDump) {
     EXPECT_FLOAT_EQ(eng().prefs.getFloat("sensivity"), 0.8f);
 }
 
+TEST_F(ScriptTest, PreferencesNeverWrittenDumpTheValuesTheGamePlaysWith) {
+    auto prefs = [&] { return dump().at("prefs"); };
+    for (const char* key : {"volume_master", "volume_effects", "volume_ambience"})
+        EXPECT_EQ(prefs().at(key).asNumber(), 1.0) << key;
+    EXPECT_EQ(dump().at("sound").at("gain").at("master").asNumber(), 1.0);
+    EXPECT_EQ(prefs().at("mute_master").asInt(), 0);
+    run("option volume-effects 0.3\n");
+    EXPECT_NEAR(prefs().at("volume_effects").asNumber(), 0.3, 1e-6);
+    EXPECT_EQ(prefs().at("volume_master").asNumber(), 1.0);
+}
+
 TEST_F(ScriptTest, ABadLineStopsTheRunNamingItsLine) {
     struct Case {
         const char* script;
@@ -46,6 +57,9 @@ TEST_F(ScriptTest, ABadLineStopsTheRunNamingItsLine) {
         {"\n\npref sensivity loud\n", "test-script:3: preference sensivity holds numbers"},
         {"pref \"unclosed\n", "test-script:1: unclosed quote"},
         {"screenshot /tmp/x.png\n", "test-script:1: screenshot needs a window"},
+        // The sleeping window's controls, with the window closed.
+        {"sleep-slider 0.5\n", "test-script:1: sleep-slider: the sleeping window is not open"},
+        {"sleep-pay gold\n", "test-script:1: sleep-pay: the sleeping window is not open"},
     };
     for (const Case& c : cases) {
         std::string out, err;
