@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "engine/Json.h"
 #include "engine/LaunchOptions.h"
@@ -157,6 +158,8 @@ TEST(DesktopRunTest, AFatalSignalWritesVersionAndBacktraceToStderrAndTheLog) {
         EXPECT_NE(text.find("Stack trace"), std::string::npos) << text;
         EXPECT_NE(text.find("forcedCrashForTests"), std::string::npos) << text;
         EXPECT_NE(text.find("in main"), std::string::npos) << text;
+        // Files and lines, not only names.
+        EXPECT_TRUE(std::regex_search(text, std::regex("CrashReport\\.cpp\", line [0-9]+"))) << text;
     }
     EXPECT_NE(out.find("The log of this run, with this report, is " + root.file("d/driftwood.log")),
               std::string::npos)
