@@ -47,8 +47,10 @@ public:
     int wait(double seconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (running())
-            if (std::chrono::steady_clock::now() > end) return -2;
-            else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (std::chrono::steady_clock::now() > end)
+                return -2;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return status_;
     }
     int pid() const { return pid_; }
@@ -70,7 +72,8 @@ std::string findWindow(const XvfbDisplay& x, const std::string& name, double sec
         runCommand("xwininfo -display " + x.name + " -root -tree 2>/dev/null", &tree);
         std::istringstream in(tree);
         for (std::string line; std::getline(in, line);)
-            if (line.find("\"" + name) != std::string::npos || line.find(" " + name + "\"") != std::string::npos) {
+            if (line.find("\"" + name) != std::string::npos ||
+                line.find(" " + name + "\"") != std::string::npos) {
                 const size_t at = line.find("0x");
                 if (at != std::string::npos) return line.substr(at, line.find(' ', at) - at);
             }
