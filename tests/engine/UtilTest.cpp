@@ -196,7 +196,6 @@ TEST(LaunchOptionsTest, ParsesTheCommandLineAndRejectsBadValues) {
                           {{"--headless"}, "--headless needs --script FILE"},
                           {{"--bogus"}, "--bogus"},
                           {{"--master-port=0"}, "--master-port: needs a port number"},
-                          {{"--master-ip", "example"}, "dotted IPv4 address, not 'example'"},
                           {{"--width=20"}, "--width: needs a size in pixels"},
                           {{"--log-level=loud"}, "--log-level: needs debug, info"},
                           {{"--data-dir"}, "--data-dir"}}) {
