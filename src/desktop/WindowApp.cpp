@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,8 @@ constexpr double kCappedFrameRate = 60.0;
 constexpr float kMaxFrameTime = 0.25f;
 // The game's name on the window's title bar.
 const char* const kTitle = "漂流木 Driftwood";
+// The desktop entry's id: docks tie the window to its launcher through the window's class.
+const char* const kDesktopId = "org.driftwood.Driftwood";
 
 bool writePng(const std::string& path, Image& img, std::string& err) {
     // The picture is what the player sees: opaque, whatever translucent things left in alpha.
@@ -95,17 +98,20 @@ private:
 
 WindowApp* gApp = nullptr;
 
-void sayThereIsNoDisplay(const char* why) {
-    std::fprintf(stderr,
-                 "driftwood: no display to open a window on (%s).\n"
-                 "To play without a window, run a script headless:\n"
-                 "  driftwood --headless --data-dir DIR --script FILE\n",
-                 why);
+void sayThereIsNoDisplay(const LaunchOptions& opt, const char* why) {
+    reportStartFailure(opt, std::string("no display to open a window on (") + why +
+                                ").\nTo play without a window, run a script headless:\n"
+                                "  driftwood --headless --data-dir DIR --script FILE");
 }
 
 bool WindowApp::openWindow(int& status) {
+    // The user's own choice in the environment wins.
+    setenv("SDL_VIDEO_X11_WMCLASS", kDesktopId, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopId, 0);
+    SDL_SetHint("SDL_VIDEO_X11_WMCLASS", std::getenv("SDL_VIDEO_X11_WMCLASS"));
+    SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", std::getenv("SDL_VIDEO_WAYLAND_WMCLASS"));
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-        sayThereIsNoDisplay(SDL_GetError());
+        sayThereIsNoDisplay(opt_, SDL_GetError());
         status = 3;
         return false;
     }
@@ -114,8 +120,12 @@ bool WindowApp::openWindow(int& status) {
     // full speed. A window nobody can see is no window.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (driver == "offscreen" || driver == "dummy") {
-        const std::string why = "SDL's video driver '" + driver + "' shows nothing";
-        sayThereIsNoDisplay(why.c_str());
+        // Chosen on purpose, so no message box either: it would show where nothing else does.
+        std::fprintf(stderr,
+                     "driftwood: no display to open a window on (SDL's video driver '%s' shows nothing).\n"
+                     "To play without a window, run a script headless:\n"
+                     "  driftwood --headless --data-dir DIR --script FILE\n",
+                     driver.c_str());
         status = 3;
         return false;
     }
@@ -132,19 +142,17 @@ bool WindowApp::openWindow(int& status) {
     window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                std::max(opt_.width, 320), std::max(opt_.height, 240), flags);
     if (!window_) {
-        std::fprintf(stderr,
-                     "driftwood: cannot open a window (%s).\n"
-                     "To play without a window, run a script headless:\n"
-                     "  driftwood --headless --data-dir DIR --script FILE\n",
-                     SDL_GetError());
+        reportStartFailure(opt_, std::string("cannot open a window (") + SDL_GetError() +
+                                     ").\nTo play without a window, run a script headless:\n"
+                                     "  driftwood --headless --data-dir DIR --script FILE");
         status = 3;
         return false;
     }
     setWindowIcon();
     gl_ = SDL_GL_CreateContext(window_);
     if (!gl_) {
-        std::fprintf(stderr, "driftwood: this machine offers no OpenGL 3.3 core context (%s)\n",
-                     SDL_GetError());
+        reportStartFailure(
+            opt_, std::string("this machine offers no OpenGL 3.3 core context (") + SDL_GetError() + ")");
         status = 1;
         return false;
     }
@@ -153,8 +161,8 @@ bool WindowApp::openWindow(int& status) {
     const GLenum ge = glewInit();
     // GLEW built for GLX says "no GLX display" under EGL, yet the functions load all the same.
     if (ge != GLEW_OK && !(glGenVertexArrays && glBlitFramebuffer)) {
-        std::fprintf(stderr, "driftwood: cannot load OpenGL functions (%s)\n",
-                     reinterpret_cast<const char*>(glewGetErrorString(ge)));
+        reportStartFailure(opt_, std::string("cannot load OpenGL functions (") +
+                                     reinterpret_cast<const char*>(glewGetErrorString(ge)) + ")");
         status = 1;
         return false;
     }
@@ -409,7 +417,7 @@ int WindowApp::run() {
     std::string err;
     if (!openWindow(status)) return status;
     if (!startImGui(err)) {
-        std::fprintf(stderr, "driftwood: %s\n", err.c_str());
+        reportStartFailure(opt_, err);
         return 1;
     }
     bool rendererOk = true;
@@ -425,7 +433,7 @@ int WindowApp::run() {
         renderer_ = std::make_unique<Renderer>(e);
         std::string rerr;
         if (!renderer_->init(rerr)) {
-            std::fprintf(stderr, "driftwood: the renderer cannot start: %s\n", rerr.c_str());
+            reportStartFailure(opt_, "the renderer cannot start: " + rerr);
             rendererOk = false;
         }
     });
@@ -516,6 +524,18 @@ void WindowApp::shutdown() {
 }
 
 }  // namespace
+
+void reportStartFailure(const LaunchOptions& opt, const std::string& text) {
+    std::fprintf(stderr, "driftwood: %s\n", text.c_str());
+    // Started from a launcher, stderr goes where nobody looks. A headless or scripted run has
+    // someone (or something) reading stderr, and must never wait for a click.
+    if (opt.headless || !opt.scriptPath.empty()) return;
+    std::string box = "Driftwood cannot start:\n\n" + text;
+    const size_t first = box.size() - text.size();
+    if (first < box.size() && box[first] >= 'a' && box[first] <= 'z')
+        box[first] = static_cast<char>(box[first] - 32);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Driftwood", box.c_str(), nullptr);
+}
 
 int runWindowed(const LaunchOptions& options, const std::string& scriptText) {
     WindowApp app(options, scriptText);

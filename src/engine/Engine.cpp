@@ -22,6 +22,7 @@ Engine::Engine(const Options& opt) : options(opt), random(opt.seed) {
     current_ = this;
     scene.setRenderSettings(&render);
     log.setVerbose(opt.verbose);
+    log.setLevel(opt.logLevel);
     paths.dataDir = opt.dataDir;
     paths.configDir = opt.configDir.empty() ? opt.dataDir : opt.configDir;
     paths.cacheDir = opt.cacheDir.empty() ? opt.dataDir : opt.cacheDir;

@@ -30,6 +30,7 @@ public:
         uint64_t seed = 0x5eed;
         bool headless = true;
         bool verbose = false;
+        LogLevel logLevel = LogLevel::Info;
     };
 
     explicit Engine(const Options& opt);

@@ -2,107 +2,98 @@
 
 #include <arpa/inet.h>
 
-#include <charconv>
-
+#include "engine/CommandLine.h"
 #include "engine/Paths.h"
 
+namespace {
+
+void describe(CLI::App& app, LaunchOptions& o, std::string& level) {
+    cmdline::setUp(app, std::string("driftwood ") + gameVersion());
+    app.add_flag("--headless", o.headless, "run without window, GPU or audio (needs --script)");
+    app.add_option("--script", o.scriptPath, "run the commands of FILE, then quit")->type_name("FILE");
+    app.add_option("--data-dir", o.dataDir,
+                   "keep saves, preferences, cache and log all in DIR\n(default: the XDG folders, e.g. "
+                   "~/.local/share/driftwood\nfor saves)")
+        ->type_name("DIR");
+    app.add_option("--assets-dir", o.assetsDir,
+                   "packaged assets (default share/driftwood beside the program)")
+        ->type_name("DIR");
+    app.add_option_function<std::string>(
+           "--seed",
+           [&o](const std::string& v) {
+               uint64_t n = 0;
+               const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+               if (r.ec != std::errc() || r.ptr != v.data() + v.size())
+                   throw CLI::ValidationError("--seed", "needs a non-negative whole number, not '" + v + "'");
+               o.seed = n;
+           },
+           "seed of the random source")
+        ->type_name("N");
+    app.add_flag("--multiplayer", o.multiplayer,
+                 "shared games on (also the options' preference\nmultiplayer_enabled=1)");
+    app.add_option_function<std::string>(
+           "--master-ip",
+           [&o](const std::string& v) {
+               in_addr addr{};
+               if (::inet_pton(AF_INET, v.c_str(), &addr) != 1)
+                   throw CLI::ValidationError("--master-ip", "needs a dotted IPv4 address, not '" + v + "'");
+               o.masterIp = v;
+           },
+           "IPv4 address of the lobby server (default 127.0.0.1)")
+        ->type_name("IP");
+    cmdline::addNumber(app, "--master-port", o.masterPort, 1, 65535, "N", "a port number from 1 to 65535",
+                       "TCP port of the lobby server (1-65535, default 12345)");
+    cmdline::addNumber(app, "--width", o.width, 64, 16384, "W", "a size in pixels",
+                       "window width (default 1280)");
+    cmdline::addNumber(app, "--height", o.height, 64, 16384, "H", "a size in pixels",
+                       "window height (default 720)");
+    app.add_flag("--fullscreen", o.fullscreen, "start in full screen (F11 toggles)");
+    app.add_flag("--dev", o.dev, "developer keys (screenshots)");
+    app.add_option("--log-level", level,
+                   "what the log holds: debug (also every datagram and\nframe), info (the default), warning, "
+                   "error or off")
+        ->type_name("LEVEL");
+    app.add_flag("--verbose", o.verbose, "the log's lines on stderr too");
+}
+
+}  // namespace
+
 std::string launchUsage() {
-    return "usage: driftwood [options]\n"
-           "  --headless            run without window, GPU or audio (needs --script)\n"
-           "  --script FILE         run the commands of FILE, then quit\n"
-           "  --data-dir DIR        keep saves, preferences, cache and log all in DIR (default: the XDG\n"
-           "                        folders, e.g. ~/.local/share/driftwood for saves)\n"
-           "  --assets-dir DIR      packaged assets (default share/driftwood beside the program)\n"
-           "  --seed N              seed of the random source\n"
-           "  --multiplayer         shared games on (also the options' preference multiplayer_enabled=1)\n"
-           "  --master-ip IP        IPv4 address of the lobby server (default 127.0.0.1)\n"
-           "  --master-port N       TCP port of the lobby server (1-65535, default 12345)\n"
-           "  --width W --height H  window size (default 1280x720)\n"
-           "  --fullscreen          start in full screen (F11 toggles)\n"
-           "  --dev                 developer keys (screenshots)\n"
-           "  --verbose             debug lines on stderr too\n"
-           "  --help, --version\n";
+    LaunchOptions o;
+    std::string level;
+    CLI::App app("The raft survival game.", "driftwood");
+    describe(app, o, level);
+    return app.help();
 }
 
 const char* gameVersion() {
     return DW_VERSION;
 }
 
-static bool toInt(const std::string& s, long long& out) {
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
-
 std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args,
                                                 const std::string& exePath, std::string& error) {
     LaunchOptions o;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        std::string v;
-        long long n = 0;
-        if (a == "--headless")
-            o.headless = true;
-        else if (a == "--verbose")
-            o.verbose = true;
-        else if (a == "--dev")
-            o.dev = true;
-        else if (a == "--multiplayer")
-            o.multiplayer = true;
-        else if (a == "--fullscreen")
-            o.fullscreen = true;
-        else if (a == "--help" || a == "-h")
-            o.showHelp = true;
-        else if (a == "--version")
-            o.showVersion = true;
-        else if (a == "--data-dir") {
-            if (!value(o.dataDir)) return std::nullopt;
-        } else if (a == "--assets-dir") {
-            if (!value(o.assetsDir)) return std::nullopt;
-        } else if (a == "--script") {
-            if (!value(o.scriptPath)) return std::nullopt;
-        } else if (a == "--master-ip") {
-            if (!value(o.masterIp)) return std::nullopt;
-            in_addr addr{};
-            if (::inet_pton(AF_INET, o.masterIp.c_str(), &addr) != 1) {
-                error = "--master-ip needs a dotted IPv4 address, not '" + o.masterIp + "'";
-                return std::nullopt;
-            }
-        } else if (a == "--master-port") {
-            if (!value(v)) return std::nullopt;
-            if (!toInt(v, n) || n < 1 || n > 65535) {
-                error = "--master-port needs a port number from 1 to 65535, not '" + v + "'";
-                return std::nullopt;
-            }
-            o.masterPort = static_cast<int>(n);
-        } else if (a == "--seed") {
-            if (!value(v)) return std::nullopt;
-            if (!toInt(v, n) || n < 0) {
-                error = "--seed needs a non-negative whole number, not '" + v + "'";
-                return std::nullopt;
-            }
-            o.seed = static_cast<uint64_t>(n);
-        } else if (a == "--width" || a == "--height") {
-            if (!value(v)) return std::nullopt;
-            if (!toInt(v, n) || n < 64 || n > 16384) {
-                error = a + " needs a size in pixels, not '" + v + "'";
-                return std::nullopt;
-            }
-            (a == "--width" ? o.width : o.height) = static_cast<int>(n);
-        } else {
-            error = "unknown option '" + a + "'";
+    std::string level;
+    CLI::App app("The raft survival game.", "driftwood");
+    describe(app, o, level);
+    std::string out;
+    bool version = false;
+    if (const auto rc = cmdline::parse(app, args, out, error, &version)) {
+        if (*rc != 0) return std::nullopt;
+        (version ? o.showVersion : o.showHelp) = true;
+        return o;
+    }
+    if (!level.empty()) {
+        const auto l = parseLogLevel(level);
+        if (!l) {
+            error = cmdline::errorText(
+                "driftwood", "--log-level: needs debug, info, warning, error or off, not '" + level + "'");
             return std::nullopt;
         }
+        o.logLevel = *l;
     }
-    if (o.headless && o.scriptPath.empty() && !o.showHelp && !o.showVersion) {
-        error = "--headless needs --script FILE";
+    if (o.headless && o.scriptPath.empty()) {
+        error = cmdline::errorText("driftwood", "--headless needs --script FILE");
         return std::nullopt;
     }
     o.dataDirGiven = !o.dataDir.empty();

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Log.h"
+
 // The command line of the game.
 struct LaunchOptions {
     bool headless = false;
@@ -22,7 +24,8 @@ struct LaunchOptions {
     // Shared games on (the manager stays in the scene, the menu shows its multiplayer button).
     bool multiplayer = false;
     std::string scriptPath;
-    bool verbose = false;
+    bool verbose = false;  // the log's lines on stderr too
+    LogLevel logLevel = LogLevel::Info;
     bool dev = false;
     bool fullscreen = false;
     int width = 1280;
@@ -33,7 +36,9 @@ struct LaunchOptions {
     std::vector<std::string> startupNotes;
 };
 
-// Parses argv; on a bad argument returns nothing and sets `error`.
+// Parses the arguments after the program's name (`--opt value` or `--opt=value`); on a bad
+// argument returns nothing and sets `error` to the lines to print. --help and --version come back
+// as showHelp / showVersion.
 std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args,
                                                 const std::string& exePath, std::string& error);
 std::string launchUsage();

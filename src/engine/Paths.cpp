@@ -1,6 +1,7 @@
 #include "engine/Paths.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,17 +12,30 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// $HOME, else the home folder of the user's account (a service or `env -i` may leave HOME unset);
+// the current folder only when neither names one.
+std::string homeDir() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0])
+        return found->pw_dir;
+    return ".";
+}
+
 // An XDG variable counts only when it holds an absolute path; the XDG base directory rules say a
 // relative one is ignored.
 std::string xdgHome(const char* variable, const char* fallbackUnderHome) {
     if (const char* x = std::getenv(variable); x && x[0] == '/') return std::string(x) + "/driftwood";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/" + fallbackUnderHome + "/driftwood";
+    return homeDir() + "/" + fallbackUnderHome + "/driftwood";
 }
 
 }  // namespace
@@ -70,8 +84,17 @@ std::string Paths::asset(std::string_view rel) const {
 namespace files {
 
 bool ensureDir(const std::string& dir) {
+    // Each missing folder on the way is made private to the user, as the XDG rules ask of the base
+    // folders; those already there keep their modes.
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    if (dir.empty()) return false;
+    if (fs::is_directory(dir, ec)) return true;
+    fs::path made;
+    for (const fs::path& part : fs::path(dir)) {
+        made /= part;
+        if (part.empty() || fs::is_directory(made, ec)) continue;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
     return fs::is_directory(dir, ec);
 }
 

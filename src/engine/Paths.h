@@ -16,7 +16,8 @@ struct Paths {
     // $XDG_DATA_HOME/driftwood, else ~/.local/share/driftwood.
     static std::string defaultDataDir();
     // The four folders from $XDG_DATA_HOME, $XDG_CONFIG_HOME, $XDG_CACHE_HOME and $XDG_STATE_HOME
-    // (each /driftwood), falling back to ~/.local/share, ~/.config, ~/.cache and ~/.local/state.
+    // (each /driftwood), falling back to ~/.local/share, ~/.config, ~/.cache and ~/.local/state;
+    // ~ is $HOME, else the account's home folder from the password database.
     static Paths xdgDefaults();
     // share/driftwood next to the program (build tree or install prefix).
     static std::string defaultAssetsDir(const std::string& exePath);
@@ -51,6 +52,7 @@ private:
 };
 
 namespace files {
+// Makes the folder and those missing above it, each new one with mode 0700.
 bool ensureDir(const std::string& dir);
 bool exists(const std::string& path);
 std::optional<std::string> readAll(const std::string& path);

@@ -18,7 +18,7 @@ namespace lobby {
 using asio::ip::tcp;
 using asio::ip::udp;
 
-void Log::line(const std::string& s) {
+void Log::write(const std::string& s) {
     std::lock_guard<std::mutex> g(m_);
     out_ << s << std::endl;
 }
@@ -43,7 +43,7 @@ std::chrono::microseconds realFor(int64_t ms, double speed) {
 class RoomHost;
 
 struct LobbyServer::Impl {
-    Impl(LobbyConfig c, std::ostream& out) : config(std::move(c)), log(out, config.verbose) {
+    Impl(LobbyConfig c, std::ostream& out) : config(std::move(c)), log(out, config.logLevel) {
         const int n = config.threads > 0 ? config.threads : std::max(1u, std::thread::hardware_concurrency());
         for (int i = 0; i < n; ++i) {
             ios.push_back(std::make_unique<asio::io_context>(1));

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "engine/Log.h"
 #include "lobby/Room.h"
 
 namespace lobby {
@@ -21,7 +22,8 @@ struct LobbyConfig {
     int maxRooms = 200;
     size_t maxUpload = 4u << 20;
     int threads = 0;  // 0: one per core
-    bool verbose = false;
+    // Info: the room events; Debug: also every request; Warning and above: nothing on stdout.
+    LogLevel logLevel = LogLevel::Info;
     // The server's clock runs this many times faster than real time (for tests).
     double clockSpeed = 1;
     // Each step of a connection must be done within this long: the request's first 20 bytes (a
@@ -36,16 +38,21 @@ struct LobbyConfig {
 
 class Log {
 public:
-    Log(std::ostream& out, bool verbose) : out_(out), verbose_(verbose) {}
-    void line(const std::string& s);
+    Log(std::ostream& out, LogLevel level) : out_(out), level_(level) {}
+    // A room event, the server starting or stopping.
+    void line(const std::string& s) {
+        if (level_ <= LogLevel::Info) write(s);
+    }
+    // Every request.
     void detail(const std::string& s) {
-        if (verbose_) line(s);
+        if (level_ <= LogLevel::Debug) write(s);
     }
 
 private:
+    void write(const std::string& s);
     std::mutex m_;
     std::ostream& out_;
-    bool verbose_;
+    LogLevel level_;
 };
 
 class LobbyServer {

@@ -437,7 +437,7 @@ void UDPGameConnection::packetError(const std::string& message, size_t at, size_
 
 void UDPGameConnection::processDatagram(std::span<const uint8_t> bytes) {
     Log& log = debugLog();
-    log.debug("UDP: Received " + std::to_string(bytes.size()) + " bytes");
+    log.trace("UDP: Received " + std::to_string(bytes.size()) + " bytes");
     wire::ByteReader rd(bytes);
     auto failed = [&] {
         packetError(rd.error().empty() ? std::string("message ends early") : rd.error(), rd.pos(),
@@ -457,9 +457,9 @@ void UDPGameConnection::processDatagram(std::span<const uint8_t> bytes) {
         log.debug("HARD TIME RESET - DIFF  " + std::to_string(d));
     } else {
         if (std::llabs(d) > kSoftResetMs) realTime += d < 0 ? kSoftStepMs : -kSoftStepMs;
-        log.debug("NO TIME RESET - DIFF  " + std::to_string(d));
+        log.trace("NO TIME RESET - DIFF  " + std::to_string(d));
     }
-    log.debug("UDP[" + std::to_string(svTime) + "] : header len " + std::to_string(headerLen) + " real len " +
+    log.trace("UDP[" + std::to_string(svTime) + "] : header len " + std::to_string(headerLen) + " real len " +
               std::to_string(bytes.size()));
 
     int32_t ack = 0;
@@ -476,7 +476,7 @@ void UDPGameConnection::processDatagram(std::span<const uint8_t> bytes) {
         }
         wire::PlayerPose p;
         if (!readPose(rd, p)) return failed();
-        log.debug("UDP player pos " + vecText(p.pos));
+        log.trace("UDP player pos " + vecText(p.pos));
         if (!np) continue;
         np->gameObject()->setActive(true);
         // A value outside the world leaves the avatar's target as it was.
@@ -489,7 +489,7 @@ void UDPGameConnection::processDatagram(std::span<const uint8_t> bytes) {
                     np->hYaw = p.hookYaw;
                     np->hQuat = math::euler(0.f, p.hookYaw, 0.f);
                 }
-                log.debug("Player is hooking  at " + vecText(p.toolPos));
+                log.trace("Player is hooking  at " + vecText(p.toolPos));
                 break;
             case wire::ToolBlock::Hammer:
                 np->activeBuildable = static_cast<BuildableType>(p.buildType);
@@ -497,7 +497,7 @@ void UDPGameConnection::processDatagram(std::span<const uint8_t> bytes) {
                 np->bY = p.gridY;
                 np->bZ = p.gridZ;
                 np->rotIndex = p.rotIndex;
-                log.debug("Player is building " + std::string(buildableTypeName(np->activeBuildable)) + " " +
+                log.trace("Player is building " + std::string(buildableTypeName(np->activeBuildable)) + " " +
                           std::to_string(p.gridX) + " " + std::to_string(p.gridY) + " " +
                           std::to_string(p.gridZ));
                 break;
@@ -519,7 +519,7 @@ void UDPGameConnection::processDatagram(std::span<const uint8_t> bytes) {
 
     int32_t base = 0;
     if (!rd.i32(base)) return failed();
-    log.debug("UDP stats: active players " + std::to_string(std::popcount(mask)) + " base Udpate ID " +
+    log.trace("UDP stats: active players " + std::to_string(std::popcount(mask)) + " base Udpate ID " +
               std::to_string(base));
     if (base > svSeq) {
         log.debug("BASE UPDATE ID CHANGED!!!");

@@ -18,6 +18,7 @@ GameSession::GameSession(const LaunchOptions& opt, const std::function<void(Engi
     eo.seed = opt.seed.value_or(0x5eed);
     eo.headless = opt.headless;
     eo.verbose = opt.verbose;
+    eo.logLevel = opt.logLevel;
     engine_ = std::make_unique<Engine>(eo);
     for (const std::string& line : opt.startupNotes)
         engine_->log.note(line);

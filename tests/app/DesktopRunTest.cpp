@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "engine/Json.h"
 #include "engine/LaunchOptions.h"
@@ -26,12 +27,12 @@ void put(const std::string& path, const std::string& text) {
 
 // Runs the game with `env` before it; stdout and stderr both into `out`; the shell's status
 // (128 + signal for a crash).
-int runGame(const std::string& env, const std::string& args, std::string& out) {
+int runGame(const std::string& env, const std::string& args, std::string& out,
+            const std::string& program = builtProgram("driftwood")) {
     TempDir tmp;
     const std::string log = tmp.file("out.txt");
     std::string rc;
-    runCommand("env " + env + " " + builtProgram("driftwood") + " " + args + " >" + log + " 2>&1; echo $?",
-               &rc);
+    runCommand("env " + env + " " + program + " " + args + " >" + log + " 2>&1; echo $?", &rc);
     out = slurp(log);
     return std::atoi(rc.c_str());
 }
@@ -157,10 +158,24 @@ TEST(DesktopRunTest, AFatalSignalWritesVersionAndBacktraceToStderrAndTheLog) {
         EXPECT_NE(text.find("Stack trace"), std::string::npos) << text;
         EXPECT_NE(text.find("forcedCrashForTests"), std::string::npos) << text;
         EXPECT_NE(text.find("in main"), std::string::npos) << text;
+        // Files and lines, not only names.
+        EXPECT_TRUE(std::regex_search(text, std::regex("CrashReport\\.cpp\", line [0-9]+"))) << text;
+        EXPECT_EQ(text.find("carries no debug information"), std::string::npos) << text;
     }
     EXPECT_NE(out.find("The log of this run, with this report, is " + root.file("d/driftwood.log")),
               std::string::npos)
         << out;
+
+    // A stripped copy, as the Debian package ships it without its -dbgsym, says how to get lines.
+    const std::string stripped = root.file("driftwood");
+    ASSERT_EQ(runCommand("objcopy --strip-all " + builtProgram("driftwood") + " " + stripped), 0);
+    EXPECT_EQ(runGame("DRIFTWOOD_TEST_CRASH=1 ASAN_OPTIONS=detect_leaks=0",
+                      "--headless --assets-dir " + std::string(DW_ASSETS_DIR) + " --data-dir " +
+                          root.file("e") + " --script " + root.file("s.txt"),
+                      out, stripped),
+              128 + 11)
+        << out;
+    EXPECT_NE(out.find("install the package driftwood-dbgsym beside it"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 #include "support/EngineFixture.h"
@@ -9,6 +10,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
 
 bool have(const char* tool) {
     return runCommand(std::string("command -v ") + tool + " >/dev/null 2>&1") == 0;
@@ -48,16 +54,30 @@ TEST(InstallTest, InstallPutsEveryFileInItsPlaceAndTheInstalledGameRuns) {
         0)
         << out;
     for (const char* f :
-         {"bin/driftwood", "bin/driftwood-mapkit", "share/driftwood/maps/Premium_Big_Villa.sav",
-          "share/applications/org.driftwood.Driftwood.desktop",
-          "share/metainfo/org.driftwood.Driftwood.metainfo.xml", "share/man/man6/driftwood.6"})
+         {"games/driftwood", "games/driftwood-mapkit", "games/driftwood-lobby",
+          "share/driftwood/maps/Premium_Big_Villa.sav", "share/applications/org.driftwood.Driftwood.desktop",
+          "share/metainfo/org.driftwood.Driftwood.metainfo.xml", "share/man/man6/driftwood.6.gz",
+          "share/man/man6/driftwood-lobby.6.gz", "share/man/man6/driftwood-mapkit.6.gz",
+          "share/doc/driftwood/copyright", "share/doc/driftwood/changelog.gz",
+          "share/doc/driftwood/THIRD-PARTY-NOTICES"})
         EXPECT_TRUE(fs::exists(prefix + "/" + f)) << f;
+    // What names a program names it where this install put it.
+    const std::string unit = slurp(prefix + "/lib/systemd/system/driftwood-lobby.service");
+    EXPECT_NE(unit.find("\nExecStart=" + prefix + "/games/driftwood-lobby\n"), std::string::npos) << unit;
+    EXPECT_NE(unit.find("\nDocumentation=man:driftwood-lobby(6) file:" + prefix +
+                        "/share/doc/driftwood/README.md\n"),
+              std::string::npos)
+        << unit;
+    EXPECT_TRUE(fs::exists(prefix + "/share/doc/driftwood/README.md"));
+    const std::string entry = slurp(prefix + "/share/applications/org.driftwood.Driftwood.desktop");
+    EXPECT_NE(entry.find("\nExec=" + prefix + "/games/driftwood\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nStartupWMClass=org.driftwood.Driftwood\n"), std::string::npos) << entry;
     for (int size : {16, 32, 48, 64, 128, 256, 512}) {
         const std::string s = std::to_string(size);
         EXPECT_EQ(pngSize(prefix + "/share/icons/hicolor/" + s + "x" + s + "/apps/driftwood.png"),
                   std::make_pair(size, size));
     }
-    playInstalled(prefix + "/bin/driftwood", dir);
+    playInstalled(prefix + "/games/driftwood", dir);
 
     // The shipped desktop entry and store data pass the desktop's own checks.
     if (!have("desktop-file-validate") || !have("appstreamcli"))
@@ -75,28 +95,56 @@ TEST(InstallTest, InstallPutsEveryFileInItsPlaceAndTheInstalledGameRuns) {
         << out;
 }
 
-TEST(InstallTest, TheDebianPackageNamesWhatItNeedsAndItsGameRuns) {
+TEST(InstallTest, TheDebianPackageIsCleanItsDebugInfoApartAndItsGameRuns) {
     if (!have("dpkg-deb") || !have("dpkg-shlibdeps")) GTEST_SKIP() << "dpkg-dev is not installed";
     TempDir dir;
     std::string out;
-    // Stripped, the sanitizer build's programs pack in seconds instead of half a minute.
-    ASSERT_EQ(runCommand("cd " + dir.path + " && " + DW_CPACK + " -G DEB -D CPACK_STRIP_FILES=ON --config " +
-                             DW_BINARY_DIR + "/CPackConfig.cmake -B " + dir.path + " 2>&1",
+    ASSERT_EQ(runCommand("cd " + dir.path + " && " + DW_CPACK + " -G DEB --config " + DW_BINARY_DIR +
+                             "/CPackConfig.cmake -B " + dir.path + " 2>&1",
                          &out),
               0)
         << out;
-    std::string deb;
-    for (const auto& e : fs::directory_iterator(dir.path))
+    std::string deb, ddeb;
+    for (const auto& e : fs::directory_iterator(dir.path)) {
         if (e.path().extension() == ".deb") deb = e.path().string();
+        if (e.path().extension() == ".ddeb") ddeb = e.path().string();
+    }
     ASSERT_FALSE(deb.empty()) << out;
     std::string fields;
-    ASSERT_EQ(runCommand("dpkg-deb -f " + deb + " Package Depends Section", &fields), 0);
+    ASSERT_EQ(runCommand("dpkg-deb -f " + deb + " Package Depends Recommends Section Maintainer", &fields),
+              0);
     for (const char* need : {"Package: driftwood", "libsdl2-2.0-0", "libopenal1", "libsqlite3-0", "libcurl4",
-                             "fonts-wqy-microhei", "Section: games"})
+                             "fonts-wqy-microhei", "Recommends: libgl1-mesa-dri", "Section: games"})
         EXPECT_NE(fields.find(need), std::string::npos) << need << " in\n" << fields;
+    EXPECT_EQ(fields.find("localhost"), std::string::npos) << fields;
     ASSERT_EQ(runCommand("dpkg-deb -x " + deb + " " + dir.file("root") + " 2>&1", &out), 0) << out;
     EXPECT_TRUE(fs::exists(dir.file("root/usr/share/applications/org.driftwood.Driftwood.desktop")));
-    playInstalled(dir.file("root/usr/bin/driftwood"), dir);
+    EXPECT_NE(slurp(dir.file("root/usr/lib/systemd/system/driftwood-lobby.service"))
+                  .find("\nExecStart=/usr/games/driftwood-lobby\n"),
+              std::string::npos);
+    // The programs are stripped; their debug information is in the -dbgsym package, by build id.
+    ASSERT_FALSE(ddeb.empty()) << out;
+    std::string kind;
+    runCommand("file -b " + dir.file("root/usr/games/driftwood"), &kind);
+    EXPECT_NE(kind.find(", stripped"), std::string::npos) << kind;
+    ASSERT_EQ(runCommand("dpkg-deb -x " + ddeb + " " + dir.file("dbg") + " 2>&1", &out), 0) << out;
+    std::string id;
+    runCommand("file -b " + dir.file("root/usr/games/driftwood") +
+                   " | sed -n 's/.*BuildID\\[sha1\\]=\\([0-9a-f]*\\).*/\\1/p'",
+               &id);
+    ASSERT_GT(id.size(), 3u) << kind;
+    id.pop_back();
+    EXPECT_TRUE(fs::exists(
+        dir.file("dbg/usr/lib/debug/.build-id/" + id.substr(0, 2) + "/" + id.substr(2) + ".debug")))
+        << id;
+    playInstalled(dir.file("root/usr/games/driftwood"), dir);
+
+    if (!have("lintian")) GTEST_SKIP() << "lintian is not installed";
+    // No errors; what lintian still says goes to the test's output for a look.
+    runCommand("lintian --no-tag-display-limit " + deb + " " + ddeb + " 2>&1", &out);
+    std::cout << out;
+    EXPECT_EQ(out.find("\nE: "), std::string::npos) << out;
+    EXPECT_NE(out.rfind("E: ", 0), 0u) << out;
 }
 
 }  // namespace

@@ -9,3 +9,6 @@ if(TARGET driftwood-lobby)
   add_dependencies(test_${d} driftwood-lobby)
 endif()
 target_compile_definitions(test_${d} PRIVATE DW_CMAKE="${CMAKE_COMMAND}" DW_CPACK="${CMAKE_CPACK_COMMAND}")
+# The window tests run the game on a private Xvfb.
+target_link_libraries(test_${d} PRIVATE dw_test_gl_support)
+add_dependencies(test_${d} dw_docs)

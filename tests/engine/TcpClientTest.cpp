@@ -104,7 +104,7 @@ TEST(LaunchOptionsTest, SharedGameOptionsAreCheckedAndDefaultToTheLocalLobby) {
     for (const char* bad : {"0", "65536", "-1", "12x", ""}) {
         err.clear();
         EXPECT_FALSE(parseLaunchOptions({"--master-port", bad}, "d", err)) << bad;
-        EXPECT_NE(err.find("--master-port needs a port number from 1 to 65535"), std::string::npos) << err;
+        EXPECT_NE(err.find("--master-port: needs a port number from 1 to 65535"), std::string::npos) << err;
     }
     EXPECT_FALSE(parseLaunchOptions({"--master-port"}, "d", err));
     EXPECT_FALSE(parseLaunchOptions({"--master-ip", "lobby.example"}, "d", err));

@@ -599,3 +599,15 @@ TEST(Lobby, CommandLine) {
     EXPECT_EQ(run("--bind 127.0.0.1 --port " + std::to_string(l.port()), out), 1);
     EXPECT_NE(out.find("cannot listen"), std::string::npos);
 }
+
+TEST(Lobby, TheLogLevelChoosesWhatReachesStandardOutput) {
+    LobbyProcess chatty({"--log-level=debug"});
+    request(chatty.port(), wire::encodeListRooms());
+    EXPECT_TRUE(chatty.waitForLog("room list: 0 rooms")) << chatty.logText();
+    // The default: room events, not every request.
+    LobbyProcess normal;
+    ASSERT_GT(openRoom(normal, "quiet"), 0);
+    request(normal.port(), wire::encodeListRooms());
+    EXPECT_TRUE(normal.waitForLog("room \"quiet\": map uploaded")) << normal.logText();
+    EXPECT_EQ(normal.logText().find("room list:"), std::string::npos) << normal.logText();
+}

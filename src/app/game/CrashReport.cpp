@@ -26,6 +26,24 @@ void writeAll(std::FILE* f, const std::string& text) {
     std::fflush(f);
 }
 
+// Whether the game's own frames came with files and lines (a stripped program without its
+// -dbgsym package has only addresses).
+bool ownFramesHaveLines(backward::StackTrace& st) {
+    char self[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return true;
+    backward::TraceResolver resolver;
+    resolver.load_stacktrace(st);
+    bool any = false;
+    for (size_t i = 0; i < st.size(); ++i) {
+        const backward::ResolvedTrace t = resolver.resolve(st[i]);
+        if (t.object_filename != self) continue;
+        if (!t.source.filename.empty()) return true;
+        any = true;
+    }
+    return !any;
+}
+
 void report(int sig, siginfo_t* info, void* context) {
     // The rest of the game may be in pieces: nothing below touches the engine.
     const char* logPath = Log::currentFilePath();
@@ -53,6 +71,13 @@ void report(int sig, siginfo_t* info, void* context) {
     if (logFile) {
         printer.print(st, logFile);
         std::fclose(logFile);
+    }
+    if (!ownFramesHaveLines(st)) {
+        const std::string hint =
+            "This copy of the game carries no debug information, so the report has no files and lines:\n"
+            "install the package driftwood-dbgsym beside it, or build it as RelWithDebInfo.\n";
+        writeAll(stderr, hint);
+        if (logFile) writeAll(logFile, hint);
     }
     const std::string tail = logPath[0] ? std::string("The log of this run, with this report, is ") +
                                               logPath + "\nPlease send it along with what you were doing.\n"

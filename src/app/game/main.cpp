@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     std::string error;
     auto opt = parseLaunchOptions(args, argv[0], error);
     if (!opt) {
-        std::fprintf(stderr, "driftwood: %s\n%s", error.c_str(), launchUsage().c_str());
+        std::fputs(error.c_str(), stderr);
         return 2;
     }
     if (opt->showHelp) {
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         scriptText = *text;
     }
     if (!files::ensureDir(opt->dataDir)) {
-        std::fprintf(stderr, "driftwood: cannot create the data directory %s\n", opt->dataDir.c_str());
+        reportStartFailure(*opt, "cannot create the data directory " + opt->dataDir);
         return 1;
     }
     // One game per data folder: a second one would write over the first one's saves.
@@ -54,10 +54,10 @@ int main(int argc, char** argv) {
             break;
         case DataDirLock::Result::Busy: {
             const std::string who = detail.empty() ? "" : " (" + detail + ")";
-            std::fprintf(stderr,
-                         "driftwood: another copy of the game%s is already running on the data folder %s.\n"
-                         "Close it first, or give this copy a folder of its own with --data-dir DIR.\n",
-                         who.c_str(), opt->dataDir.c_str());
+            reportStartFailure(*opt, "another copy of the game" + who +
+                                         " is already running on the data folder " + opt->dataDir +
+                                         ".\nClose it first, or give this copy a folder of its own with "
+                                         "--data-dir DIR.");
             return kExitDataDirBusy;
         }
         case DataDirLock::Result::Failed:

@@ -1,112 +1,94 @@
 // driftwood-lobby: the lobby server for shared games.
-#include <charconv>
-#include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <string_view>
 
+#include "engine/CommandLine.h"
+#include "engine/Log.h"
 #include "lobby/LobbyServer.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: driftwood-lobby [options]\n"
-    "Serves shared games of Driftwood: the room list, room creation and joining on the lobby\n"
-    "port, and per room a TCP port for the map and a UDP port (same number) for the game.\n"
-    "\n"
-    "  --bind ADDR            IPv4 address to listen on (default 0.0.0.0)\n"
-    "  --port N               lobby port (default 12345; 0 picks a free one)\n"
-    "  --room-ports A-B       ports the rooms take, one each for TCP and UDP (default 20000-20199)\n"
-    "  --max-rooms N          rooms open at once (default 200)\n"
-    "  --max-upload BYTES     largest map a room owner may upload (default 4194304)\n"
-    "  --max-connections N    TCP connections open at once (default 512)\n"
-    "  --max-per-address N    TCP connections open at once from one address (default 16)\n"
-    "  --threads N            event loops, one thread each (default: one per core)\n"
-    "  --clock-speed X        run the server's clock X times faster (for tests; default 1)\n"
-    "  --verbose              also log every request\n"
-    "  --help                 show this text\n"
-    "  --version              show the version\n";
-
-bool parseInt(std::string_view s, long long& out) {
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+// "A-B": the ports the rooms take.
+void roomPorts(lobby::LobbyConfig& c, const std::string& v) {
+    const size_t dash = v.find('-');
+    long long lo = 0, hi = 0;
+    auto whole = [](std::string_view s, long long& n) {
+        const auto r = std::from_chars(s.data(), s.data() + s.size(), n);
+        return r.ec == std::errc() && r.ptr == s.data() + s.size();
+    };
+    if (dash == std::string::npos || !whole(std::string_view(v).substr(0, dash), lo) ||
+        !whole(std::string_view(v).substr(dash + 1), hi) || lo < 1 || hi > 65535 || lo > hi)
+        throw CLI::ValidationError("--room-ports",
+                                   "needs a range of ports like 20000-20199, not '" + v + "'");
+    c.roomPortFirst = static_cast<int>(lo);
+    c.roomPortLast = static_cast<int>(hi);
 }
 
-int bad(const std::string& msg) {
-    std::cerr << "driftwood-lobby: " << msg << "\n"
-              << "Try 'driftwood-lobby --help'.\n";
-    return 2;
+void clockSpeed(lobby::LobbyConfig& c, const std::string& v) {
+    char* end = nullptr;
+    const double x = std::strtod(v.c_str(), &end);
+    if (end == v.c_str() || *end != 0 || !(x >= 0.01 && x <= 10000))
+        throw CLI::ValidationError("--clock-speed", "needs a factor from 0.01 to 10000, not '" + v + "'");
+    c.clockSpeed = x;
+}
+
+void logLevel(lobby::LobbyConfig& c, const std::string& v) {
+    const auto l = parseLogLevel(v);
+    if (!l)
+        throw CLI::ValidationError("--log-level",
+                                   "needs debug, info, warning, error or off, not '" + v + "'");
+    c.logLevel = *l;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     lobby::LobbyConfig c;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--help") {
-            std::cout << kUsage;
-            return 0;
-        }
-        if (a == "--version") {
-            std::cout << "driftwood-lobby " << DW_VERSION << "\n";
-            return 0;
-        }
-        if (a == "--verbose") {
-            c.verbose = true;
-            continue;
-        }
-        if (i + 1 >= argc) return bad("option " + std::string(a) + " needs a value");
-        const std::string_view v = argv[++i];
-        long long n = 0;
-        auto number = [&](long long lo, long long hi) { return parseInt(v, n) && n >= lo && n <= hi; };
-        if (a == "--bind") {
-            c.bind = v;
-        } else if (a == "--port") {
-            if (!number(0, 65535)) return bad("bad port: " + std::string(v));
-            c.port = static_cast<int>(n);
-        } else if (a == "--room-ports") {
-            const size_t dash = v.find('-');
-            long long lo = 0, hi = 0;
-            if (dash == std::string_view::npos || !parseInt(v.substr(0, dash), lo) ||
-                !parseInt(v.substr(dash + 1), hi) || lo < 1 || hi > 65535 || lo > hi)
-                return bad("bad room port range: " + std::string(v));
-            c.roomPortFirst = static_cast<int>(lo);
-            c.roomPortLast = static_cast<int>(hi);
-        } else if (a == "--max-rooms") {
-            if (!number(1, 1000000)) return bad("bad room limit: " + std::string(v));
-            c.maxRooms = static_cast<int>(n);
-        } else if (a == "--max-upload") {
-            if (!number(64, 1LL << 30)) return bad("bad upload limit: " + std::string(v));
-            c.maxUpload = static_cast<size_t>(n);
-        } else if (a == "--max-connections") {
-            if (!number(1, 1000000)) return bad("bad connection limit: " + std::string(v));
-            c.maxConnections = static_cast<int>(n);
-        } else if (a == "--max-per-address") {
-            if (!number(1, 1000000)) return bad("bad connection limit: " + std::string(v));
-            c.maxConnectionsPerAddress = static_cast<int>(n);
-        } else if (a == "--threads") {
-            if (!number(1, 1024)) return bad("bad thread count: " + std::string(v));
-            c.threads = static_cast<int>(n);
-        } else if (a == "--clock-speed") {
-            char* end = nullptr;
-            const std::string s(v);
-            const double x = std::strtod(s.c_str(), &end);
-            if (end == s.c_str() || *end != 0 || !(x >= 0.01 && x <= 10000))
-                return bad("bad clock speed: " + s);
-            c.clockSpeed = x;
-        } else {
-            return bad("unknown option " + std::string(a));
-        }
-    }
+    CLI::App app(
+        "Serves shared games of Driftwood: the room list, room creation and joining on the lobby\n"
+        "port, and per room a TCP port for the map and a UDP port (same number) for the game.",
+        "driftwood-lobby");
+    cmdline::setUp(app, std::string("driftwood-lobby ") + DW_VERSION);
+    using cmdline::addNumber;
+    app.add_option("--bind", c.bind, "IPv4 address to listen on (default 0.0.0.0)")->type_name("ADDR");
+    addNumber(app, "--port", c.port, 0, 65535, "N", "a port number from 0 to 65535",
+              "lobby port (default 12345; 0 picks a free one)");
+    app.add_option_function<std::string>(
+           "--room-ports", [&c](const std::string& v) { roomPorts(c, v); },
+           "ports the rooms take, one each for TCP and UDP\n(default 20000-20199)")
+        ->type_name("A-B");
+    addNumber(app, "--max-rooms", c.maxRooms, 1, 1000000, "N", "a room count from 1 to 1000000",
+              "rooms open at once (default 200)");
+    addNumber(app, "--max-upload", c.maxUpload, 64, 1LL << 30, "BYTES", "a size from 64 to 1073741824 bytes",
+              "largest map a room owner may upload (default 4194304)");
+    addNumber(app, "--max-connections", c.maxConnections, 1, 1000000, "N", "a count from 1 to 1000000",
+              "TCP connections open at once (default 512)");
+    addNumber(app, "--max-per-address", c.maxConnectionsPerAddress, 1, 1000000, "N",
+              "a count from 1 to 1000000", "TCP connections open at once from one address\n(default 16)");
+    addNumber(app, "--threads", c.threads, 1, 1024, "N", "a thread count from 1 to 1024",
+              "event loops, one thread each (default: one per core)");
+    app.add_option_function<std::string>(
+           "--clock-speed", [&c](const std::string& v) { clockSpeed(c, v); },
+           "run the server's clock X times faster (for tests; default 1)")
+        ->type_name("X");
+    app.add_option_function<std::string>(
+           "--log-level", [&c](const std::string& v) { logLevel(c, v); },
+           "what goes to standard output: debug (also every\nrequest), info (the room events; the "
+           "default),\nwarning, error or off")
+        ->type_name("LEVEL");
+    app.add_flag_callback(
+        "--verbose", [&c] { c.logLevel = LogLevel::Debug; }, "also log every request (--log-level debug)");
+    if (const auto rc = cmdline::parse(app, argc, argv)) return *rc;
+
     try {
         lobby::LobbyServer server(c, std::cout);
         server.start();
         server.stopOnSignals();
         server.run();
-        std::cout << "driftwood-lobby stopped" << std::endl;
+        if (c.logLevel <= LogLevel::Info) std::cout << "driftwood-lobby stopped" << std::endl;
     } catch (const std::exception& e) {
         std::cerr << "driftwood-lobby: " << e.what() << "\n";
         return 1;

@@ -8,6 +8,8 @@
 #include "app/mapkit/MapJson.h"
 #include "content/MapAssetContent.h"
 #include "content/MapContent.h"
+#include "engine/CommandLine.h"
+#include "engine/LaunchOptions.h"
 #include "engine/LocalFiles.h"
 #include "engine/Paths.h"
 #include "formats/map/MapCodec.h"
@@ -19,70 +21,17 @@ constexpr int kExitOk = 0;
 constexpr int kExitIncomplete = 1;
 constexpr int kExitUsage = 2;
 
-const char* kUsage =
-    "usage: driftwood-mapkit show FILE [--compact] [--scrambled] [--key HEX]\n"
-    "       driftwood-mapkit scramble IN OUT [--key HEX]\n"
-    "       driftwood-mapkit unscramble IN OUT [--key HEX]\n"
-    "       driftwood-mapkit build-maps DIR [--key HEX]\n"
-    "\n"
-    "show        prints the map file as JSON; exit status 1 when the file is damaged: reading\n"
-    "            stopped early (the JSON then holds what was read and where reading stopped),\n"
-    "            its checksum does not match, or it holds values the game cannot produce\n"
-    "            --compact: on one line; --scrambled: FILE is a scrambled built-in map asset\n"
-    "scramble    writes IN scrambled with the built-in map key to OUT\n"
-    "unscramble  writes IN unscrambled to OUT\n"
-    "build-maps  writes the built-in maps, scrambled, into DIR (made if missing)\n"
-    "--key HEX   the 9-byte key as 18 hexadecimal digits instead of the built-in one\n";
-
 int usage(const std::string& why) {
-    if (!why.empty()) std::fprintf(stderr, "driftwood-mapkit: %s\n", why.c_str());
-    std::fputs(kUsage, stderr);
+    std::fputs(cmdline::errorText("driftwood-mapkit", why).c_str(), stderr);
     return kExitUsage;
 }
 
 struct Args {
-    std::vector<std::string> positional;
+    std::string in, out;  // the command's files
     MapAssetKey key = kDefaultMapAssetKey;
     bool scrambledInput = false;
     bool compact = false;
 };
-
-std::optional<Args> parseArgs(int argc, char** argv, std::string& error) {
-    Args a;
-    bool keyValid = true;
-    a.key = builtInMapAssetKey(&keyValid);
-    if (!keyValid) {
-        error = std::string(kMapAssetKeyVariable) + " wants 18 hexadecimal digits";
-        return std::nullopt;
-    }
-    for (int i = 1; i < argc; ++i) {
-        const std::string s = argv[i];
-        if (s == "--key") {
-            if (i + 1 >= argc) {
-                error = "--key needs a value";
-                return std::nullopt;
-            }
-            auto k = parseMapAssetKey(argv[++i]);
-            if (!k) {
-                error = "--key wants 18 hexadecimal digits";
-                return std::nullopt;
-            }
-            a.key = *k;
-        } else if (s == "--help" || s == "-h") {
-            a.positional.insert(a.positional.begin(), "help");
-        } else if (s == "--compact") {
-            a.compact = true;
-        } else if (s == "--scrambled") {
-            a.scrambledInput = true;
-        } else if (s.size() > 1 && s[0] == '-') {
-            error = "unknown option " + s;
-            return std::nullopt;
-        } else {
-            a.positional.push_back(s);
-        }
-    }
-    return a;
-}
 
 std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
     std::string why;
@@ -92,8 +41,7 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
 }
 
 int show(const Args& a) {
-    if (a.positional.size() != 2) return usage("show takes one file");
-    const std::string& path = a.positional[1];
+    const std::string& path = a.in;
     auto bytes = readFile(path);
     if (!bytes) return kExitUsage;
     if (a.scrambledInput) scrambleInPlace(*bytes, a.key);
@@ -116,9 +64,7 @@ int show(const Args& a) {
 // Scrambling and unscrambling are the same operation; the direction only decides which side is
 // expected to read as a map, for the warning that catches a wrong key or a swapped command.
 int convert(const Args& a, bool toScrambled) {
-    const char* cmd = toScrambled ? "scramble" : "unscramble";
-    if (a.positional.size() != 3) return usage(std::string(cmd) + " takes an input and an output file");
-    auto bytes = readFile(a.positional[1]);
+    auto bytes = readFile(a.in);
     if (!bytes) return kExitUsage;
     const std::vector<uint8_t> plain = toScrambled ? *bytes : scrambled(*bytes, a.key);
     if (decodeMap(plain).stoppedEarly)
@@ -128,9 +74,8 @@ int convert(const Args& a, bool toScrambled) {
     const std::vector<uint8_t> out = toScrambled ? scrambled(plain, a.key) : plain;
     std::string error;
     const std::string_view view(reinterpret_cast<const char*>(out.data()), out.size());
-    if (!files::writeAtomic(a.positional[2], view, &error)) {
-        std::fprintf(stderr, "driftwood-mapkit: cannot write %s: %s\n", a.positional[2].c_str(),
-                     error.c_str());
+    if (!files::writeAtomic(a.out, view, &error)) {
+        std::fprintf(stderr, "driftwood-mapkit: cannot write %s: %s\n", a.out.c_str(), error.c_str());
         return kExitUsage;
     }
     return kExitOk;
@@ -139,8 +84,7 @@ int convert(const Args& a, bool toScrambled) {
 // The built-in maps come from their designs in content; each is checked to read back whole
 // before it is scrambled, so a design the reader would cut short never ships.
 int buildMaps(const Args& a) {
-    if (a.positional.size() != 2) return usage("build-maps takes an output folder");
-    const std::string dir = a.positional[1];
+    const std::string dir = a.out;
     if (!files::ensureDir(dir)) {
         std::fprintf(stderr, "driftwood-mapkit: cannot make %s\n", dir.c_str());
         return kExitUsage;
@@ -170,18 +114,50 @@ int buildMaps(const Args& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string error;
-    auto args = parseArgs(argc, argv, error);
-    if (!args) return usage(error);
-    if (args->positional.empty()) return usage("");
-    const std::string& cmd = args->positional[0];
-    if (cmd == "help") {
-        std::fputs(kUsage, stdout);
-        return kExitOk;
+    Args a;
+    bool keyValid = true;
+    a.key = builtInMapAssetKey(&keyValid);
+    if (!keyValid) return usage(std::string(kMapAssetKeyVariable) + " needs 18 hexadecimal digits");
+
+    CLI::App app(
+        "Map files for people and for the build: prints a map as JSON, scrambles and\n"
+        "unscrambles the built-in map assets, builds the built-in maps.",
+        "driftwood-mapkit");
+    cmdline::setUp(app, std::string("driftwood-mapkit ") + gameVersion());
+    app.require_subcommand(1);
+    app.add_option_function<std::string>(
+           "--key",
+           [&a](const std::string& v) {
+               auto k = parseMapAssetKey(v);
+               if (!k) throw CLI::ValidationError("--key", "needs 18 hexadecimal digits");
+               a.key = *k;
+           },
+           "the 9-byte key as 18 hexadecimal digits instead\nof the built-in one")
+        ->type_name("HEX");
+    auto command = [&](const char* name, const char* help) {
+        CLI::App* sub = app.add_subcommand(name, help);
+        sub->fallthrough();  // --key may stand before or after the command
+        return sub;
+    };
+    CLI::App* show = command("show",
+                             "print the map file as JSON; exit status 1 when\nthe file is damaged: reading "
+                             "stopped early (the\nJSON then holds what was read and where reading\nstopped), "
+                             "its checksum does not match, or it\nholds values the game cannot produce");
+    show->add_option("FILE", a.in, "the map file")->required()->type_name("");
+    show->add_flag("--compact", a.compact, "on one line");
+    show->add_flag("--scrambled", a.scrambledInput, "FILE is a scrambled built-in map asset");
+    CLI::App* scramble = command("scramble", "write IN scrambled with the built-in map key to OUT");
+    CLI::App* unscramble = command("unscramble", "write IN unscrambled to OUT");
+    for (CLI::App* sub : {scramble, unscramble}) {
+        sub->add_option("IN", a.in, "the file to read")->required()->type_name("");
+        sub->add_option("OUT", a.out, "the file to write")->required()->type_name("");
     }
-    if (cmd == "show") return show(*args);
-    if (cmd == "scramble") return convert(*args, true);
-    if (cmd == "unscramble") return convert(*args, false);
-    if (cmd == "build-maps") return buildMaps(*args);
-    return usage("unknown command " + cmd);
+    CLI::App* build =
+        command("build-maps", "write the built-in maps, scrambled, into DIR\n(made if missing)");
+    build->add_option("DIR", a.out, "the folder")->required()->type_name("");
+    if (const auto rc = cmdline::parse(app, argc, argv)) return *rc;
+
+    if (show->parsed()) return ::show(a);
+    if (scramble->parsed() || unscramble->parsed()) return convert(a, scramble->parsed());
+    return buildMaps(a);
 }
