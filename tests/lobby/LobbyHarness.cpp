@@ -70,7 +70,7 @@ LobbyProcess::LobbyProcess(std::vector<std::string> extra, double clockSpeed) : 
     if (!waitForLog("listening on 127.0.0.1:"))
         throw std::runtime_error("the lobby did not start: " + logText());
     const std::string l = logText();
-    port_ = std::stoi(l.substr(l.find("127.0.0.1:") + 10));
+    port_ = std::stoi(l.substr(l.find("listening on 127.0.0.1:") + 23));
 }
 
 LobbyProcess::~LobbyProcess() {
@@ -103,15 +103,34 @@ std::string LobbyProcess::logText() {
     return log_;
 }
 
-std::vector<uint8_t> tcpRequest(int port, const std::vector<uint8_t>& message,
-                                std::chrono::milliseconds timeout) {
+namespace {
+
+int connectFrom(const char* from, int port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (from) {
+        sockaddr_in src{};
+        src.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &src.sin_addr);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src) != 0) {
+            close(fd);
+            return -1;
+        }
+    }
     const sockaddr_in a = loopback(port);
-    std::vector<uint8_t> out;
     if (connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
         close(fd);
-        return out;
+        return -1;
     }
+    return fd;
+}
+
+}  // namespace
+
+std::vector<uint8_t> tcpRequest(int port, const std::vector<uint8_t>& message,
+                                std::chrono::milliseconds timeout, const char* from) {
+    std::vector<uint8_t> out;
+    const int fd = connectFrom(from, port);
+    if (fd < 0) return out;
     size_t sent = 0;
     while (sent < message.size()) {
         const ssize_t n = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
@@ -131,9 +150,20 @@ std::vector<uint8_t> tcpRequest(int port, const std::vector<uint8_t>& message,
     return out;
 }
 
-wire::LobbyReply request(int port, const std::vector<uint8_t>& message) {
-    const auto d = wire::decodeReply(tcpRequest(port, message));
+wire::LobbyReply request(int port, const std::vector<uint8_t>& message, const char* from) {
+    const auto d = wire::decodeReply(tcpRequest(port, message, std::chrono::seconds(10), from));
     return d.ok() ? d.value : wire::LobbyReply{};
+}
+
+int idleConnection(const char* from, int port) {
+    return connectFrom(from, port);
+}
+
+bool closedByServer(int fd, std::chrono::milliseconds timeout) {
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return false;
+    char x;
+    return recv(fd, &x, 1, MSG_DONTWAIT) <= 0;
 }
 
 MapData sampleMap() {

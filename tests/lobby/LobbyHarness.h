@@ -29,6 +29,7 @@ public:
     // Sends `sig` and waits for the exit; the exit status (or -1 when killed by a signal).
     int stop(int sig);
     double clockSpeed() const { return speed_; }
+    int pid() const { return pid_; }
 
 private:
     int pid_ = -1;
@@ -41,11 +42,16 @@ private:
     std::string log_;
 };
 
-// One request on its own connection; the whole reply (until the server closes), or nothing when
-// it did not come within `timeout`.
+// One request on its own connection (from the loopback address `from`, or the system's choice);
+// the whole reply (until the server closes), or nothing when it did not come within `timeout`.
 std::vector<uint8_t> tcpRequest(int port, const std::vector<uint8_t>& message,
-                                std::chrono::milliseconds timeout = std::chrono::seconds(10));
-wire::LobbyReply request(int port, const std::vector<uint8_t>& message);
+                                std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                                const char* from = nullptr);
+wire::LobbyReply request(int port, const std::vector<uint8_t>& message, const char* from = nullptr);
+// A connection from `from` to `port` that sends nothing; -1 when it could not connect.
+int idleConnection(const char* from, int port);
+// Whether the server has closed `fd` (waits up to `timeout` for it).
+bool closedByServer(int fd, std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
 
 // A map file for rooms: four floors, a chest, a purifier, a cooker, a seed box and a palm box.
 MapData sampleMap();

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "lobby/LobbyServer.h"
+#include "lobby/MetricsHttp.h"
 
 namespace {
 
@@ -15,19 +16,26 @@ constexpr const char* kUsage =
     "Usage: driftwood-lobby [options]\n"
     "Serves shared games of Driftwood: the room list, room creation and joining on the lobby\n"
     "port, and per room a TCP port for the map and a UDP port (same number) for the game.\n"
+    "Limits without a value are sized to the host (cores, memory, file descriptors).\n"
     "\n"
-    "  --bind ADDR            IPv4 address to listen on (default 0.0.0.0)\n"
-    "  --port N               lobby port (default 12345; 0 picks a free one)\n"
-    "  --room-ports A-B       ports the rooms take, one each for TCP and UDP (default 20000-20199)\n"
-    "  --max-rooms N          rooms open at once (default 200)\n"
-    "  --max-upload BYTES     largest map a room owner may upload (default 4194304)\n"
-    "  --max-connections N    TCP connections open at once (default 512)\n"
-    "  --max-per-address N    TCP connections open at once from one address (default 16)\n"
-    "  --threads N            event loops, one thread each (default: one per core)\n"
-    "  --clock-speed X        run the server's clock X times faster (for tests; default 1)\n"
-    "  --verbose              also log every request\n"
-    "  --help                 show this text\n"
-    "  --version              show the version\n";
+    "  --bind ADDR                  IPv4 address to listen on (default 0.0.0.0)\n"
+    "  --port N                     lobby port (default 12345; 0 picks a free one)\n"
+    "  --room-ports A-B             ports the rooms take, one each for TCP and UDP\n"
+    "                               (default 20000 up, one per room)\n"
+    "  --max-rooms N                rooms open at once (default 1000 per thread, as memory,\n"
+    "                               ports and file descriptors allow)\n"
+    "  --max-rooms-per-address N    rooms one address may hold at once (default 4)\n"
+    "  --max-upload BYTES           largest map a room owner may upload (default 4194304)\n"
+    "  --max-connections N          TCP connections open at once (default: what the file\n"
+    "                               descriptors leave beside the rooms)\n"
+    "  --max-per-address N          TCP connections open at once from one address (default 32)\n"
+    "  --max-waiting-per-address N  of those, not yet through their request (default 8)\n"
+    "  --threads N                  event loops, one thread each (default: one per core)\n"
+    "  --metrics ADDR:PORT          serve /metrics (Prometheus) and /healthz over HTTP there\n"
+    "  --clock-speed X              run the server's clock X times faster (for tests; default 1)\n"
+    "  --verbose                    also log every request\n"
+    "  --help                       show this text\n"
+    "  --version                    show the version\n";
 
 bool parseInt(std::string_view s, long long& out) {
     const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -78,6 +86,18 @@ int main(int argc, char** argv) {
         } else if (a == "--max-rooms") {
             if (!number(1, 1000000)) return bad("bad room limit: " + std::string(v));
             c.maxRooms = static_cast<int>(n);
+        } else if (a == "--max-rooms-per-address") {
+            if (!number(1, 1000000)) return bad("bad room limit: " + std::string(v));
+            c.maxRoomsPerAddress = static_cast<int>(n);
+        } else if (a == "--max-waiting-per-address") {
+            if (!number(1, 1000000)) return bad("bad connection limit: " + std::string(v));
+            c.maxWaitingPerAddress = static_cast<int>(n);
+        } else if (a == "--metrics") {
+            std::string host;
+            int port = 0;
+            if (!lobby::parseHostPort(std::string(v), host, port))
+                return bad("bad metrics address: " + std::string(v));
+            c.metrics = v;
         } else if (a == "--max-upload") {
             if (!number(64, 1LL << 30)) return bad("bad upload limit: " + std::string(v));
             c.maxUpload = static_cast<size_t>(n);
