@@ -1,7 +1,8 @@
 // Siege driver for driftwood-lobby: what strangers can do to a running lobby from many loopback
 // addresses, one attack after another, while honest clients from fresh addresses measure what
 // they still get. Prints one line of figures per attack.
-//   lobby_siege LOBBY_PORT LOBBY_PID SECONDS_PER_ATTACK
+//   lobby_siege LOBBY_PORT LOBBY_PID SECONDS_PER_ATTACK [METRICS_PORT]
+// With the lobby's metrics port it also says how many of the guesses were checked at all.
 // Attacks: idle connections held open from 32 addresses (16 each, re-opened as they are dropped),
 // on the lobby port and on a room's port; one address creating rooms; wrong passwords from one
 // address and from 16; a joined device with a backlog answered for a small datagram, at the game's
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -212,6 +214,47 @@ int joinAndDownload(uint32_t ip, int lobbyPort) {
     return m.code == wire::kCodeMapData ? j.roomPortTCP : -1;
 }
 
+int gMetricsPort = 0;
+
+// Password checks the lobby made so far (for `kind`): answered right or wrong, not refused
+// unchecked. -1 without the metrics.
+double passwordChecks(const char* kind) {
+    if (gMetricsPort <= 0) return -1;
+    const std::string get = "GET /metrics HTTP/1.1\r\n\r\n";
+    const soak::Answer a =
+        soak::tcpRequest(soak::kLobbyIp, gMetricsPort, std::vector<uint8_t>(get.begin(), get.end()));
+    const std::string body(a.bytes.begin(), a.bytes.end());
+    double n = 0;
+    for (const char* result : {"ok", "bad_password"}) {
+        const std::string sample =
+            std::string("driftwood_lobby_requests_total{kind=\"") + kind + "\",result=\"" + result + "\"} ";
+        const size_t at = body.find(sample);
+        if (at != std::string::npos) n += std::stod(body.substr(at + sample.size()));
+    }
+    return n;
+}
+
+std::string checkedText(double before, double after, double seconds) {
+    if (before < 0 || after < 0) return "";
+    char b[96];
+    std::snprintf(b, sizeof b, "; passwords checked %.0f (%.1f/s)", after - before,
+                  (after - before) / seconds);
+    return b;
+}
+
+// A guest's device that has joined and talked a while (acknowledging what it was sent); nothing
+// when it could not join.
+std::unique_ptr<Device> joined(uint32_t ip, int lobbyPort, bool reusePort = false) {
+    const int port = joinAndDownload(ip, lobbyPort);
+    auto d = std::make_unique<Device>(ip, port, reusePort);
+    if (port < 0 || !d->hello()) return nullptr;
+    for (int i = 0; i < 10; ++i) {
+        d->sendRaw(d->datagram());
+        d->drain(100);
+    }
+    return d;
+}
+
 std::vector<uint32_t> addresses(int b, int n, int first = 1) {
     std::vector<uint32_t> v;
     for (int i = 0; i < n; ++i)
@@ -324,6 +367,7 @@ void guessing(int lobbyPort, int roomPort, int seconds) {
     for (const bool download : {false, true}) {
         std::atomic<bool> stop{false};
         Guessing g;
+        const double checked0 = passwordChecks(download ? "download" : "join");
         const auto start = Clock::now();
         std::thread t([&] {
             guessFrom(stop, g, loopbackIp(0, 4, download ? 2 : 1), download ? roomPort : lobbyPort, download,
@@ -336,14 +380,16 @@ void guessing(int lobbyPort, int roomPort, int seconds) {
         const double s = msSince(start) / 1000.0;
         std::printf(
             "siege: one address guessing on %s: %d answers in %.1f s (%.0f/s), right password got "
-            "through %d/%d times\n",
+            "through %d/%d times%s\n",
             download ? "a room's download" : "join", g.answers.load(), s, g.answers / s, g.right.load(),
-            g.rightTried.load());
+            g.rightTried.load(),
+            checkedText(checked0, passwordChecks(download ? "download" : "join"), s).c_str());
         std::fflush(stdout);
     }
     std::atomic<bool> stop{false}, stopHonest{false};
     Guessing g;
     std::vector<std::thread> ts;
+    const double checked0 = passwordChecks("join");
     const auto start = Clock::now();
     for (uint32_t ip : addresses(4, 16, 11))
         ts.emplace_back([&, ip] { guessFrom(stop, g, ip, lobbyPort, false, 1 << 30); });
@@ -363,29 +409,25 @@ void guessing(int lobbyPort, int roomPort, int seconds) {
     h1.join();
     h2.join();
     const double s = msSince(start) / 1000.0;
+    // The honest joins were checked too.
+    const double checked1 = passwordChecks("join") - join.served;
     std::printf(
-        "siege: 16 addresses guessing on join: %.0f answers/s, right password got through %d/%d; "
+        "siege: 16 addresses guessing on join: %.0f answers/s, right password got through %d/%d%s; "
         "meanwhile honest room list %s; honest join %s\n",
-        g.answers / s, g.right.load(), g.rightTried.load(), list.text().c_str(), join.text().c_str());
+        g.answers / s, g.right.load(), g.rightTried.load(), checkedText(checked0, checked1, s).c_str(),
+        list.text().c_str(), join.text().c_str());
     std::fflush(stdout);
 }
 
 // A joined device whose backlog is large, answered for its small datagram: at the game's ten a
 // second, then flooded a thousand a second (a forger using its address).
 void reflection(int lobbyPort) {
-    const uint32_t gIp = loopbackIp(0, 5, 1), aIp = loopbackIp(0, 5, 2);
-    const int port = joinAndDownload(gIp, lobbyPort);
-    Device g(gIp, port);
-    if (port < 0 || !g.hello()) {
-        std::printf("siege: reflection: the guest could not join\n");
+    const auto guest = joined(loopbackIp(0, 5, 1), lobbyPort), other = joined(loopbackIp(0, 5, 2), lobbyPort);
+    if (!guest || !other) {
+        std::printf("siege: reflection: the guests could not join\n");
         return;
     }
-    for (int i = 0; i < 5; ++i) {
-        g.sendRaw(g.datagram());
-        g.drain(100);
-    }
-    Device a(aIp, joinAndDownload(aIp, lobbyPort));
-    a.hello();
+    Device &g = *guest, &a = *other;
     for (int i = 0; i < 400; ++i) {
         wire::UpdateRecord r;
         r.ut = wire::UpdateType::BuildNew;
@@ -430,17 +472,13 @@ void reflection(int lobbyPort) {
 // A goodbye sent with a talking device's address and port (a second socket on the same port, as a
 // spoofer's datagram would arrive), then the device goes on as before.
 void forgedGoodbye(int lobbyPort) {
-    const uint32_t ip = loopbackIp(0, 6, 1);
-    const int port = joinAndDownload(ip, lobbyPort);
-    Device v(ip, port, true);
-    if (port < 0 || !v.hello()) {
+    const auto device = joined(loopbackIp(0, 6, 1), lobbyPort, true);
+    if (!device) {
         std::printf("siege: forged goodbye: the device could not join\n");
         return;
     }
-    for (int i = 0; i < 10; ++i) {
-        v.sendRaw(v.datagram());
-        v.drain(100);
-    }
+    Device& v = *device;
+    const int port = v.port;
     const int before = roomPlayers(lobbyPort);
     sockaddr_in self{};
     socklen_t len = sizeof self;
@@ -476,11 +514,12 @@ void forgedGoodbye(int lobbyPort) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: lobby_siege LOBBY_PORT LOBBY_PID SECONDS_PER_ATTACK\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: lobby_siege LOBBY_PORT LOBBY_PID SECONDS_PER_ATTACK [METRICS_PORT]\n");
         return 2;
     }
     const int lobbyPort = std::stoi(argv[1]), pid = std::stoi(argv[2]), seconds = std::stoi(argv[3]);
+    if (argc == 5) gMetricsPort = std::stoi(argv[4]);
     MapData m;
     for (int i = 0; i < 40; ++i)
         m.raft.push_back({BuildableType::Floor, i % 6, 0, i / 6, 0});

@@ -49,8 +49,10 @@ std::vector<std::string> sizeToHost(LobbyConfig& c, const HostFacts& h) {
     if (fds < 2 + kMinConnections)
         throw std::runtime_error("the file descriptor limit (" + std::to_string(h.fdLimit) +
                                  ") is too low for even one room; raise it (ulimit -n, LimitNOFILE=)");
-    if (2 * static_cast<int64_t>(c.maxRooms) + kMinConnections > fds) {
-        const int rooms = static_cast<int>((fds - kMinConnections) / 2);
+    // Connections keep a quarter of the descriptors (rooms hold theirs for as long as they live).
+    const int64_t forConnections = std::max<int64_t>(kMinConnections, fds / 4);
+    if (2 * static_cast<int64_t>(c.maxRooms) + forConnections > fds) {
+        const int rooms = static_cast<int>((fds - forConnections) / 2);
         notes.push_back("the file descriptor limit (" + std::to_string(h.fdLimit) + ") holds " +
                         std::to_string(rooms) + " rooms, not " + std::to_string(c.maxRooms) +
                         ": raise it (ulimit -n, LimitNOFILE=) for more");

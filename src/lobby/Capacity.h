@@ -6,7 +6,8 @@
 //    room port range has ports;
 //  - room ports: from 20000 up, one per room, below 32768 (where Linux's ephemeral ports begin);
 //  - connections: what the file descriptors leave once every room has its two (TCP and UDP) and a
-//    reserve is kept for the process itself.
+//    reserve is kept for the process itself, and at least a quarter of them (rooms are fewer
+//    where the descriptors are few).
 // The soft file descriptor limit is raised to the hard one first. A limit set on the command line
 // that the descriptors cannot hold is lowered to what they can, and said so.
 #include <cstdint>

@@ -194,7 +194,12 @@ TEST(Capacity, LimitsFollowTheHost) {
                   65536 - 64 - 2 * 12768,
                   false},
              Case{"little memory", {4, GiB / 2, 65536}, 1024, 21023, 65536 - 64 - 2048, false},
-             Case{"few descriptors", {4, 24 * GiB, 1024}, 448, 20447, 64, true},
+             Case{"few descriptors: a quarter kept for connections",
+                  {4, 24 * GiB, 1024},
+                  360,
+                  20359,
+                  240,
+                  true},
          }) {
         SCOPED_TRACE(c.what);
         lobby::LobbyConfig cfg;
