@@ -160,6 +160,26 @@ TEST(Defences, IdleConnectionsGiveWay) {
     EXPECT_GT(value(m.body, "driftwood_lobby_connections_total{event=\"gave_way\"}"), 0) << m.body;
 }
 
+// A goodbye forged with a talking device's address and port leaves it in its slot, over real
+// sockets; the device's own goodbye, followed by quiet, frees it.
+TEST(Defences, AForgedGoodbyeKicksNobody) {
+    LobbyProcess l;
+    const int room = openRoom(l, "bye");
+    Device owner(room, true);
+    ASSERT_TRUE(owner.exchangeUntil([](const wire::RelayDatagram&) { return true; }));
+    owner.forgedGoodbye();
+    // Ten times the grace at the tests' clock, talking all along.
+    for (int i = 0; i < 20; ++i) {
+        owner.send();
+        ASSERT_TRUE(owner.receive(200ms).has_value()) << i;
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(request(l.port(), wire::encodeListRooms()).rooms.at(0).players, 1);
+    EXPECT_EQ(l.logText().find(" left ("), std::string::npos);
+    owner.goodbye();
+    EXPECT_TRUE(l.waitForLog(" left ("));
+}
+
 // One address holds a few rooms, with or without their map; another address is not held back,
 // nor are creates sent all at once let past; a room without its map lives only as long as an
 // upload takes.

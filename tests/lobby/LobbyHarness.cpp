@@ -201,8 +201,10 @@ int openRoom(LobbyProcess& lobby, const std::string& name, const std::string& pa
     return u.code == wire::kCodeMapUploaded ? c.roomPortTCP : -1;
 }
 
-Device::Device(int roomPort) : port_(roomPort) {
+Device::Device(int roomPort, bool shared) : port_(roomPort) {
     fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    const int one = 1;
+    if (shared) setsockopt(fd_, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
     const sockaddr_in a = loopback(0);
     bind(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a);
     pose.pos = {0, 1, 0};
@@ -235,6 +237,21 @@ void Device::send() {
 
 void Device::goodbye() {
     sendRaw(wire::encodeGoodbye());
+}
+
+void Device::forgedGoodbye() {
+    sockaddr_in self{};
+    socklen_t len = sizeof self;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&self), &len);
+    const int f = socket(AF_INET, SOCK_DGRAM, 0);
+    const int one = 1;
+    setsockopt(f, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    if (bind(f, reinterpret_cast<const sockaddr*>(&self), sizeof self) != 0)
+        throw std::runtime_error("cannot share the device's port");
+    const std::vector<uint8_t> bye = wire::encodeGoodbye();
+    const sockaddr_in a = loopback(port_);
+    sendto(f, bye.data(), bye.size(), 0, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    close(f);
 }
 
 std::optional<wire::RelayDatagram> Device::receive(std::chrono::milliseconds timeout) {

@@ -64,7 +64,9 @@ int openRoom(LobbyProcess& lobby, const std::string& name, const std::string& pa
 // relay's changes in sequence, and records what it received.
 class Device {
 public:
-    explicit Device(int roomPort);
+    // `shared`: its port may be bound again by another socket (as a spoofer's datagrams would
+    // arrive from its address).
+    explicit Device(int roomPort, bool shared = false);
     ~Device();
     wire::PlayerPose pose;
     // Queues a change of its own (numbered as the game numbers them).
@@ -85,6 +87,8 @@ public:
         return false;
     }
     void goodbye();
+    // A goodbye from another socket on this device's address and port.
+    void forgedGoodbye();
 
     int32_t svSeq = 0;
     int32_t oseq = 1;

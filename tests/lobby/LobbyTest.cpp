@@ -551,4 +551,22 @@ TEST(Lobby, CommandLine) {
     LobbyProcess l;
     EXPECT_EQ(run("--bind 127.0.0.1 --port " + std::to_string(l.port()), out), 1);
     EXPECT_NE(out.find("cannot listen"), std::string::npos);
+    // So is a file descriptor limit too low to serve, and one that holds fewer rooms than the host
+    // would say so (the soft limit can only be raised to the hard one).
+    auto limited = [&](int fds, const std::string& args) {
+        FILE* p = popen(("ulimit -Sn " + std::to_string(fds) + " && ulimit -Hn " + std::to_string(fds) +
+                         " && exec " + DW_LOBBY_BIN + " " + args + " 2>&1")
+                            .c_str(),
+                        "r");
+        char buf[4096];
+        out.clear();
+        while (size_t n = fread(buf, 1, sizeof buf, p))
+            out.append(buf, n);
+        const int st = pclose(p);
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    };
+    EXPECT_EQ(limited(100, "--bind 127.0.0.1 --port 0"), 1);
+    EXPECT_NE(out.find("file descriptor limit (100) is too low"), std::string::npos) << out;
+    EXPECT_EQ(limited(1024, "--bind 127.0.0.1 --port " + std::to_string(l.port())), 1);
+    EXPECT_NE(out.find("file descriptor limit (1024) holds 360 rooms"), std::string::npos) << out;
 }
