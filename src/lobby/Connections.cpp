@@ -2,48 +2,61 @@
 
 namespace lobby {
 
+ConnectionTable::Rank ConnectionTable::rank(uint32_t ip, const Address& a) {
+    const Key& oldest = *a.waiting.begin();
+    return {a.waiting.size(), -oldest.first, -static_cast<int64_t>(oldest.second), ip};
+}
+
+void ConnectionTable::unrank(uint32_t ip, const Address& a) {
+    if (!a.waiting.empty()) ranks_.erase(rank(ip, a));
+}
+
+void ConnectionTable::rerank(uint32_t ip, const Address& a) {
+    if (!a.waiting.empty()) ranks_.insert(rank(ip, a));
+}
+
 ConnectionTable::Admission ConnectionTable::admit(uint32_t ip, int64_t nowMs) {
     std::lock_guard<std::mutex> g(m_);
     Admission out;
     Address& a = addresses_[ip];
-    const auto oldestOfAddress = [&] { return a.waiting.empty() ? 0 : a.waiting.begin()->second; };
+    const auto oldestOfAddress = [&] { return a.waiting.begin()->second; };
     if (static_cast<int>(a.waiting.size()) >= limits_.waitingPerAddress && !a.waiting.empty())
         forget(oldestOfAddress(), &out.evicted);
     if (a.total >= limits_.perAddress) {
-        if (a.waiting.empty()) {
-            if (a.total == 0) addresses_.erase(ip);
-            return out;
-        }
+        if (a.waiting.empty()) return out;
         forget(oldestOfAddress(), &out.evicted);
     }
     if (static_cast<int>(conns_.size()) >= limits_.total) {
-        if (waiting_.empty()) {
+        if (ranks_.empty()) {
             if (a.total == 0) addresses_.erase(ip);
             return out;
         }
-        // `a` may be the address that gives way, but never stops existing: it is about to gain one.
-        const uint64_t victim = waiting_.begin()->second;
-        const uint32_t victimIp = conns_.at(victim).ip;
-        forget(victim, &out.evicted);
-        if (victimIp != ip && addresses_.count(victimIp) && addresses_[victimIp].total == 0)
-            addresses_.erase(victimIp);
+        const uint32_t victimIp = std::get<3>(*ranks_.rbegin());
+        forget(addresses_.at(victimIp).waiting.begin()->second, &out.evicted);
+        // `a` itself never goes: it is about to gain one.
+        if (victimIp != ip && addresses_.at(victimIp).total == 0) addresses_.erase(victimIp);
     }
     out.id = nextId_++;
     conns_[out.id] = {ip, nowMs, true};
+    unrank(ip, a);
     ++a.total;
     a.waiting.insert({nowMs, out.id});
-    waiting_.insert({nowMs, out.id});
+    rerank(ip, a);
+    ++waiting_;
     return out;
 }
 
 void ConnectionTable::forget(uint64_t id, std::vector<uint64_t>* evicted) {
     const auto it = conns_.find(id);
     if (it == conns_.end()) return;
-    Address& a = addresses_[it->second.ip];
+    const uint32_t ip = it->second.ip;
+    Address& a = addresses_[ip];
     --a.total;
     if (it->second.waiting) {
+        unrank(ip, a);
         a.waiting.erase({it->second.lastMs, id});
-        waiting_.erase({it->second.lastMs, id});
+        rerank(ip, a);
+        --waiting_;
     } else {
         --answering_;
     }
@@ -55,21 +68,26 @@ void ConnectionTable::heard(uint64_t id, int64_t nowMs) {
     std::lock_guard<std::mutex> g(m_);
     const auto it = conns_.find(id);
     if (it == conns_.end() || !it->second.waiting || it->second.lastMs == nowMs) return;
-    std::set<Key>& mine = addresses_[it->second.ip].waiting;
-    mine.erase({it->second.lastMs, id});
-    waiting_.erase({it->second.lastMs, id});
+    const uint32_t ip = it->second.ip;
+    Address& a = addresses_[ip];
+    unrank(ip, a);
+    a.waiting.erase({it->second.lastMs, id});
     it->second.lastMs = nowMs;
-    mine.insert({nowMs, id});
-    waiting_.insert({nowMs, id});
+    a.waiting.insert({nowMs, id});
+    rerank(ip, a);
 }
 
 void ConnectionTable::answering(uint64_t id) {
     std::lock_guard<std::mutex> g(m_);
     const auto it = conns_.find(id);
     if (it == conns_.end() || !it->second.waiting) return;
-    addresses_[it->second.ip].waiting.erase({it->second.lastMs, id});
-    waiting_.erase({it->second.lastMs, id});
+    const uint32_t ip = it->second.ip;
+    Address& a = addresses_[ip];
+    unrank(ip, a);
+    a.waiting.erase({it->second.lastMs, id});
+    rerank(ip, a);
     it->second.waiting = false;
+    --waiting_;
     ++answering_;
 }
 
@@ -84,7 +102,7 @@ void ConnectionTable::release(uint64_t id) {
 
 ConnectionTable::Counts ConnectionTable::counts() const {
     std::lock_guard<std::mutex> g(m_);
-    return {static_cast<int>(waiting_.size()), answering_};
+    return {waiting_, answering_};
 }
 
 }  // namespace lobby

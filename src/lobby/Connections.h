@@ -7,12 +7,16 @@
 //    closes that address's longest-waiting one (a household behind one address still gets its
 //    request through while one of its devices holds idle connections);
 //  - per address, all connections (waiting or being answered);
-//  - in all, sized to the file descriptors the process may hold: a new one closes the longest-
-//    waiting connection of any address, and is refused only when none is waiting.
+//  - in all, sized to the file descriptors the process may hold: a new one closes a waiting
+//    connection of the address that has the most of them waiting (of those, the one waiting the
+//    longest), so that a flood from many addresses, however fast it re-opens what it loses, takes
+//    its own places and not those of an address with one request on its way; it is refused only
+//    when none is waiting.
 // Thread-safe: the lobby's event loops share one table.
 #include <cstdint>
 #include <mutex>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -57,6 +61,12 @@ private:
         int total = 0;
         std::set<Key> waiting;
     };
+    // Addresses with connections waiting, the one to give way last: the most waiting, then the
+    // one whose oldest has waited the longest.
+    using Rank = std::tuple<size_t, int64_t, int64_t, uint32_t>;
+    static Rank rank(uint32_t ip, const Address& a);
+    void unrank(uint32_t ip, const Address& a);
+    void rerank(uint32_t ip, const Address& a);
     void forget(uint64_t id, std::vector<uint64_t>* evicted);
 
     ConnectionLimits limits_;
@@ -64,8 +74,8 @@ private:
     uint64_t nextId_ = 1;
     std::unordered_map<uint64_t, Conn> conns_;
     std::unordered_map<uint32_t, Address> addresses_;
-    std::set<Key> waiting_;
-    int answering_ = 0;
+    std::set<Rank> ranks_;
+    int waiting_ = 0, answering_ = 0;
 };
 
 }  // namespace lobby

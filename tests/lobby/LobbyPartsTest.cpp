@@ -51,22 +51,41 @@ TEST(ConnectionTable, AnAddressMakesRoomForItself) {
     EXPECT_NE(t.admit(a, 11).id, 0u);
 }
 
-// In all: the longest-waiting connection of any address gives way; refused only when none waits.
-// An id that already gave way is released without counting twice.
-TEST(ConnectionTable, TheTotalGivesWayToTheNewest) {
-    ConnectionTable t({3, 10, 10});
-    const auto x = t.admit(1, 0), y = t.admit(2, 1), z = t.admit(3, 2);
-    const auto w = t.admit(4, 3);
-    ASSERT_NE(w.id, 0u);
-    EXPECT_TRUE(has(w.evicted, x.id));
-    t.release(x.id);
-    EXPECT_EQ(t.counts().waiting, 3);
-    for (uint64_t id : {y.id, z.id, w.id})
-        t.answering(id);
-    EXPECT_EQ(t.admit(5, 4).id, 0u);
-    t.release(y.id);
-    EXPECT_NE(t.admit(5, 5).id, 0u);
-    EXPECT_EQ(t.counts().waiting + t.counts().answering, 3);
+// In all: a waiting connection of the address with the most waiting gives way (its oldest), so
+// one request on its way from an address of its own outlasts a flood from several; among equals
+// the one waiting longest goes; refused only when none waits. An id that already gave way is
+// released without counting twice.
+TEST(ConnectionTable, TheTotalGivesWayToTheGreediest) {
+    ConnectionTable t({4, 10, 10});
+    const auto honest = t.admit(9, 0);
+    const auto f1 = t.admit(1, 1), f2 = t.admit(1, 2);
+    const auto g1 = t.admit(2, 3);
+    // Full. Address 1 has the most waiting: its oldest goes, not the older honest one.
+    EXPECT_EQ(t.admit(2, 4).evicted, std::vector<uint64_t>{f1.id});
+    // Now address 2 has the most.
+    EXPECT_EQ(t.admit(2, 5).evicted, std::vector<uint64_t>{g1.id});
+    // However fast it comes back, it takes its own places.
+    for (int64_t at = 6; at < 20; ++at) {
+        const auto e = t.admit(2, at).evicted;
+        EXPECT_FALSE(has(e, honest.id) || has(e, f2.id)) << at;
+    }
+    t.release(f1.id);
+    EXPECT_EQ(t.counts().waiting, 4);
+    // Among equals, the one waiting longest goes.
+    ConnectionTable eq({3, 10, 10});
+    const auto a = eq.admit(1, 0);
+    eq.admit(2, 1);
+    eq.admit(3, 2);
+    EXPECT_EQ(eq.admit(4, 3).evicted, std::vector<uint64_t>{a.id});
+    // Nothing waiting: refused.
+    ConnectionTable full({2, 10, 10});
+    const auto x = full.admit(1, 0), y = full.admit(2, 1);
+    full.answering(x.id);
+    full.answering(y.id);
+    EXPECT_EQ(full.admit(3, 2).id, 0u);
+    full.release(y.id);
+    EXPECT_NE(full.admit(3, 3).id, 0u);
+    EXPECT_EQ(full.counts().waiting + full.counts().answering, 2);
 }
 
 // Password checks: a few free per address, then waits that double; a success gives its try back.
