@@ -527,8 +527,9 @@ TEST(Lobby, StopsCleanlyOnSignals) {
 }
 
 TEST(Lobby, CommandLine) {
-    auto run = [](const std::string& args, std::string& out) {
-        FILE* p = popen((std::string(DW_LOBBY_BIN) + " " + args + " 2>&1").c_str(), "r");
+    // The lobby with `args`, under a shell that first runs `before`.
+    auto run = [](const std::string& args, std::string& out, const std::string& before = "") {
+        FILE* p = popen((before + "exec " + DW_LOBBY_BIN + " " + args + " 2>&1").c_str(), "r");
         char buf[4096];
         out.clear();
         while (size_t n = fread(buf, 1, sizeof buf, p))
@@ -554,16 +555,8 @@ TEST(Lobby, CommandLine) {
     // So is a file descriptor limit too low to serve, and one that holds fewer rooms than the host
     // would say so (the soft limit can only be raised to the hard one).
     auto limited = [&](int fds, const std::string& args) {
-        FILE* p = popen(("ulimit -Sn " + std::to_string(fds) + " && ulimit -Hn " + std::to_string(fds) +
-                         " && exec " + DW_LOBBY_BIN + " " + args + " 2>&1")
-                            .c_str(),
-                        "r");
-        char buf[4096];
-        out.clear();
-        while (size_t n = fread(buf, 1, sizeof buf, p))
-            out.append(buf, n);
-        const int st = pclose(p);
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        const std::string n = std::to_string(fds);
+        return run(args, out, "ulimit -Sn " + n + " && ulimit -Hn " + n + " && ");
     };
     EXPECT_EQ(limited(100, "--bind 127.0.0.1 --port 0"), 1);
     EXPECT_NE(out.find("file descriptor limit (100) is too low"), std::string::npos) << out;
