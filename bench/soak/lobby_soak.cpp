@@ -5,64 +5,28 @@
 //   lobby_soak LOBBY_PORT LOBBY_PID ROOMS DEVICES_PER_ROOM SECONDS [flood]
 // With "flood" the devices send as fast as the answers come instead of ten times a second, to
 // measure how many datagrams the lobby relays per second of its CPU time.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "SoakNet.h"
 #include "formats/map/MapCodec.h"
 #include "formats/wire/Datagrams.h"
 #include "formats/wire/LobbyMessages.h"
 
 namespace {
 
+using soak::rssKb;
+
 sockaddr_in loopback(int port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
+    return soak::endpoint(soak::kLobbyIp, port);
 }
 
 std::vector<uint8_t> tcpRequest(int port, const std::vector<uint8_t>& msg) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in a = loopback(port);
-    std::vector<uint8_t> out;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
-        size_t sent = 0;
-        while (sent < msg.size()) {
-            const ssize_t n = send(fd, msg.data() + sent, msg.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) break;
-            sent += static_cast<size_t>(n);
-        }
-        uint8_t buf[65536];
-        for (;;) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 5000) <= 0) break;
-            const ssize_t n = recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            out.insert(out.end(), buf, buf + n);
-        }
-    }
-    close(fd);
-    return out;
-}
-
-long rssKb(int pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
+    return soak::tcpRequest(soak::kLobbyIp, port, msg).bytes;
 }
 
 struct Sim {

@@ -1,17 +1,27 @@
 #include "lobby/LobbyServer.h"
 
+#include <dirent.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <asio.hpp>
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "formats/wire/LobbyMessages.h"
+#include "lobby/Capacity.h"
+#include "lobby/Connections.h"
+#include "lobby/HashPool.h"
+#include "lobby/Metrics.h"
+#include "lobby/MetricsHttp.h"
 #include "lobby/Password.h"
+#include "lobby/PasswordGuard.h"
 
 namespace lobby {
 
@@ -21,6 +31,24 @@ using asio::ip::udp;
 void Log::write(const std::string& s) {
     std::lock_guard<std::mutex> g(m_);
     out_ << s << std::endl;
+}
+
+void Log::refusal(const std::string& s) {
+    uint64_t leftOut = 0;
+    {
+        std::lock_guard<std::mutex> g(limitM_);
+        const auto now = std::chrono::steady_clock::now();
+        tokens_ =
+            std::min(kBurst, tokens_ + std::chrono::duration<double>(now - refilled_).count() * kPerSecond);
+        refilled_ = now;
+        if (tokens_ < 1) {
+            ++leftOut_;
+            return;
+        }
+        tokens_ -= 1;
+        leftOut = std::exchange(leftOut_, 0);
+    }
+    line(leftOut ? s + " (" + std::to_string(leftOut) + " more refusals not logged before this one)" : s);
 }
 
 namespace {
@@ -38,20 +66,53 @@ std::chrono::microseconds realFor(int64_t ms, double speed) {
     return std::chrono::microseconds(std::max<int64_t>(200, static_cast<int64_t>(1000.0 * ms / speed)));
 }
 
+int64_t steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t openFds() {
+    DIR* d = opendir("/proc/self/fd");
+    if (!d) return -1;
+    int64_t n = 0;
+    while (const dirent* e = readdir(d))
+        n += e->d_name[0] != '.' ? 1 : 0;
+    closedir(d);
+    return n - 1;  // the directory's own descriptor
+}
+
+// What a request came to: the reply's bytes (empty: close without one) and how it ended.
+struct Answer {
+    std::vector<uint8_t> bytes;
+    Outcome outcome = Outcome::Ok;
+};
+
+Answer refusedWith(uint32_t code, Outcome o) {
+    return {wire::encodeBareReply(code), o};
+}
+
 }  // namespace
 
 class RoomHost;
+class TcpSession;
 
 struct LobbyServer::Impl {
-    Impl(LobbyConfig c, std::ostream& out) : config(std::move(c)), log(out, config.logLevel) {
-        const int n = config.threads > 0 ? config.threads : std::max(1u, std::thread::hardware_concurrency());
-        for (int i = 0; i < n; ++i) {
+    Impl(LobbyConfig c, std::ostream& out)
+        : config(std::move(c)),
+          log(out, config.logLevel),
+          notes(sizeToHost(config, readHost())),
+          conns({config.maxConnections, config.maxConnectionsPerAddress, config.maxWaitingPerAddress}),
+          pool(config.hashThreads, 256) {
+        for (int i = 0; i < config.threads; ++i) {
             ios.push_back(std::make_unique<asio::io_context>(1));
             guards.emplace_back(asio::make_work_guard(*ios.back()));
+            beats.push_back(std::make_unique<std::atomic<int64_t>>(steadyMs()));
         }
         portInUse.assign(static_cast<size_t>(std::max(0, config.roomPortLast - config.roomPortFirst + 1)),
                          false);
         lobbyAcceptor = std::make_unique<tcp::acceptor>(*ios[0]);
+        acceptRetry = std::make_unique<asio::steady_timer>(*ios[0]);
         started = std::chrono::steady_clock::now();
     }
 
@@ -62,95 +123,123 @@ struct LobbyServer::Impl {
     }
     asio::io_context& nextIo() { return *ios[nextIoIndex++ % ios.size()]; }
 
-    bool admit(uint32_t ip) {
-        std::lock_guard<std::mutex> g(connMutex);
-        int& n = connPerIp[ip];
-        if (connTotal >= config.maxConnections || n >= config.maxConnectionsPerAddress) {
-            if (n == 0) connPerIp.erase(ip);
-            return false;
-        }
-        ++n;
-        ++connTotal;
-        return true;
-    }
-    void release(uint32_t ip) {
-        std::lock_guard<std::mutex> g(connMutex);
-        if (--connPerIp[ip] <= 0) connPerIp.erase(ip);
-        --connTotal;
-    }
+    // A new connection from `sock`; false when it was refused. Connections that gave way to it are
+    // closed on their own loops.
+    std::optional<uint64_t> admit(uint32_t ip);
+    void track(uint64_t id, const std::shared_ptr<TcpSession>& s);
+    void release(uint64_t id);
 
     void acceptLobby();
-    std::vector<uint8_t> answerLobby(const wire::LobbyRequest& r, uint32_t ip);
-    std::vector<uint8_t> createRoom(const wire::LobbyRequest& r, uint32_t ip);
-    void roomClosed(const std::string& name, int port, const std::string& why);
+    void heartbeat(size_t i);
+    using Done = std::function<void(Answer)>;
+    void answerLobby(wire::LobbyRequest& r, uint32_t ip, Done done);
+    void createRoom(wire::LobbyRequest& r, uint32_t ip, Done done);
+    void joinRoom(wire::LobbyRequest& r, uint32_t ip, Done done);
+    void roomClosed(RoomHost& room, const std::string& why);
+    HttpPage metricsPage();
+    HttpPage healthPage();
 
     LobbyConfig config;
     Log log;
+    std::vector<std::string> notes;
     std::vector<std::unique_ptr<asio::io_context>> ios;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+    std::vector<std::unique_ptr<std::atomic<int64_t>>> beats;
+    std::vector<std::unique_ptr<asio::steady_timer>> beatTimers;
     std::atomic<size_t> nextIoIndex{0};
     std::unique_ptr<tcp::acceptor> lobbyAcceptor;
+    std::unique_ptr<asio::steady_timer> acceptRetry;
     std::unique_ptr<asio::signal_set> signals;
+    std::unique_ptr<MetricsHttp> http;
     std::chrono::steady_clock::time_point started;
     std::atomic<bool> stopping{false};
+    Metrics metrics;
 
     std::mutex roomsMutex;
     std::map<std::string, std::shared_ptr<RoomHost>> rooms;
     std::vector<bool> portInUse;
+    // Rooms per creating address, those being created included.
+    std::unordered_map<uint32_t, int> roomsOf;
+    int creating = 0;
 
-    std::mutex connMutex;
-    std::map<uint32_t, int> connPerIp;
-    int connTotal = 0;
+    ConnectionTable conns;
+    std::mutex sessionsMutex;
+    std::unordered_map<uint64_t, std::weak_ptr<TcpSession>> sessions;
+    PasswordGuard passwords;
+    HashPool pool;
     std::vector<std::thread> threads;
 
     ~Impl();
 };
 
 // One TCP connection: one request in, one reply out, within the step time-outs and the
-// connection's lifetime. `answer` runs on the connection's own event loop.
+// connection's lifetime. `answer` starts on the connection's own event loop and may finish on
+// another thread: the reply is written back on the connection's loop.
 class TcpSession : public std::enable_shared_from_this<TcpSession> {
 public:
-    using Answer = std::function<std::vector<uint8_t>(const wire::LobbyRequest&, uint32_t ip)>;
-    using Refuse = std::function<std::vector<uint8_t>(const wire::RequestFrame&)>;
+    using Answerer = std::function<void(wire::LobbyRequest&, uint32_t ip, LobbyServer::Impl::Done)>;
 
-    TcpSession(LobbyServer::Impl& s, tcp::socket sock, uint32_t ip, bool uploads, Answer a, Refuse r)
+    TcpSession(LobbyServer::Impl& s, tcp::socket sock, uint32_t ip, uint64_t id, bool uploads, Answerer a)
         : s_(s),
           sock_(std::move(sock)),
           step_(sock_.get_executor()),
           life_(sock_.get_executor()),
           ip_(ip),
+          id_(id),
           maxUpload_(uploads ? s.config.maxUpload : 0),
-          answer_(std::move(a)),
-          refuse_(std::move(r)) {}
-    ~TcpSession() { s_.release(ip_); }
+          answer_(std::move(a)) {
+        // Room for any request but an upload, so that a password never moves in memory.
+        buf_.reserve(2048);
+    }
+    ~TcpSession() {
+        wipe(buf_.data(), buf_.capacity());
+        s_.release(id_);
+    }
 
     void start() {
         auto self = shared_from_this();
         life_.expires_after(realFor(s_.config.connectionLifetimeMs, s_.config.clockSpeed));
         life_.async_wait([self](const asio::error_code& ec) {
-            if (!ec) self->close("lifetime over");
+            if (!ec) self->timedOut("lifetime over");
         });
-        armStep();
+        armStep(s_.config.firstBytesMs);
         read();
     }
 
-private:
-    void armStep() {
+    // Another connection needed its place: closed on its own loop.
+    void giveWay() {
         auto self = shared_from_this();
-        step_.expires_after(realFor(s_.config.stepTimeoutMs, s_.config.clockSpeed));
+        asio::post(sock_.get_executor(), [self] { self->close("gave way to a newer one"); });
+    }
+
+private:
+    void armStep(int64_t ms) {
+        auto self = shared_from_this();
+        step_.expires_after(realFor(ms, s_.config.clockSpeed));
         step_.async_wait([self](const asio::error_code& ec) {
-            if (!ec) self->close("step timed out");
+            if (!ec) self->timedOut("step timed out");
         });
+    }
+
+    void timedOut(const char* why) {
+        if (closed_) return;
+        s_.metrics.connection(ConnectionEvent::TimedOut);
+        close(why);
     }
 
     void read() {
         auto self = shared_from_this();
         const size_t have = buf_.size();
-        buf_.resize(have + 16384);
-        sock_.async_read_some(asio::buffer(buf_.data() + have, 16384),
+        // Only an upload grows past the first buffer.
+        if (have == buf_.capacity())
+            buf_.reserve(std::min(buf_.capacity() * 4, maxUpload_ + wire::kUploadHeaderSize));
+        const size_t room = std::min<size_t>(buf_.capacity() - have, 65536);
+        buf_.resize(have + room);
+        sock_.async_read_some(asio::buffer(buf_.data() + have, room),
                               [self, have](const asio::error_code& ec, size_t n) {
                                   self->buf_.resize(have + (ec ? 0 : n));
                                   if (ec) return self->close(nullptr);
+                                  self->s_.conns.heard(self->id_, steadyMs());
                                   self->onBytes();
                               });
     }
@@ -158,33 +247,48 @@ private:
     void onBytes() {
         const wire::RequestFrame f = wire::frameRequest(buf_, maxUpload_);
         if (f.status == wire::RequestFrame::Incomplete) {
+            if (buf_.size() >= buf_.capacity() && buf_.capacity() >= maxUpload_ + wire::kUploadHeaderSize)
+                return close("request too large");
             // Steps: the request's head (what tells its length), then the rest of it (a map).
             if (!inBody_ && buf_.size() >= wire::kUploadHeaderSize) {
                 inBody_ = true;
-                armStep();
+                armStep(s_.config.stepTimeoutMs);
             }
             return read();
         }
-        std::vector<uint8_t> reply;
+        s_.conns.answering(id_);
+        whole_ = std::chrono::steady_clock::now();
+        armStep(s_.config.stepTimeoutMs);
         if (f.status == wire::RequestFrame::Malformed) {
             s_.log.detail("refused request: " + f.error);
-            reply = refuse_ ? refuse_(f) : std::vector<uint8_t>{};
-        } else {
-            const auto req = wire::decodeRequest(std::span(buf_).first(f.length));
-            if (req.ok())
-                reply = answer_(req.value, ip_);
-            else
-                s_.log.detail("refused request: " + req.error);
+            // On a room's port an upload refused before its bytes arrive (too large) still gets its
+            // failure code.
+            return finish(maxUpload_ > 0 ? refusedWith(wire::kCodeAlreadyExists, Outcome::Malformed)
+                                         : Answer{{}, Outcome::Malformed},
+                          std::nullopt);
         }
+        wire::Decoded<wire::LobbyRequest> req = wire::decodeRequest(std::span(buf_).first(f.length));
+        wipe(buf_.data(), buf_.capacity());
         buf_.clear();
-        buf_.shrink_to_fit();
-        if (reply.empty()) return close(nullptr);
-        write(std::move(reply));
+        if (!req.ok()) {
+            s_.log.detail("refused request: " + req.error);
+            return finish({{}, Outcome::Malformed}, std::nullopt);
+        }
+        kind_ = req.value.kind;
+        auto self = shared_from_this();
+        auto ex = sock_.get_executor();
+        answer_(req.value, ip_, [self, ex](Answer a) {
+            asio::post(ex, [self, a = std::move(a)]() mutable { self->finish(std::move(a), self->kind_); });
+        });
+        wipe(req.value.password.data(), req.value.password.capacity());
     }
 
-    void write(std::vector<uint8_t> reply) {
-        out_ = std::move(reply);
-        armStep();
+    void finish(Answer a, std::optional<wire::RequestKind> kind) {
+        if (closed_) return;
+        s_.metrics.request(kind, a.outcome,
+                           std::chrono::duration<double>(std::chrono::steady_clock::now() - whole_).count());
+        if (a.bytes.empty()) return close(nullptr);
+        out_ = std::move(a.bytes);
         auto self = shared_from_this();
         asio::async_write(sock_, asio::buffer(out_), [self](const asio::error_code&, size_t) {
             asio::error_code ignored;
@@ -201,19 +305,53 @@ private:
         sock_.close(ignored);
         step_.cancel();
         life_.cancel();
+        s_.release(id_);
     }
 
     LobbyServer::Impl& s_;
     tcp::socket sock_;
     asio::steady_timer step_, life_;
     uint32_t ip_;
+    uint64_t id_;
     size_t maxUpload_;
-    Answer answer_;
-    Refuse refuse_;
+    Answerer answer_;
     std::vector<uint8_t> buf_, out_;
+    std::chrono::steady_clock::time_point whole_;
+    std::optional<wire::RequestKind> kind_;
     bool inBody_ = false;
     bool closed_ = false;
 };
+
+std::optional<uint64_t> LobbyServer::Impl::admit(uint32_t ip) {
+    const ConnectionTable::Admission a = conns.admit(ip, steadyMs());
+    for (uint64_t victim : a.evicted) {
+        metrics.connection(ConnectionEvent::GaveWay);
+        std::shared_ptr<TcpSession> s;
+        {
+            std::lock_guard<std::mutex> g(sessionsMutex);
+            const auto it = sessions.find(victim);
+            if (it != sessions.end()) s = it->second.lock();
+        }
+        if (s) s->giveWay();
+    }
+    if (a.id == 0) {
+        metrics.connection(ConnectionEvent::Refused);
+        return std::nullopt;
+    }
+    metrics.connection(ConnectionEvent::Accepted);
+    return a.id;
+}
+
+void LobbyServer::Impl::track(uint64_t id, const std::shared_ptr<TcpSession>& s) {
+    std::lock_guard<std::mutex> g(sessionsMutex);
+    sessions[id] = s;
+}
+
+void LobbyServer::Impl::release(uint64_t id) {
+    conns.release(id);
+    std::lock_guard<std::mutex> g(sessionsMutex);
+    sessions.erase(id);
+}
 
 // One room on its event loop: its Room, its TCP port, its UDP port and its tick.
 class RoomHost : public std::enable_shared_from_this<RoomHost> {
@@ -225,6 +363,7 @@ public:
           name_(std::move(name)),
           pass_(pass),
           port_(port),
+          creatorIp_(creatorIp),
           room_(name_, s.nowMs(), creatorIp, s.config.room, static_cast<uint32_t>(std::random_device{}())),
           acceptor_(io),
           udp_(io),
@@ -251,13 +390,15 @@ public:
         });
     }
 
-    // Called from the lobby port's threads: only what never changes, or is atomic.
+    // Called from other threads: only what never changes, or is atomic.
     const std::string& name() const { return name_; }
-    bool passwordMatches(std::string_view p) const { return pass_.matches(p); }
+    const PasswordHash& password() const { return pass_; }
+    uint32_t creatorIp() const { return creatorIp_; }
     bool open() const { return open_.load(); }
     int players() const { return players_.load(); }
     int64_t openedMs() const { return openedMs_.load(); }
     int port() const { return port_; }
+    const RelayCounts& counts() const { return counts_; }
 
     void shutdown() {
         asio::error_code ignored;
@@ -271,8 +412,13 @@ private:
         auto self = shared_from_this();
         acceptor_.async_accept(io_, [self](const asio::error_code& ec, tcp::socket sock) {
             if (ec == asio::error::operation_aborted || !self->acceptor_.is_open()) return;
-            if (!ec) self->serve(std::move(sock));
-            self->accept();
+            if (!ec) return self->serve(std::move(sock)), self->accept();
+            // Out of file descriptors, most likely: wait a little rather than spin.
+            self->acceptRetry_ =
+                std::make_unique<asio::steady_timer>(self->io_, std::chrono::milliseconds(100));
+            self->acceptRetry_->async_wait([self](const asio::error_code& e) {
+                if (!e && self->acceptor_.is_open()) self->accept();
+            });
         });
     }
 
@@ -281,42 +427,66 @@ private:
         const auto remote = sock.remote_endpoint(ec);
         if (ec) return;
         const uint32_t ip = ipOf(remote.address());
-        if (!s_.admit(ip)) return;
+        const std::optional<uint64_t> id = s_.admit(ip);
+        if (!id) return;
         auto self = shared_from_this();
-        auto answer = [self](const wire::LobbyRequest& r, uint32_t from) { return self->answer(r, from); };
-        // An upload refused before its bytes arrive (too large) still gets its failure code.
-        auto refuse = [](const wire::RequestFrame&) {
-            return wire::encodeBareReply(wire::kCodeAlreadyExists);
+        auto answer = [self](wire::LobbyRequest& r, uint32_t from, LobbyServer::Impl::Done done) {
+            self->answer(r, from, std::move(done));
         };
-        std::make_shared<TcpSession>(s_, std::move(sock), ip, true, answer, refuse)->start();
+        auto session = std::make_shared<TcpSession>(s_, std::move(sock), ip, *id, true, answer);
+        s_.track(*id, session);
+        session->start();
     }
 
-    std::vector<uint8_t> answer(const wire::LobbyRequest& r, uint32_t ip) {
+    void answer(wire::LobbyRequest& r, uint32_t ip, LobbyServer::Impl::Done done) {
         const int64_t now = s_.nowMs();
         if (r.kind == wire::RequestKind::UploadMap) {
             if (!room_.upload(r.mapFile, ip, now)) {
-                s_.log.line("room " + quoted(name_) + ": map upload refused (" +
-                            std::to_string(r.mapFile.size()) + " bytes)");
-                return wire::encodeBareReply(wire::kCodeAlreadyExists);
+                s_.log.refusal("room " + quoted(name_) + ": map upload refused (" +
+                               std::to_string(r.mapFile.size()) + " bytes)");
+                return done(refusedWith(wire::kCodeAlreadyExists, Outcome::NotStored));
             }
             openedMs_ = now;
             open_ = true;
             s_.log.line("room " + quoted(name_) + ": map uploaded (" + std::to_string(r.mapFile.size()) +
                         " bytes)");
-            return wire::encodeBareReply(wire::kCodeMapUploaded);
+            return done({wire::encodeBareReply(wire::kCodeMapUploaded), Outcome::Ok});
         }
-        if (r.kind == wire::RequestKind::DownloadMap) {
-            if (room_.phase() != Room::Phase::Open) return wire::encodeBareReply(wire::kCodeNoSuchRoom);
-            if (!pass_.matches(r.password)) {
-                s_.log.line("room " + quoted(name_) + ": download refused, wrong password");
-                return wire::encodeBareReply(wire::kCodeBadPassword);
-            }
-            const std::vector<uint8_t> file = room_.download(ip, now);
-            s_.log.line("room " + quoted(name_) + ": map downloaded (" + std::to_string(file.size()) +
-                        " bytes)");
-            return wire::encodeMapReply(file);
+        if (r.kind != wire::RequestKind::DownloadMap) return done({{}, Outcome::Malformed});
+        if (room_.phase() != Room::Phase::Open)
+            return done(refusedWith(wire::kCodeNoSuchRoom, Outcome::NoSuchRoom));
+        const std::optional<PasswordGuard::Check> check = s_.passwords.begin(ip, name_, now);
+        if (!check) {
+            s_.log.refusal("room " + quoted(name_) + ": download refused, too many wrong passwords");
+            return done(refusedWith(wire::kCodeBadPassword, Outcome::Backoff));
         }
-        return {};
+        auto self = shared_from_this();
+        auto secret = std::make_shared<Secret>(r.password);
+        s_.pool.submit(
+            ip,
+            [self, ip, secret, check, done] {
+                const bool ok = self->pass_.matches(secret->view());
+                self->s_.passwords.finish(*check, ok, self->s_.nowMs());
+                // The download itself reads the room: back on its loop.
+                asio::post(self->io_, [self, ip, ok, done] {
+                    if (!ok) {
+                        self->s_.log.refusal("room " + quoted(self->name_) +
+                                             ": download refused, wrong password");
+                        return done(refusedWith(wire::kCodeBadPassword, Outcome::BadPassword));
+                    }
+                    if (self->room_.phase() != Room::Phase::Open)
+                        return done(refusedWith(wire::kCodeNoSuchRoom, Outcome::NoSuchRoom));
+                    const std::vector<uint8_t> file = self->room_.download(ip, self->s_.nowMs());
+                    self->s_.log.line("room " + quoted(self->name_) + ": map downloaded (" +
+                                      std::to_string(file.size()) + " bytes)");
+                    done({wire::encodeMapReply(file), Outcome::Ok});
+                });
+            },
+            [self, check, done] {
+                // Not checked: it counts as nothing.
+                self->s_.passwords.finish(*check, true, self->s_.nowMs());
+                done(refusedWith(wire::kCodeBadPassword, Outcome::Busy));
+            });
     }
 
     void receive() {
@@ -329,21 +499,24 @@ private:
     }
 
     void onDatagram(size_t n) {
+        counts_.datagramsIn.add();
+        counts_.bytesIn.add(n);
         const PeerAddr from{ipOf(from_.address()), from_.port()};
         const std::vector<uint8_t> reply = room_.onDatagram(from, std::span(rbuf_.data(), n), s_.nowMs(),
                                                             [this](const Room::Event& e) { event(e); });
         if (!reply.empty()) {
             asio::error_code ignored;
             udp_.send_to(asio::buffer(reply), from_, 0, ignored);
+            counts_.datagramsOut.add();
+            counts_.bytesOut.add(reply.size());
         }
     }
 
     void event(const Room::Event& e) {
         players_ = room_.players();
-        const char* what = e.kind == Room::Event::Joined ? "joined"
-                           : e.kind == Room::Event::Left ? "left"
-                                                         : "timed out";
-        s_.log.line("room " + quoted(name_) + ": slot " + std::to_string(e.slot) + " " + what + " (" +
+        s_.metrics.slot(e.kind);
+        static const char* what[] = {"joined", "left", "timed out", "returned"};
+        s_.log.line("room " + quoted(name_) + ": slot " + std::to_string(e.slot) + " " + what[e.kind] + " (" +
                     peerName(e.addr) + ")");
     }
 
@@ -359,7 +532,7 @@ private:
             }
             self->shutdown();
             self->open_ = false;
-            self->s_.roomClosed(self->name_, self->port_, wasOpen ? "empty" : "no map uploaded");
+            self->s_.roomClosed(*self, wasOpen ? "empty" : "no map uploaded");
         });
     }
 
@@ -368,25 +541,33 @@ private:
     std::string name_;
     PasswordHash pass_;
     int port_;
+    uint32_t creatorIp_;
     Room room_;
     tcp::acceptor acceptor_;
     udp::socket udp_;
     asio::steady_timer tick_;
+    std::unique_ptr<asio::steady_timer> acceptRetry_;
     std::array<uint8_t, 2048> rbuf_{};
     udp::endpoint from_;
     std::atomic<bool> open_{false};
     std::atomic<int> players_{0};
     std::atomic<int64_t> openedMs_{0};
+    RelayCounts counts_;
 };
 
 LobbyServer::Impl::~Impl() {
     // Every socket goes before its event loop, and the loops (whose pending handlers still hold
-    // connections) before the counters those connections give back to.
+    // connections) before the counters those connections give back to. The hashing threads stop
+    // first: their jobs hold connections and rooms too.
+    pool.stop();
+    http.reset();
     for (auto& [n, r] : rooms)
         r->shutdown();
     rooms.clear();
     signals.reset();
     lobbyAcceptor.reset();
+    acceptRetry.reset();
+    beatTimers.clear();
     guards.clear();
     ios.clear();
 }
@@ -395,17 +576,25 @@ void LobbyServer::Impl::acceptLobby() {
     asio::io_context& io = nextIo();
     lobbyAcceptor->async_accept(io, [this, &io](const asio::error_code& ec, tcp::socket sock) {
         if (ec == asio::error::operation_aborted || !lobbyAcceptor->is_open()) return;
-        if (!ec) {
-            asio::error_code e2;
-            const auto remote = sock.remote_endpoint(e2);
-            const uint32_t ip = e2 ? 0 : ipOf(remote.address());
-            if (!e2 && admit(ip)) {
-                auto answer = [this](const wire::LobbyRequest& r, uint32_t from) {
-                    return answerLobby(r, from);
+        if (ec) {
+            // Out of file descriptors, most likely: wait a little rather than spin.
+            acceptRetry->expires_after(std::chrono::milliseconds(100));
+            acceptRetry->async_wait([this](const asio::error_code& e) {
+                if (!e && lobbyAcceptor->is_open()) acceptLobby();
+            });
+            return;
+        }
+        asio::error_code e2;
+        const auto remote = sock.remote_endpoint(e2);
+        const uint32_t ip = e2 ? 0 : ipOf(remote.address());
+        if (!e2) {
+            if (const std::optional<uint64_t> id = admit(ip)) {
+                auto answer = [this](wire::LobbyRequest& r, uint32_t from, Done done) {
+                    answerLobby(r, from, std::move(done));
                 };
                 // The connection lives on its own loop's thread from its first step on.
-                auto session =
-                    std::make_shared<TcpSession>(*this, std::move(sock), ip, false, answer, nullptr);
+                auto session = std::make_shared<TcpSession>(*this, std::move(sock), ip, *id, false, answer);
+                track(*id, session);
                 asio::post(io, [session] { session->start(); });
             }
         }
@@ -413,89 +602,211 @@ void LobbyServer::Impl::acceptLobby() {
     });
 }
 
-std::vector<uint8_t> LobbyServer::Impl::answerLobby(const wire::LobbyRequest& r, uint32_t ip) {
+void LobbyServer::Impl::heartbeat(size_t i) {
+    beats[i]->store(steadyMs());
+    asio::steady_timer& t = *beatTimers[i];
+    t.expires_after(std::chrono::milliseconds(500));
+    t.async_wait([this, i](const asio::error_code& ec) {
+        if (!ec) heartbeat(i);
+    });
+}
+
+void LobbyServer::Impl::answerLobby(wire::LobbyRequest& r, uint32_t ip, Done done) {
     switch (r.kind) {
         case wire::RequestKind::ListRooms: {
             std::vector<wire::RoomInfo> list;
             const int64_t now = nowMs();
-            std::lock_guard<std::mutex> g(roomsMutex);
-            for (const auto& [name, room] : rooms) {
-                if (!room->open()) continue;
-                // The time value: seconds since the room's game began.
-                const auto secs = static_cast<int32_t>((now - room->openedMs()) / 1000);
-                list.push_back({name, room->players(), wire::kMaxSlots, secs, true});
-            }
-            log.detail("room list: " + std::to_string(list.size()) + " rooms");
-            return wire::encodeRoomList(list);
-        }
-        case wire::RequestKind::CreateRoom:
-            return createRoom(r, ip);
-        case wire::RequestKind::JoinRoom: {
-            std::shared_ptr<RoomHost> room;
             {
                 std::lock_guard<std::mutex> g(roomsMutex);
-                const auto it = rooms.find(r.name);
-                if (it != rooms.end() && it->second->open()) room = it->second;
+                for (const auto& [name, room] : rooms) {
+                    if (!room->open()) continue;
+                    // The time value: seconds since the room's game began.
+                    const auto secs = static_cast<int32_t>((now - room->openedMs()) / 1000);
+                    list.push_back({name, room->players(), wire::kMaxSlots, secs, true});
+                }
             }
-            if (!room) return wire::encodeBareReply(wire::kCodeNoSuchRoom);
-            if (!room->passwordMatches(r.password)) {
-                log.line("room " + quoted(r.name) + ": join refused, wrong password");
-                return wire::encodeBareReply(wire::kCodeBadPassword);
-            }
-            log.detail("room " + quoted(r.name) + ": joined");
-            return wire::encodePortsReply(wire::kCodeRoomJoined, room->port(), room->port());
+            log.detail("room list: " + std::to_string(list.size()) + " rooms");
+            return done({wire::encodeRoomList(list), Outcome::Ok});
         }
+        case wire::RequestKind::CreateRoom:
+            return createRoom(r, ip, std::move(done));
+        case wire::RequestKind::JoinRoom:
+            return joinRoom(r, ip, std::move(done));
         default:
-            return {};
+            return done({{}, Outcome::Malformed});
     }
 }
 
-std::vector<uint8_t> LobbyServer::Impl::createRoom(const wire::LobbyRequest& r, uint32_t ip) {
-    const auto refused = [&](const std::string& why) {
-        log.line("room " + quoted(r.name) + ": not created, " + why);
-        return wire::encodeBareReply(wire::kCodeAlreadyExists);
+void LobbyServer::Impl::joinRoom(wire::LobbyRequest& r, uint32_t ip, Done done) {
+    std::shared_ptr<RoomHost> room;
+    {
+        std::lock_guard<std::mutex> g(roomsMutex);
+        const auto it = rooms.find(r.name);
+        if (it != rooms.end() && it->second->open()) room = it->second;
+    }
+    if (!room) return done(refusedWith(wire::kCodeNoSuchRoom, Outcome::NoSuchRoom));
+    const std::optional<PasswordGuard::Check> check = passwords.begin(ip, room->name(), nowMs());
+    if (!check) {
+        log.refusal("room " + quoted(r.name) + ": join refused, too many wrong passwords");
+        return done(refusedWith(wire::kCodeBadPassword, Outcome::Backoff));
+    }
+    auto secret = std::make_shared<Secret>(r.password);
+    pool.submit(
+        ip,
+        [this, room, secret, check, done] {
+            const bool ok = room->password().matches(secret->view());
+            passwords.finish(*check, ok, nowMs());
+            if (!ok) {
+                log.refusal("room " + quoted(room->name()) + ": join refused, wrong password");
+                return done(refusedWith(wire::kCodeBadPassword, Outcome::BadPassword));
+            }
+            log.detail("room " + quoted(room->name()) + ": joined");
+            done({wire::encodePortsReply(wire::kCodeRoomJoined, room->port(), room->port()), Outcome::Ok});
+        },
+        [this, check, done] {
+            // Not checked: it counts as nothing.
+            passwords.finish(*check, true, nowMs());
+            done(refusedWith(wire::kCodeBadPassword, Outcome::Busy));
+        });
+}
+
+void LobbyServer::Impl::createRoom(wire::LobbyRequest& r, uint32_t ip, Done done) {
+    const auto refused = [&](const std::string& why, Outcome o) {
+        log.refusal("room " + quoted(r.name) + ": not created, " + why);
+        done(refusedWith(wire::kCodeAlreadyExists, o));
     };
-    if (r.name.empty()) return refused("no name");
+    if (r.name.empty()) return refused("no name", Outcome::BadName);
     // Names show up in room lists and in the log: no control characters in them.
     if (std::any_of(r.name.begin(), r.name.end(), [](char ch) {
             const auto c = static_cast<unsigned char>(ch);
             return c < 0x20 || c == 0x7F;
         }))
-        return wire::encodeBareReply(wire::kCodeAlreadyExists);
-    if (stopping) return refused("stopping");
-    // Hash before taking the lock: it is the slow part.
-    const PasswordHash pass = PasswordHash::make(r.password);
-    asio::io_context& io = nextIo();
-    std::lock_guard<std::mutex> g(roomsMutex);
-    if (rooms.count(r.name)) return refused("name taken");
-    if (static_cast<int>(rooms.size()) >= config.maxRooms) return refused("room limit reached");
-    const auto addr = asio::ip::make_address(config.bind);
-    for (size_t i = 0; i < portInUse.size(); ++i) {
-        if (portInUse[i]) continue;
-        const int port = config.roomPortFirst + static_cast<int>(i);
-        auto room = std::make_shared<RoomHost>(*this, io, r.name, pass, port, ip);
-        // A port another program holds is skipped.
-        if (!room->bind(addr)) {
-            room->shutdown();
-            continue;
-        }
-        portInUse[i] = true;
-        rooms[r.name] = room;
-        room->start();
-        log.line("room " + quoted(r.name) + ": created on port " + std::to_string(port));
-        return wire::encodePortsReply(wire::kCodeRoomCreated, port, port);
+        return done(refusedWith(wire::kCodeAlreadyExists, Outcome::BadName));
+    if (stopping) return refused("stopping", Outcome::Stopping);
+    {
+        // The cheap refusals come before the hashing, and the room is counted against its address
+        // and the limit from here on, so that creates sent at once cannot all pass.
+        std::lock_guard<std::mutex> g(roomsMutex);
+        if (rooms.count(r.name)) return refused("name taken", Outcome::NameTaken);
+        if (static_cast<int>(rooms.size()) + creating >= config.maxRooms)
+            return refused("room limit reached", Outcome::RoomLimit);
+        int& mine = roomsOf[ip];
+        if (mine >= config.maxRoomsPerAddress)
+            return refused("its address holds " + std::to_string(mine) + " rooms", Outcome::AddressRoomLimit);
+        ++mine;
+        ++creating;
     }
-    return refused("no free room port");
+    auto secret = std::make_shared<Secret>(r.password);
+    auto name = std::make_shared<std::string>(r.name);
+    // Gives back what the create held when it does not become a room.
+    auto unreserve = [this, ip] {
+        std::lock_guard<std::mutex> g(roomsMutex);
+        --creating;
+        if (--roomsOf[ip] <= 0) roomsOf.erase(ip);
+    };
+    pool.submit(
+        ip,
+        [this, ip, secret, name, done, unreserve] {
+            const PasswordHash pass = PasswordHash::make(secret->view());
+            const auto fail = [&](const std::string& why, Outcome o) {
+                unreserve();
+                log.refusal("room " + quoted(*name) + ": not created, " + why);
+                done(refusedWith(wire::kCodeAlreadyExists, o));
+            };
+            asio::io_context& io = nextIo();
+            const auto addr = asio::ip::make_address(config.bind);
+            std::unique_lock<std::mutex> g(roomsMutex);
+            if (stopping || rooms.count(*name)) {
+                const bool taken = !stopping;
+                g.unlock();
+                return taken ? fail("name taken", Outcome::NameTaken) : fail("stopping", Outcome::Stopping);
+            }
+            for (size_t i = 0; i < portInUse.size(); ++i) {
+                if (portInUse[i]) continue;
+                const int port = config.roomPortFirst + static_cast<int>(i);
+                auto room = std::make_shared<RoomHost>(*this, io, *name, pass, port, ip);
+                // A port another program holds is skipped.
+                if (!room->bind(addr)) {
+                    room->shutdown();
+                    continue;
+                }
+                portInUse[i] = true;
+                rooms[*name] = room;
+                --creating;
+                g.unlock();
+                room->start();
+                log.line("room " + quoted(*name) + ": created on port " + std::to_string(port));
+                return done({wire::encodePortsReply(wire::kCodeRoomCreated, port, port), Outcome::Ok});
+            }
+            g.unlock();
+            fail("no free room port", Outcome::NoPort);
+        },
+        [this, name, done, unreserve] {
+            unreserve();
+            log.refusal("room " + quoted(*name) + ": not created, password checks are busy");
+            done(refusedWith(wire::kCodeAlreadyExists, Outcome::Busy));
+        });
 }
 
-void LobbyServer::Impl::roomClosed(const std::string& name, int port, const std::string& why) {
+void LobbyServer::Impl::roomClosed(RoomHost& room, const std::string& why) {
     {
         std::lock_guard<std::mutex> g(roomsMutex);
-        rooms.erase(name);
-        const int i = port - config.roomPortFirst;
+        rooms.erase(room.name());
+        const int i = room.port() - config.roomPortFirst;
         if (i >= 0 && i < static_cast<int>(portInUse.size())) portInUse[static_cast<size_t>(i)] = false;
+        const auto mine = roomsOf.find(room.creatorIp());
+        if (mine != roomsOf.end() && --mine->second <= 0) roomsOf.erase(mine);
+        metrics.roomClosed(room.counts());
     }
-    log.line("room " + quoted(name) + ": closed (" + why + "), port " + std::to_string(port) + " freed");
+    passwords.forgetRoom(room.name());
+    log.line("room " + quoted(room.name()) + ": closed (" + why + "), port " + std::to_string(room.port()) +
+             " freed");
+}
+
+HttpPage LobbyServer::Impl::metricsPage() {
+    Metrics::Live live;
+    {
+        std::lock_guard<std::mutex> g(roomsMutex);
+        live.relay = metrics.closedRooms();
+        for (const auto& [name, room] : rooms) {
+            (room->open() ? live.roomsOpen : live.roomsAwaitingMap) += 1;
+            live.devices += room->players();
+            live.relay.add(room->counts());
+        }
+    }
+    const ConnectionTable::Counts c = conns.counts();
+    live.connectionsWaiting = c.waiting;
+    live.connectionsAnswering = c.answering;
+    live.passwordQueue = pool.queued();
+    const int64_t now = steadyMs();
+    for (const auto& b : beats)
+        live.loopHeartbeatAge.push_back(static_cast<double>(now - b->load()) / 1000.0);
+    live.limits = {{"rooms", config.maxRooms},
+                   {"rooms_per_address", config.maxRoomsPerAddress},
+                   {"room_port_first", config.roomPortFirst},
+                   {"room_port_last", config.roomPortLast},
+                   {"connections", config.maxConnections},
+                   {"connections_per_address", config.maxConnectionsPerAddress},
+                   {"waiting_connections_per_address", config.maxWaitingPerAddress},
+                   {"upload_bytes", static_cast<int64_t>(config.maxUpload)},
+                   {"event_loops", config.threads},
+                   {"hashing_threads", config.hashThreads}};
+    live.openFds = openFds();
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) == 0) live.maxFds = static_cast<int64_t>(r.rlim_cur);
+    return {200, "text/plain; version=0.0.4; charset=utf-8", metrics.exposition(live)};
+}
+
+HttpPage LobbyServer::Impl::healthPage() {
+    if (stopping) return {503, "text/plain; charset=utf-8", "stopping\n"};
+    const int64_t now = steadyMs();
+    for (size_t i = 0; i < beats.size(); ++i) {
+        const double age = static_cast<double>(now - beats[i]->load()) / 1000.0;
+        if (age > 5)
+            return {503, "text/plain; charset=utf-8",
+                    "event loop " + std::to_string(i) + " has not run for " + std::to_string(age) + " s\n"};
+    }
+    return {200, "text/plain; charset=utf-8", "ok\n"};
 }
 
 LobbyServer::LobbyServer(LobbyConfig config, std::ostream& log)
@@ -509,6 +820,8 @@ LobbyServer::~LobbyServer() {
 
 int LobbyServer::start() {
     Impl& s = *impl_;
+    for (const std::string& n : s.notes)
+        s.log.line("driftwood-lobby: " + n);
     asio::error_code ec;
     const auto addr = asio::ip::make_address(s.config.bind, ec);
     if (ec || !addr.is_v4()) throw std::runtime_error("not an IPv4 address: " + s.config.bind);
@@ -520,10 +833,26 @@ int LobbyServer::start() {
     if (ec)
         throw std::runtime_error("cannot listen on " + s.config.bind + ":" + std::to_string(s.config.port) +
                                  ": " + ec.message());
+    if (!s.config.metrics.empty()) {
+        std::string host;
+        int mport = 0;
+        if (!parseHostPort(s.config.metrics, host, mport))
+            throw std::runtime_error("not ADDR:PORT for the metrics: " + s.config.metrics);
+        s.http = std::make_unique<MetricsHttp>(
+            *s.ios[0], [&s] { return s.metricsPage(); }, [&s] { return s.healthPage(); });
+        const int bound = s.http->start(host, mport);
+        s.log.line("driftwood-lobby metrics on http://" + host + ":" + std::to_string(bound) + "/metrics");
+    }
+    for (size_t i = 0; i < s.ios.size(); ++i) {
+        s.beatTimers.push_back(std::make_unique<asio::steady_timer>(*s.ios[i]));
+        asio::post(*s.ios[i], [&s, i] { s.heartbeat(i); });
+    }
     const int port = s.lobbyAcceptor->local_endpoint().port();
     s.log.line("driftwood-lobby listening on " + s.config.bind + ":" + std::to_string(port) +
                ", room ports " + std::to_string(s.config.roomPortFirst) + "-" +
-               std::to_string(s.config.roomPortLast) + ", " + std::to_string(s.ios.size()) + " threads");
+               std::to_string(s.config.roomPortLast) + ", " + std::to_string(s.config.maxRooms) + " rooms, " +
+               std::to_string(s.config.maxConnections) + " connections, " + std::to_string(s.ios.size()) +
+               " threads");
     s.acceptLobby();
     return port;
 }

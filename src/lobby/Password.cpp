@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace lobby {
@@ -11,6 +12,30 @@ namespace {
 // Enough to make a stolen hash slow to guess, cheap enough for one join and one download.
 constexpr int kIterations = 10000;
 }  // namespace
+
+void wipe(void* p, size_t n) {
+    if (p && n) OPENSSL_cleanse(p, n);
+}
+
+Secret::Secret(std::string& from) : data_(std::make_unique<char[]>(from.size() + 1)), size_(from.size()) {
+    std::copy(from.begin(), from.end(), data_.get());
+    wipe(from.data(), from.capacity());
+    from.clear();
+}
+
+Secret& Secret::operator=(Secret&& o) noexcept {
+    if (this != &o) {
+        wipe(data_.get(), size_);
+        data_ = std::move(o.data_);
+        size_ = o.size_;
+        o.size_ = 0;
+    }
+    return *this;
+}
+
+Secret::~Secret() {
+    wipe(data_.get(), size_);
+}
 
 PasswordHash PasswordHash::make(std::string_view password) {
     PasswordHash h;

@@ -34,6 +34,9 @@ bool relayable(const UpdateRecord& r) {
     }
 }
 
+// Bytes of changes a device may be sent for each byte it sends.
+constexpr size_t kCreditPerByte = 3;
+
 }  // namespace
 
 std::string peerName(const PeerAddr& a) {
@@ -115,37 +118,20 @@ std::vector<uint8_t> Room::onDatagram(const PeerAddr& from, std::span<const uint
     for (int i = 0; i < wire::kMaxSlots; ++i)
         if (devices_[i].present && devices_[i].addr == from) slot = i;
     if (wire::isGoodbye(bytes)) {
-        if (slot >= 0) drop(slot, Event::Left, nowMs, events);
+        // Anyone can send a goodbye with a device's address: it frees the slot only if the device
+        // then stays quiet (tick).
+        if (slot >= 0 && devices_[slot].goodbyeAtMs < 0) devices_[slot].goodbyeAtMs = nowMs;
         return {};
     }
     const wire::Decoded<wire::DeviceDatagram> g = wire::decodeDeviceDatagram(bytes);
     if (!g.ok()) return {};
-    if (slot < 0) {
-        // A full room ignores new addresses.
-        for (int i = 0; i < wire::kMaxSlots && slot < 0; ++i)
-            if (!devices_[i].present) slot = i;
-        if (slot < 0) return {};
-        // Only an address that has just shown the room's password (a download, or the owner's
-        // upload) may take a slot: the UDP port itself is open to anyone. Its base is what that
-        // download held.
-        const auto p = std::find_if(pending_.begin(), pending_.end(),
-                                    [&](const PendingDownload& pd) { return pd.ip == from.ip; });
-        if (p == pending_.end()) return {};
-        Device& d = devices_[slot];
-        d = Device{};
-        d.present = true;
-        d.id = nextDeviceId_++;
-        d.addr = from;
-        d.base = p->seq;
-        pending_.erase(p);
-        d.acked = d.base;
-        // A change for everyone that the newcomer must acknowledge to show it receives.
-        append(UpdateRecord{}, 0);
-        if (events) events({Event::Joined, slot, from});
-    }
+    if (slot < 0) slot = admit(from, nowMs, events);
+    if (slot < 0) return {};
     Device& d = devices_[slot];
     d.lastHeardMs = nowMs;
+    d.goodbyeAtMs = -1;
     d.bytesIn += bytes.size();
+    d.credit = std::min(d.credit + kCreditPerByte * bytes.size(), wire::kMaxDatagramSize);
     d.pose = g.value.pose;
 
     const int32_t a = g.value.ack;
@@ -161,6 +147,50 @@ std::vector<uint8_t> Room::onDatagram(const PeerAddr& from, std::span<const uint
         take(d, slot, recs[j]);
     }
     return replyTo(d, slot, nowMs);
+}
+
+int Room::admit(const PeerAddr& from, int64_t nowMs, const EventSink& events) {
+    int slot = -1;
+    for (int i = 0; i < wire::kMaxSlots && slot < 0; ++i)
+        if (!devices_[i].present) slot = i;
+    // A full room ignores new addresses.
+    if (slot < 0) return -1;
+    // A device dropped lately comes back where it was in the room's sequence, in its old slot when
+    // that is free, as long as the changes it has not acknowledged are still kept.
+    const auto back = std::find_if(departed_.begin(), departed_.end(), [&](const Departed& p) {
+        return p.device.addr == from && nowMs - p.atMs < limits_.downloadMatchMs;
+    });
+    if (back != departed_.end()) {
+        if (!devices_[back->slot].present) slot = back->slot;
+        const bool kept = std::max(back->device.acked, back->device.base) + 1 >= firstLogSeq_;
+        Device d = back->device;
+        departed_.erase(back);
+        if (kept) {
+            devices_[slot] = d;
+            devices_[slot].present = true;
+            devices_[slot].goodbyeAtMs = -1;
+            if (events) events({Event::Returned, slot, from});
+            return slot;
+        }
+    }
+    // Only an address that has just shown the room's password (a download, or the owner's
+    // upload) may take a slot: the UDP port itself is open to anyone. Its base is what that
+    // download held.
+    const auto p = std::find_if(pending_.begin(), pending_.end(),
+                                [&](const PendingDownload& pd) { return pd.ip == from.ip; });
+    if (p == pending_.end()) return -1;
+    Device& d = devices_[slot];
+    d = Device{};
+    d.present = true;
+    d.id = nextDeviceId_++;
+    d.addr = from;
+    d.base = p->seq;
+    pending_.erase(p);
+    d.acked = d.base;
+    // A change for everyone that the newcomer must acknowledge to show it receives.
+    append(UpdateRecord{}, 0);
+    if (events) events({Event::Joined, slot, from});
+    return slot;
 }
 
 std::vector<uint8_t> Room::replyTo(Device& d, int slot, int64_t nowMs) {
@@ -188,6 +218,10 @@ std::vector<uint8_t> Room::replyTo(Device& d, int slot, int64_t nowMs) {
         size = wire::kRelayDatagramFixedSize;
         if (size > budget) return {};
     }
+    // The changes, with the datagram's fixed part, come out of the device's credit; the poses
+    // (bounded by the room's eight slots) do not.
+    const size_t posesSent = size - wire::kRelayDatagramFixedSize;
+    budget = std::min(budget, d.credit + posesSent);
     const int32_t start = std::max({d.acked, d.base, firstLogSeq_ - 1}) + 1;
     for (int32_t seq = start; seq < nextSeq_ && g.records.size() < 255; ++seq) {
         const Entry& e = log_[static_cast<size_t>(seq - firstLogSeq_)];
@@ -202,6 +236,7 @@ std::vector<uint8_t> Room::replyTo(Device& d, int slot, int64_t nowMs) {
         g.records.push_back(skip ? UpdateRecord{} : e.rec);
         size += rs;
     }
+    d.credit -= std::min(d.credit, size - posesSent);
     if (!g.records.empty()) {
         if (d.lowestSent == 0) d.lowestSent = g.firstSeq;
         d.highestSent = std::max(d.highestSent, g.firstSeq + static_cast<int32_t>(g.records.size()) - 1);
@@ -214,6 +249,9 @@ std::vector<uint8_t> Room::replyTo(Device& d, int slot, int64_t nowMs) {
 void Room::drop(int slot, Event::Kind why, int64_t nowMs, const EventSink& events) {
     Device& d = devices_[slot];
     d.present = false;
+    // Whatever dropped it, the device itself may still be there: it can come back (admit).
+    if (departed_.size() >= 2 * wire::kMaxSlots) departed_.erase(departed_.begin());
+    departed_.push_back({d, slot, nowMs});
     if (events) events({why, slot, d.addr});
     if (players() == 0) emptySinceMs_ = nowMs;
 }
@@ -224,6 +262,8 @@ void Room::prune() {
         if (d.present) keepAfter = std::min(keepAfter, std::max(d.acked, d.base));
     for (const PendingDownload& p : pending_)
         keepAfter = std::min(keepAfter, p.seq);
+    for (const Departed& p : departed_)
+        keepAfter = std::min(keepAfter, std::max(p.device.acked, p.device.base));
     while (!log_.empty() && (firstLogSeq_ <= keepAfter || log_.size() > limits_.maxLogEntries)) {
         log_.pop_front();
         ++firstLogSeq_;
@@ -242,11 +282,17 @@ bool Room::tick(int64_t nowMs, const EventSink& events) {
     world_.advance(dt, clockMs(nowMs), scratch_);
     for (const UpdateRecord& r : scratch_)
         append(r, 0);
-    for (int i = 0; i < wire::kMaxSlots; ++i)
-        if (devices_[i].present && nowMs - devices_[i].lastHeardMs >= limits_.silenceMs)
+    for (int i = 0; i < wire::kMaxSlots; ++i) {
+        const Device& d = devices_[i];
+        if (!d.present) continue;
+        if (d.goodbyeAtMs >= 0 && nowMs - d.goodbyeAtMs >= limits_.goodbyeGraceMs)
+            drop(i, Event::Left, nowMs, events);
+        else if (nowMs - d.lastHeardMs >= limits_.silenceMs)
             drop(i, Event::TimedOut, nowMs, events);
+    }
     std::erase_if(pending_,
                   [&](const PendingDownload& p) { return nowMs - p.atMs >= limits_.downloadMatchMs; });
+    std::erase_if(departed_, [&](const Departed& p) { return nowMs - p.atMs >= limits_.downloadMatchMs; });
     if (players() == 0 && nowMs - emptySinceMs_ >= limits_.emptyCloseMs) {
         phase_ = Phase::Closed;
         return false;

@@ -9,6 +9,12 @@
 // joins late starts at the change its map download already held (its base update id). A new
 // address takes a slot only after a download (or the owner's upload) from its IP address, so that
 // the room's password guards its game as well as its map.
+//
+// A UDP source address is easy to forge, so nothing a stranger can send with a device's address
+// takes that device's place: a goodbye counts only once the device has stayed quiet for a moment
+// after it, and a device that was dropped (a goodbye, a time-out) takes a slot again when it talks
+// within the admission window. What the relay sends a device is paid for by what it sends: the
+// other devices' poses, and changes worth a few times its own bytes.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -30,12 +36,17 @@ struct PeerAddr {
 std::string peerName(const PeerAddr& a);
 
 struct RoomLimits {
-    int64_t silenceMs = 10'000;        // a device silent this long is dropped
-    int64_t emptyCloseMs = 60'000;     // a room empty this long closes
-    int64_t uploadWaitMs = 60'000;     // a room without its map this long closes
-    int64_t downloadMatchMs = 60'000;  // a download waits this long for its device's first datagram
-    size_t maxLogEntries = 20'000;     // changes kept for devices that lag behind
-    size_t maxPendingDownloads = 32;   // downloads waiting for their device's first datagram
+    int64_t silenceMs = 10'000;      // a device silent this long is dropped
+    int64_t goodbyeGraceMs = 1'000;  // a goodbye counts once its device has been quiet this long
+    int64_t emptyCloseMs = 60'000;   // a room empty this long closes
+    // A room without its map this long closes: the owner uploads right after creating it, and an
+    // upload connection lives at most 15 s.
+    int64_t uploadWaitMs = 20'000;
+    // A download waits this long for its device's first datagram; a dropped device may come back
+    // within as long.
+    int64_t downloadMatchMs = 60'000;
+    size_t maxLogEntries = 20'000;    // changes kept for devices that lag behind
+    size_t maxPendingDownloads = 32;  // downloads waiting for their device's first datagram
 };
 
 class Room {
@@ -43,7 +54,7 @@ public:
     enum class Phase { AwaitingUpload, Open, Closed };
     // What a datagram did, for the server's log.
     struct Event {
-        enum Kind { Joined, Left, TimedOut } kind;
+        enum Kind { Joined, Left, TimedOut, Returned } kind;
         int slot;
         PeerAddr addr;
     };
@@ -88,6 +99,14 @@ private:
         bool verified = false;
         uint64_t bytesIn = 0, bytesOut = 0;
         int32_t lowestSent = 0, highestSent = 0;
+        int64_t goodbyeAtMs = -1;  // its goodbye, while the grace runs (-1: none)
+        size_t credit = 0;         // bytes of changes (and the datagram's fixed part) it may be sent
+    };
+    // A device dropped lately, which may take a slot again from the same address and port.
+    struct Departed {
+        Device device;
+        int slot;
+        int64_t atMs;
     };
     struct Entry {
         wire::UpdateRecord rec;
@@ -105,6 +124,8 @@ private:
     std::vector<uint8_t> replyTo(Device& d, int slot, int64_t nowMs);
     void prune();
     void drop(int slot, Event::Kind why, int64_t nowMs, const EventSink& events);
+    // A slot for a datagram from an address that holds none, or -1.
+    int admit(const PeerAddr& from, int64_t nowMs, const EventSink& events);
 
     std::string name_;
     int64_t createdMs_;
@@ -121,6 +142,7 @@ private:
     int32_t firstLogSeq_ = 1;
     int32_t nextSeq_ = 1;
     std::vector<PendingDownload> pending_;
+    std::vector<Departed> departed_;
     WorldEvents scratch_;
 };
 

@@ -70,7 +70,7 @@ LobbyProcess::LobbyProcess(std::vector<std::string> extra, double clockSpeed) : 
     if (!waitForLog("listening on 127.0.0.1:"))
         throw std::runtime_error("the lobby did not start: " + logText());
     const std::string l = logText();
-    port_ = std::stoi(l.substr(l.find("127.0.0.1:") + 10));
+    port_ = std::stoi(l.substr(l.find("listening on 127.0.0.1:") + 23));
 }
 
 LobbyProcess::~LobbyProcess() {
@@ -103,15 +103,34 @@ std::string LobbyProcess::logText() {
     return log_;
 }
 
-std::vector<uint8_t> tcpRequest(int port, const std::vector<uint8_t>& message,
-                                std::chrono::milliseconds timeout) {
+namespace {
+
+int connectFrom(const char* from, int port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (from) {
+        sockaddr_in src{};
+        src.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &src.sin_addr);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src) != 0) {
+            close(fd);
+            return -1;
+        }
+    }
     const sockaddr_in a = loopback(port);
-    std::vector<uint8_t> out;
     if (connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
         close(fd);
-        return out;
+        return -1;
     }
+    return fd;
+}
+
+}  // namespace
+
+std::vector<uint8_t> tcpRequest(int port, const std::vector<uint8_t>& message,
+                                std::chrono::milliseconds timeout, const char* from) {
+    std::vector<uint8_t> out;
+    const int fd = connectFrom(from, port);
+    if (fd < 0) return out;
     size_t sent = 0;
     while (sent < message.size()) {
         const ssize_t n = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
@@ -131,9 +150,20 @@ std::vector<uint8_t> tcpRequest(int port, const std::vector<uint8_t>& message,
     return out;
 }
 
-wire::LobbyReply request(int port, const std::vector<uint8_t>& message) {
-    const auto d = wire::decodeReply(tcpRequest(port, message));
+wire::LobbyReply request(int port, const std::vector<uint8_t>& message, const char* from) {
+    const auto d = wire::decodeReply(tcpRequest(port, message, std::chrono::seconds(10), from));
     return d.ok() ? d.value : wire::LobbyReply{};
+}
+
+int idleConnection(const char* from, int port) {
+    return connectFrom(from, port);
+}
+
+bool closedByServer(int fd, std::chrono::milliseconds timeout) {
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return false;
+    char x;
+    return recv(fd, &x, 1, MSG_DONTWAIT) <= 0;
 }
 
 MapData sampleMap() {
@@ -171,8 +201,10 @@ int openRoom(LobbyProcess& lobby, const std::string& name, const std::string& pa
     return u.code == wire::kCodeMapUploaded ? c.roomPortTCP : -1;
 }
 
-Device::Device(int roomPort) : port_(roomPort) {
+Device::Device(int roomPort, bool shared) : port_(roomPort) {
     fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    const int one = 1;
+    if (shared) setsockopt(fd_, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
     const sockaddr_in a = loopback(0);
     bind(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a);
     pose.pos = {0, 1, 0};
@@ -205,6 +237,21 @@ void Device::send() {
 
 void Device::goodbye() {
     sendRaw(wire::encodeGoodbye());
+}
+
+void Device::forgedGoodbye() {
+    sockaddr_in self{};
+    socklen_t len = sizeof self;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&self), &len);
+    const int f = socket(AF_INET, SOCK_DGRAM, 0);
+    const int one = 1;
+    setsockopt(f, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    if (bind(f, reinterpret_cast<const sockaddr*>(&self), sizeof self) != 0)
+        throw std::runtime_error("cannot share the device's port");
+    const std::vector<uint8_t> bye = wire::encodeGoodbye();
+    const sockaddr_in a = loopback(port_);
+    sendto(f, bye.data(), bye.size(), 0, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    close(f);
 }
 
 std::optional<wire::RelayDatagram> Device::receive(std::chrono::milliseconds timeout) {

@@ -29,6 +29,7 @@ public:
     // Sends `sig` and waits for the exit; the exit status (or -1 when killed by a signal).
     int stop(int sig);
     double clockSpeed() const { return speed_; }
+    int pid() const { return pid_; }
 
 private:
     int pid_ = -1;
@@ -41,11 +42,16 @@ private:
     std::string log_;
 };
 
-// One request on its own connection; the whole reply (until the server closes), or nothing when
-// it did not come within `timeout`.
+// One request on its own connection (from the loopback address `from`, or the system's choice);
+// the whole reply (until the server closes), or nothing when it did not come within `timeout`.
 std::vector<uint8_t> tcpRequest(int port, const std::vector<uint8_t>& message,
-                                std::chrono::milliseconds timeout = std::chrono::seconds(10));
-wire::LobbyReply request(int port, const std::vector<uint8_t>& message);
+                                std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                                const char* from = nullptr);
+wire::LobbyReply request(int port, const std::vector<uint8_t>& message, const char* from = nullptr);
+// A connection from `from` to `port` that sends nothing; -1 when it could not connect.
+int idleConnection(const char* from, int port);
+// Whether the server has closed `fd` (waits up to `timeout` for it).
+bool closedByServer(int fd, std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
 
 // A map file for rooms: four floors, a chest, a purifier, a cooker, a seed box and a palm box.
 MapData sampleMap();
@@ -58,7 +64,9 @@ int openRoom(LobbyProcess& lobby, const std::string& name, const std::string& pa
 // relay's changes in sequence, and records what it received.
 class Device {
 public:
-    explicit Device(int roomPort);
+    // `shared`: its port may be bound again by another socket (as a spoofer's datagrams would
+    // arrive from its address).
+    explicit Device(int roomPort, bool shared = false);
     ~Device();
     wire::PlayerPose pose;
     // Queues a change of its own (numbered as the game numbers them).
@@ -79,6 +87,8 @@ public:
         return false;
     }
     void goodbye();
+    // A goodbye from another socket on this device's address and port.
+    void forgedGoodbye();
 
     int32_t svSeq = 0;
     int32_t oseq = 1;

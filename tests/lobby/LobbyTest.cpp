@@ -395,7 +395,7 @@ TEST(Lobby, RoomsCloseAndFreeTheirPorts) {
 }
 
 TEST(Lobby, LimitsHold) {
-    LobbyProcess l({"--max-upload", "2000", "--max-rooms", "2", "--max-per-address", "3"});
+    LobbyProcess l({"--max-upload", "2000", "--max-rooms", "2"});
     // Upload cap: refused from the header on.
     const wire::LobbyReply c = request(l.port(), wire::encodeCreateRoom("cap", "pw"));
     ASSERT_EQ(c.code, wire::kCodeRoomCreated);
@@ -409,8 +409,8 @@ TEST(Lobby, LimitsHold) {
     EXPECT_EQ(request(l.port(), wire::encodeCreateRoom("second", "")).code, wire::kCodeRoomCreated);
     EXPECT_EQ(request(l.port(), wire::encodeCreateRoom("third", "")).code, wire::kCodeAlreadyExists);
 
-    // A client that sends one byte at a time cannot hold its connection past the step time-out
-    // (10 s of the server's clock: a second here).
+    // A client that sends one byte at a time cannot hold its connection past the first step (its
+    // request's first bytes within 3 s of the server's clock: 0.3 s here).
     {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -431,81 +431,31 @@ TEST(Lobby, LimitsHold) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
         close(fd);
     }
-
-    // Connections per address: the fourth idle one is closed at once, and a request works again
-    // once they are gone.
-    {
-        std::vector<int> fds;
-        for (int i = 0; i < 4; ++i) {
-            const int fd = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(static_cast<uint16_t>(l.port()));
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-            fds.push_back(fd);
-            std::this_thread::sleep_for(30ms);
-        }
-        EXPECT_TRUE(tcpRequest(l.port(), wire::encodeListRooms(), 300ms).empty());
-        for (int fd : fds)
-            close(fd);
-        std::this_thread::sleep_for(100ms);
-        EXPECT_EQ(request(l.port(), wire::encodeListRooms()).code, wire::kCodeRoomList);
-    }
 }
 
-// The cap on all connections holds across addresses (loopback has many).
-TEST(Lobby, TotalConnectionCap) {
-    LobbyProcess l({"--max-connections", "2", "--max-per-address", "2"});
-    auto idleFrom = [&](const char* src) {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        inet_pton(AF_INET, src, &from.sin_addr);
-        bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(l.port()));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        return fd;
-    };
-    const int a = idleFrom("127.0.0.2"), b = idleFrom("127.0.0.3");
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(tcpRequest(l.port(), wire::encodeListRooms(), 300ms).empty());
-    close(a);
-    close(b);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(request(l.port(), wire::encodeListRooms()).code, wire::kCodeRoomList);
-}
-
-// An upload whose head and body each come just within a step is still cut at the connection's
-// lifetime (at 5 times speed: steps of 2 s, a lifetime of 3 s).
+// An upload whose head and body each come within their steps is still cut at the connection's
+// lifetime (at 5 times speed: the head within 0.6 s, the body within 2 s more, a lifetime of 2 s).
 TEST(Lobby, ConnectionLifetime) {
-    LobbyProcess l({}, 5);
+    LobbyProcess l({"--verbose"}, 5);
     const wire::LobbyReply c = request(l.port(), wire::encodeCreateRoom("slow", "pw"));
     ASSERT_EQ(c.code, wire::kCodeRoomCreated);
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(c.roomPortTCP));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int fd = idleConnection(nullptr, c.roomPortTCP);
+    ASSERT_GE(fd, 0);
     const std::vector<uint8_t> msg = wire::encodeUploadMap(sampleMapFile());
     const auto start = std::chrono::steady_clock::now();
     bool cut = false;
-    // The head over 1.6 s, then the body a byte every 20 ms (its step would end at 3.6 s).
+    // A byte every 20 ms: the head over 0.4 s, then the body (its step would end at 2.4 s).
     for (size_t i = 0; i < msg.size() && !cut; ++i) {
         cut = ::send(fd, &msg[i], 1, MSG_NOSIGNAL) <= 0;
         char x;
         if (recv(fd, &x, 1, MSG_DONTWAIT) == 0) cut = true;
-        std::this_thread::sleep_for(i < wire::kUploadHeaderSize ? 80ms : 20ms);
+        std::this_thread::sleep_for(20ms);
     }
     const auto took = std::chrono::steady_clock::now() - start;
     close(fd);
     EXPECT_TRUE(cut);
-    EXPECT_GT(took, 2500ms);
-    EXPECT_LT(took, 3500ms);
+    EXPECT_GT(took, 1500ms);
+    EXPECT_TRUE(l.waitForLog("connection closed: lifetime over")) << l.logText();
 }
 
 TEST(Lobby, DatagramLimits) {
@@ -577,8 +527,9 @@ TEST(Lobby, StopsCleanlyOnSignals) {
 }
 
 TEST(Lobby, CommandLine) {
-    auto run = [](const std::string& args, std::string& out) {
-        FILE* p = popen((std::string(DW_LOBBY_BIN) + " " + args + " 2>&1").c_str(), "r");
+    // The lobby with `args`, under a shell that first runs `before`.
+    auto run = [](const std::string& args, std::string& out, const std::string& before = "") {
+        FILE* p = popen((before + "exec " + DW_LOBBY_BIN + " " + args + " 2>&1").c_str(), "r");
         char buf[4096];
         out.clear();
         while (size_t n = fread(buf, 1, sizeof buf, p))
@@ -589,15 +540,28 @@ TEST(Lobby, CommandLine) {
     std::string out;
     EXPECT_EQ(run("--help", out), 0);
     EXPECT_NE(out.find("--room-ports A-B"), std::string::npos);
+    EXPECT_NE(out.find("--metrics ADDR:PORT"), std::string::npos);
     EXPECT_EQ(run("--version", out), 0);
     EXPECT_EQ(out.rfind("driftwood-lobby ", 0), 0u);
-    for (const char* bad : {"--port 70000", "--room-ports 9-3", "--room-ports 5", "--bogus", "--max-rooms",
-                            "--clock-speed fast"})
+    for (const char* bad :
+         {"--port 70000", "--room-ports 9-3", "--room-ports 5", "--bogus", "--max-rooms",
+          "--clock-speed fast", "--metrics 9090", "--metrics localhost:9090", "--metrics 127.0.0.1:70000",
+          "--max-rooms-per-address 0", "--max-waiting-per-address x"})
         EXPECT_EQ(run(bad, out), 2) << bad;
     // A port that is taken is a clear failure, not a silent one.
     LobbyProcess l;
     EXPECT_EQ(run("--bind 127.0.0.1 --port " + std::to_string(l.port()), out), 1);
     EXPECT_NE(out.find("cannot listen"), std::string::npos);
+    // So is a file descriptor limit too low to serve, and one that holds fewer rooms than the host
+    // would say so (the soft limit can only be raised to the hard one).
+    auto limited = [&](int fds, const std::string& args) {
+        const std::string n = std::to_string(fds);
+        return run(args, out, "ulimit -Sn " + n + " && ulimit -Hn " + n + " && ");
+    };
+    EXPECT_EQ(limited(100, "--bind 127.0.0.1 --port 0"), 1);
+    EXPECT_NE(out.find("file descriptor limit (100) is too low"), std::string::npos) << out;
+    EXPECT_EQ(limited(1024, "--bind 127.0.0.1 --port " + std::to_string(l.port())), 1);
+    EXPECT_NE(out.find("file descriptor limit (1024) holds 360 rooms"), std::string::npos) << out;
 }
 
 TEST(Lobby, TheLogLevelChoosesWhatReachesStandardOutput) {

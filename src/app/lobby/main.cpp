@@ -8,6 +8,7 @@
 #include "engine/CommandLine.h"
 #include "engine/Log.h"
 #include "lobby/LobbyServer.h"
+#include "lobby/MetricsHttp.h"
 
 namespace {
 
@@ -35,6 +36,14 @@ void clockSpeed(lobby::LobbyConfig& c, const std::string& v) {
     c.clockSpeed = x;
 }
 
+void metricsAddress(lobby::LobbyConfig& c, const std::string& v) {
+    std::string host;
+    int port = 0;
+    if (!lobby::parseHostPort(v, host, port))
+        throw CLI::ValidationError("--metrics", "needs an address like 127.0.0.1:9100, not '" + v + "'");
+    c.metrics = v;
+}
+
 void logLevel(lobby::LobbyConfig& c, const std::string& v) {
     const auto l = parseLogLevel(v);
     if (!l)
@@ -49,7 +58,8 @@ int main(int argc, char** argv) {
     lobby::LobbyConfig c;
     CLI::App app(
         "Serves shared games of Driftwood: the room list, room creation and joining on the lobby\n"
-        "port, and per room a TCP port for the map and a UDP port (same number) for the game.",
+        "port, and per room a TCP port for the map and a UDP port (same number) for the game.\n"
+        "Limits without a value are sized to the host (cores, memory, file descriptors).",
         "driftwood-lobby");
     cmdline::setUp(app, std::string("driftwood-lobby ") + DW_VERSION);
     using cmdline::addNumber;
@@ -58,18 +68,26 @@ int main(int argc, char** argv) {
               "lobby port (default 12345; 0 picks a free one)");
     app.add_option_function<std::string>(
            "--room-ports", [&c](const std::string& v) { roomPorts(c, v); },
-           "ports the rooms take, one each for TCP and UDP\n(default 20000-20199)")
+           "ports the rooms take, one each for TCP and UDP\n(default 20000 up, one per room)")
         ->type_name("A-B");
     addNumber(app, "--max-rooms", c.maxRooms, 1, 1000000, "N", "a room count from 1 to 1000000",
-              "rooms open at once (default 200)");
+              "rooms open at once (default 1000 per thread, as\nmemory, ports and file descriptors allow)");
+    addNumber(app, "--max-rooms-per-address", c.maxRoomsPerAddress, 1, 1000000, "N",
+              "a room count from 1 to 1000000", "rooms one address may hold at once (default 4)");
     addNumber(app, "--max-upload", c.maxUpload, 64, 1LL << 30, "BYTES", "a size from 64 to 1073741824 bytes",
               "largest map a room owner may upload (default 4194304)");
     addNumber(app, "--max-connections", c.maxConnections, 1, 1000000, "N", "a count from 1 to 1000000",
-              "TCP connections open at once (default 512)");
+              "TCP connections open at once (default: what the\nfile descriptors leave beside the rooms)");
     addNumber(app, "--max-per-address", c.maxConnectionsPerAddress, 1, 1000000, "N",
-              "a count from 1 to 1000000", "TCP connections open at once from one address\n(default 16)");
+              "a count from 1 to 1000000", "TCP connections open at once from one address\n(default 32)");
+    addNumber(app, "--max-waiting-per-address", c.maxWaitingPerAddress, 1, 1000000, "N",
+              "a count from 1 to 1000000", "of those, not yet through their request\n(default 8)");
     addNumber(app, "--threads", c.threads, 1, 1024, "N", "a thread count from 1 to 1024",
               "event loops, one thread each (default: one per core)");
+    app.add_option_function<std::string>(
+           "--metrics", [&c](const std::string& v) { metricsAddress(c, v); },
+           "serve /metrics (Prometheus) and /healthz over\nHTTP there")
+        ->type_name("ADDR:PORT");
     app.add_option_function<std::string>(
            "--clock-speed", [&c](const std::string& v) { clockSpeed(c, v); },
            "run the server's clock X times faster (for tests; default 1)")
