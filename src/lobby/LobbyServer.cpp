@@ -294,9 +294,10 @@ private:
     std::vector<uint8_t> answer(const wire::LobbyRequest& r, uint32_t ip) {
         const int64_t now = s_.nowMs();
         if (r.kind == wire::RequestKind::UploadMap) {
-            if (!room_.upload(r.mapFile, ip, now)) {
+            std::string why;
+            if (!room_.upload(r.mapFile, ip, now, &why)) {
                 s_.log.line("room " + quoted(name_) + ": map upload refused (" +
-                            std::to_string(r.mapFile.size()) + " bytes)");
+                            std::to_string(r.mapFile.size()) + " bytes): " + why);
                 return wire::encodeBareReply(wire::kCodeAlreadyExists);
             }
             openedMs_ = now;
@@ -339,6 +340,13 @@ private:
     }
 
     void event(const Room::Event& e) {
+        if (e.kind == Room::Event::Refused) {
+            s_.log.line("room " + quoted(name_) + ": refused " + wire::updateTypeName(e.change) +
+                        " from slot " + std::to_string(e.slot) + " (" + peerName(e.addr) +
+                        "): " + rules::refusalName(e.why) +
+                        (e.alsoRefused ? " (and " + std::to_string(e.alsoRefused) + " more since)" : ""));
+            return;
+        }
         players_ = room_.players();
         const char* what = e.kind == Room::Event::Joined ? "joined"
                            : e.kind == Room::Event::Left ? "left"

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -28,8 +29,10 @@ sockaddr_in loopback(int port) {
 LobbyProcess::LobbyProcess(std::vector<std::string> extra, double clockSpeed) : speed_(clockSpeed) {
     // A range of room ports of this test process's own; a port someone else holds is skipped.
     firstRoomPort_ = 30000 + static_cast<int>((static_cast<unsigned>(getpid()) * 37u) % 600u) * 50;
+    // DW_LOBBY_BIN in the environment runs another build of the lobby (a Release one, for figures).
+    const char* bin = std::getenv("DW_LOBBY_BIN");
     std::vector<std::string> args = {
-        DW_LOBBY_BIN,
+        bin && *bin ? bin : DW_LOBBY_BIN,
         "--bind",
         "127.0.0.1",
         "--port",

@@ -22,6 +22,7 @@ public:
     explicit LobbyProcess(std::vector<std::string> extraArgs = {}, double clockSpeed = 10);
     ~LobbyProcess();
     int port() const { return port_; }
+    int pid() const { return pid_; }
     int firstRoomPort() const { return firstRoomPort_; }
     // Waits until a log line containing `text` has been written; false after `timeout`.
     bool waitForLog(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -31,6 +31,22 @@ PlayerSystem& ps() {
     return *PlayerSystem::Singleton;
 }
 
+Build change(wire::UpdateType ut) {
+    Build b;
+    b.ut = ut;
+    return b;
+}
+
+Build element(BuildableType t, int32_t x, int32_t y, int32_t z, int32_t rot) {
+    Build b = change(wire::UpdateType::BuildNew);
+    b.type = t;
+    b.x = x;
+    b.y = y;
+    b.z = z;
+    b.rotIndex = rot;
+    return b;
+}
+
 wire::UpdateRecord objectNew(ItemType t, const Vec3& p) {
     wire::UpdateRecord r;
     r.ut = wire::UpdateType::ObjectNew;
@@ -85,8 +101,8 @@ TEST_F(GameConnectionTest, PoseCarriesTheBodyThePreviewAndTheHookInHand) {
 
 TEST_F(GameConnectionTest, ChangesGoOutUntilAnAcknowledgementCoversThem) {
     ps().activeItem = ItemType::None;
-    conn->onLocalPlayerBuild(BuildableType::Floor, 1, 0, 2, 0);
-    conn->onLocalPlayerBuild(BuildableType::Wall, 1, 0, 3, 2);
+    conn->scheduleNextUpdate(element(BuildableType::Floor, 1, 0, 2, 0));
+    conn->scheduleNextUpdate(element(BuildableType::Wall, 1, 0, 3, 2));
     for (int i = 0; i < 2; ++i) {
         const wire::DeviceDatagram d = sent();
         EXPECT_EQ(d.firstSeq, 1);
@@ -110,8 +126,12 @@ TEST_F(GameConnectionTest, ChangesGoOutUntilAnAcknowledgementCoversThem) {
 
 TEST_F(GameConnectionTest, ManyWaitingChangesFillOneDatagramOldestFirst) {
     ps().activeItem = ItemType::None;
-    for (int i = 0; i < 200; ++i)
-        conn->onLocalPlayerPlacedItem(ItemType::Table, Vec3(static_cast<float>(i), 0, 0), Quat(1, 0, 0, 0));
+    for (int i = 0; i < 200; ++i) {
+        Build b = change(wire::UpdateType::ObjectNew);
+        b.iType = ItemType::Table;
+        b.pos = Vec3(static_cast<float>(i), 0, 0);
+        conn->scheduleNextUpdate(b);
+    }
     std::vector<uint8_t> b = conn->buildDatagram();
     EXPECT_LE(b.size(), wire::kMaxDatagramSize);
     wire::DeviceDatagram d = sent();
@@ -129,10 +149,11 @@ TEST_F(GameConnectionTest, ManyWaitingChangesFillOneDatagramOldestFirst) {
 }
 
 TEST_F(GameConnectionTest, ItemRecordsTravelWithTheSpawnId) {
-    Item* it = ItemSystem::Singleton->netSpawnItem(0, 0, -40, 725)->getComponent<Item>();
-    conn->onLocalPlayerPickedUpItem(*it);
-    HookLogic* hook = eng().scene.createObject("Hook")->addComponent<HookLogic>();
-    conn->onItemAttachedToHook(*hook, *it);
+    for (wire::UpdateType ut : {wire::UpdateType::ItemTaken, wire::UpdateType::ItemAttachedToHook}) {
+        Build b = change(ut);
+        b.rotIndex = 725;
+        conn->scheduleNextUpdate(b);
+    }
     const wire::DeviceDatagram d = sent();
     ASSERT_EQ(d.records.size(), 2u);
     EXPECT_EQ(d.records[0].ut, wire::UpdateType::ItemTaken);
@@ -169,25 +190,25 @@ TEST_F(GameConnectionTest, RunsSkipWhatWasAlreadyApplied) {
     conn->svSeq = 6;
     wire::RelayDatagram d = relay(100);
     d.firstSeq = 5;
-    d.records = {buildRec(10, 10), buildRec(11, 10), buildRec(12, 10)};
+    d.records = {buildRec(2, 5), buildRec(3, 5), buildRec(4, 5)};
     feed(d);
     EXPECT_EQ(conn->svSeq, 7);
-    EXPECT_FALSE(bs().isTileAtSlot(10, 0, 10));
-    EXPECT_FALSE(bs().isTileAtSlot(11, 0, 10));
-    EXPECT_TRUE(bs().isTileAtSlot(12, 0, 10));
+    EXPECT_FALSE(bs().isTileAtSlot(2, 0, 5));
+    EXPECT_FALSE(bs().isTileAtSlot(3, 0, 5));
+    EXPECT_TRUE(bs().isTileAtSlot(4, 0, 5));
 
     // A base update id beyond what was applied counts everything up to it as applied.
     conn->svSeq = 4;
     d = relay(200);
     d.baseUpdateId = 10;
     d.firstSeq = 9;
-    d.records = {buildRec(13, 10), buildRec(14, 10), buildRec(15, 10)};
+    d.records = {buildRec(5, 5), buildRec(6, 5), buildRec(7, 5)};
     feed(d);
     EXPECT_TRUE(logged("BASE UPDATE ID CHANGED!!!"));
     EXPECT_TRUE(logged("UDP stats: active players 0 base Udpate ID 10"));
-    EXPECT_FALSE(bs().isTileAtSlot(13, 0, 10));
-    EXPECT_FALSE(bs().isTileAtSlot(14, 0, 10));
-    EXPECT_TRUE(bs().isTileAtSlot(15, 0, 10));
+    EXPECT_FALSE(bs().isTileAtSlot(5, 0, 5));
+    EXPECT_FALSE(bs().isTileAtSlot(6, 0, 5));
+    EXPECT_TRUE(bs().isTileAtSlot(7, 0, 5));
     EXPECT_EQ(conn->svSeq, 11);
 }
 
@@ -196,34 +217,34 @@ TEST_F(GameConnectionTest, AnUnsizableRecordEndsTheDatagramButKeepsWhatCameBefor
     unknown.ut = wire::UpdateType::TryToAddItems;
     wire::RelayDatagram d = relay(100);
     d.firstSeq = 1;
-    d.records = {buildRec(20, 0), unknown, buildRec(21, 0)};
+    d.records = {buildRec(2, 6), unknown, buildRec(3, 6)};
     feed(d);
     EXPECT_TRUE(logged("ERROR - unknown updatetype received TryToAddItems !"));
-    EXPECT_TRUE(bs().isTileAtSlot(20, 0, 0));
-    EXPECT_FALSE(bs().isTileAtSlot(21, 0, 0));
+    EXPECT_TRUE(bs().isTileAtSlot(2, 0, 6));
+    EXPECT_FALSE(bs().isTileAtSlot(3, 0, 6));
     EXPECT_EQ(conn->svSeq, 1);
 
     // A type beyond every known one, in place of the second record's type byte.
     d.firstSeq = 2;
-    d.records = {buildRec(22, 0), buildRec(23, 0)};
+    d.records = {buildRec(4, 6), buildRec(5, 6)};
     std::vector<uint8_t> b = wire::encodeRelayDatagram(d);
     b[b.size() - 9] = 200;
     feedBytes(b);
     EXPECT_TRUE(logged("ERROR - unknown updatetype received 200 !"));
-    EXPECT_TRUE(bs().isTileAtSlot(22, 0, 0));
-    EXPECT_FALSE(bs().isTileAtSlot(23, 0, 0));
+    EXPECT_TRUE(bs().isTileAtSlot(4, 0, 6));
+    EXPECT_FALSE(bs().isTileAtSlot(5, 0, 6));
     EXPECT_EQ(conn->svSeq, 2);
 }
 
 TEST_F(GameConnectionTest, ADatagramCutShortKeepsTheRecordsBeforeTheCut) {
     wire::RelayDatagram d = relay(100);
     d.firstSeq = 1;
-    d.records = {buildRec(30, 0), buildRec(31, 0)};
+    d.records = {buildRec(6, 6), buildRec(7, 6)};
     std::vector<uint8_t> b = wire::encodeRelayDatagram(d);
     b.resize(b.size() - 3);
     feedBytes(b);
-    EXPECT_TRUE(bs().isTileAtSlot(30, 0, 0));
-    EXPECT_FALSE(bs().isTileAtSlot(31, 0, 0));
+    EXPECT_TRUE(bs().isTileAtSlot(6, 0, 6));
+    EXPECT_FALSE(bs().isTileAtSlot(7, 0, 6));
     EXPECT_EQ(conn->svSeq, 1);
     bool found = false;
     for (const std::string& l : eng().log.recent())
@@ -287,7 +308,7 @@ TEST_F(GameConnectionTest, ChestStateReplacesTheChestContents) {
     wire::UpdateRecord st;
     st.ut = wire::UpdateType::ChestState;
     st.pos = w(at);
-    st.chest = {{static_cast<uint8_t>(ItemType::Plank), 7}, {static_cast<uint8_t>(ItemType::Rope), 300}};
+    st.chest = {{static_cast<uint8_t>(ItemType::Plank), 7}, {static_cast<uint8_t>(ItemType::Rope), 30}};
     d = relay(200);
     d.firstSeq = 2;
     d.records = {st};
@@ -295,10 +316,19 @@ TEST_F(GameConnectionTest, ChestStateReplacesTheChestContents) {
     EXPECT_TRUE(logged("chest state received"));
     ASSERT_EQ(c->items.size(), 2u);
     EXPECT_EQ(c->calculateTotalItemCount(ItemType::Plank), 7);
-    EXPECT_EQ(c->calculateTotalItemCount(ItemType::Rope), 300);
+    EXPECT_EQ(c->calculateTotalItemCount(ItemType::Rope), 30);
+
+    // Contents no chest can hold (a stack of 300, nine stacks) are no chest's: the chest stays.
+    for (size_t n : {size_t{1}, size_t{9}}) {
+        st.chest.assign(n, {static_cast<uint8_t>(ItemType::Plank), static_cast<uint16_t>(n == 1 ? 300 : 1)});
+        d.firstSeq += 1;
+        d.records = {st};
+        feed(d);
+        EXPECT_EQ(c->items.size(), 2u) << n;
+    }
+    d.firstSeq += 1;
 
     st.chest.clear();
-    d.firstSeq = 3;
     d.records = {st};
     feed(d);
     EXPECT_TRUE(c->items.empty());
