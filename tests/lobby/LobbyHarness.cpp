@@ -107,8 +107,14 @@ std::string LobbyProcess::logText() {
 }
 
 std::vector<uint8_t> tcpRequest(int port, const std::vector<uint8_t>& message,
-                                std::chrono::milliseconds timeout) {
+                                std::chrono::milliseconds timeout, const char* from) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (from && *from) {
+        sockaddr_in src{};
+        src.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &src.sin_addr);
+        bind(fd, reinterpret_cast<const sockaddr*>(&src), sizeof src);
+    }
     const sockaddr_in a = loopback(port);
     std::vector<uint8_t> out;
     if (connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
@@ -134,8 +140,8 @@ std::vector<uint8_t> tcpRequest(int port, const std::vector<uint8_t>& message,
     return out;
 }
 
-wire::LobbyReply request(int port, const std::vector<uint8_t>& message) {
-    const auto d = wire::decodeReply(tcpRequest(port, message));
+wire::LobbyReply request(int port, const std::vector<uint8_t>& message, const char* from) {
+    const auto d = wire::decodeReply(tcpRequest(port, message, std::chrono::seconds(10), from));
     return d.ok() ? d.value : wire::LobbyReply{};
 }
 

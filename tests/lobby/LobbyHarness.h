@@ -44,9 +44,12 @@ private:
 
 // One request on its own connection; the whole reply (until the server closes), or nothing when
 // it did not come within `timeout`.
+// `from` is the loopback address to send from (127.0.0.1 when empty): a room matches a device's
+// first datagram to the latest map downloads by address.
 std::vector<uint8_t> tcpRequest(int port, const std::vector<uint8_t>& message,
-                                std::chrono::milliseconds timeout = std::chrono::seconds(10));
-wire::LobbyReply request(int port, const std::vector<uint8_t>& message);
+                                std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                                const char* from = nullptr);
+wire::LobbyReply request(int port, const std::vector<uint8_t>& message, const char* from = nullptr);
 
 // A map file for rooms: four floors, a chest, a purifier, a cooker, a seed box and a palm box.
 MapData sampleMap();
