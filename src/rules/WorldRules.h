@@ -15,9 +15,9 @@
 namespace rules {
 
 // ---- Limits of a shared world ----
-// Chosen from what real rafts need: the largest built-in map has a few hundred elements and a
-// dozen objects, a raft a group builds over weeks some thousands. Far below what costs a device
-// real memory (an element takes about 1.5 KB in a game).
+// Chosen from what real rafts need: the largest built-in map has 142 elements and 13 objects, a
+// raft a group builds over weeks some thousands. Far below what costs a device real memory (an
+// element takes about 1.5 KB in a game).
 constexpr size_t kMaxSharedElements = 20000;
 constexpr size_t kMaxSharedObjects = 2000;
 constexpr size_t kMaxSharedChests = 200;

@@ -47,16 +47,16 @@ long rssKb(int pid) {
     return -1;
 }
 
+// CPU time of every thread of a process so far, to the nanosecond.
 double cpuSeconds(int pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    // Fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
-    std::istringstream in(s.substr(s.rfind(')') + 2));
-    std::string v;
-    double ticks = 0;
-    for (int field = 3; field <= 15 && in >> v; ++field)
-        if (field >= 14) ticks += std::stod(v);
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    double ns = 0;
+    std::error_code ec;
+    for (const auto& t : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream f(t.path() / "schedstat");
+        double run = 0;
+        if (f >> run) ns += run;
+    }
+    return ns / 1e9;
 }
 
 std::string createRoom(const std::string& room) {
@@ -262,8 +262,9 @@ TEST(SharedGameHostile, TheRoomKeepsOnlyWhatAnHonestGameCouldDoAndTheGamesStayWh
                                     far(rng) * (rng() % 2 ? 1 : -1), 0, far(rng) * (rng() % 2 ? 1 : -1), 0));
             talk(evil, 5s, true);
         }
-        char b[32];
-        std::snprintf(b, sizeof b, "%s%.3f", chunk ? ", " : "", cpuSeconds(lobby.pid()) - cpu0);
+        char b[64];
+        std::snprintf(b, sizeof b, "%s%.3f s (room at %ld KB)", chunk ? ", " : "",
+                      cpuSeconds(lobby.pid()) - cpu0, rssKb(lobby.pid()));
         cpuPerChunk += b;
     }
     const double floodSeconds = std::chrono::duration<double>(Clock::now() - floodStart).count();
@@ -281,7 +282,7 @@ TEST(SharedGameHostile, TheRoomKeepsOnlyWhatAnHonestGameCouldDoAndTheGamesStayWh
     const std::vector<uint8_t> copy = roomCopy(lobby, "isle");
     const long roomRss1 = rssKb(lobby.pid()), ownerRss1 = rssKb(owner.pid());
     std::printf(
-        "[ figures ] %d far builds in %.1f s: room CPU per 10,000 %s s; room memory %ld -> %ld KB, owner "
+        "[ figures ] %d far builds in %.1f s: room CPU per 10,000 %s; room memory %ld -> %ld KB, owner "
         "memory %ld -> %ld KB, owner's raft %d -> %d elements, room's copy %zu bytes\n",
         kChunk * kChunks, floodSeconds, cpuPerChunk.c_str(), roomRss0, roomRss1, ownerRss0, ownerRss1,
         raftBefore, o->at("raft").at("count").asInt(), copy.size());
@@ -367,8 +368,15 @@ TEST(SharedGameHostile, TheRoomKeepsOnlyWhatAnHonestGameCouldDoAndTheGamesStayWh
     for (GameProcess* g : players)
         steps.push_back(g->send("move 0.3 1\nseconds 5\nmove -0.3 -1\nseconds 5\nmove 0 0\nseconds " +
                                 std::to_string(kWalk - 10)));
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(players[i]->result(steps[static_cast<size_t>(i)])) << players[i]->describe();
+    for (int i = 0; i < 3; ++i) {
+        auto d = players[i]->result(steps[static_cast<size_t>(i)]);
+        ASSERT_TRUE(d) << players[i]->describe();
+        // Each of them plays with the other two.
+        int shown = 0;
+        for (const Json& a : d->at("network").at("avatars").items())
+            shown += a.at("shown").asBool();
+        EXPECT_EQ(shown, 2) << players[i]->name();
+    }
     for (int i = 0; i < 3; ++i) {
         const double perMinute =
             static_cast<double>(fileSize(players[i]->dataDir() + "/driftwood.log") - log0[i]) * 60 / kWalk;
