@@ -145,6 +145,17 @@ wire::LobbyReply request(int port, const std::vector<uint8_t>& message, const ch
     return d.ok() ? d.value : wire::LobbyReply{};
 }
 
+wire::UpdateRecord elementRecord(wire::UpdateType t, BuildableType kind, int x, int y, int z, int rot) {
+    wire::UpdateRecord r;
+    r.ut = t;
+    r.buildType = static_cast<uint8_t>(kind);
+    r.x = static_cast<int16_t>(x);
+    r.y = static_cast<int16_t>(y);
+    r.z = static_cast<int16_t>(z);
+    r.rotIndex = static_cast<uint8_t>(rot);
+    return r;
+}
+
 MapData sampleMap() {
     MapData m;
     m.playerPos = {0, 2, 0};

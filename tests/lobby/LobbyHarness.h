@@ -51,6 +51,9 @@ std::vector<uint8_t> tcpRequest(int port, const std::vector<uint8_t>& message,
                                 const char* from = nullptr);
 wire::LobbyReply request(int port, const std::vector<uint8_t>& message, const char* from = nullptr);
 
+// A BuildNew or BuildRem of one element.
+wire::UpdateRecord elementRecord(wire::UpdateType t, BuildableType kind, int x, int y, int z, int rot);
+
 // A map file for rooms: four floors, a chest, a purifier, a cooker, a seed box and a palm box.
 MapData sampleMap();
 std::vector<uint8_t> sampleMapFile();

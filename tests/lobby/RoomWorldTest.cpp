@@ -54,17 +54,6 @@ std::vector<wire::ChestSlot> slots(std::initializer_list<std::pair<ItemType, int
     return out;
 }
 
-UpdateRecord element(UpdateType t, BuildableType k, int x, int y, int z, int rot) {
-    UpdateRecord r;
-    r.ut = t;
-    r.buildType = static_cast<uint8_t>(k);
-    r.x = static_cast<int16_t>(x);
-    r.y = static_cast<int16_t>(y);
-    r.z = static_cast<int16_t>(z);
-    r.rotIndex = static_cast<uint8_t>(rot);
-    return r;
-}
-
 UpdateRecord at(UpdateType t, float x, float z, ItemType item = ItemType::None) {
     UpdateRecord r;
     r.ut = t;
@@ -152,27 +141,32 @@ TEST(RoomWorld, TheRaftFollowsTheGamesRules) {
         std::string fix;  // what the sender gets to undo its own change
     };
     const Case cases[] = {
-        {"a wall on a floor", element(UpdateType::BuildNew, W, 1, 0, 1, 0), Refusal::None, ""},
-        {"another turned", element(UpdateType::BuildNew, W, 1, 0, 1, 1), Refusal::None, ""},
-        {"the same again, from another player", element(UpdateType::BuildNew, W, 1, 0, 1, 1),
+        {"a wall on a floor", lobbytest::elementRecord(UpdateType::BuildNew, W, 1, 0, 1, 0), Refusal::None,
+         ""},
+        {"another turned", lobbytest::elementRecord(UpdateType::BuildNew, W, 1, 0, 1, 1), Refusal::None, ""},
+        {"the same again, from another player", lobbytest::elementRecord(UpdateType::BuildNew, W, 1, 0, 1, 1),
          Refusal::Occupied, ""},
-        {"a catcher where a floor lies", element(UpdateType::BuildNew, C, 1, 0, 1, 0), Refusal::Occupied,
-         "BuildRem Floor_Catcher 1,0,1 r0; BuildNew Floor 1,0,1 r0"},
-        {"a floor turned otherwise on a floor", element(UpdateType::BuildNew, F, 0, 0, 0, 2),
+        {"a catcher where a floor lies", lobbytest::elementRecord(UpdateType::BuildNew, C, 1, 0, 1, 0),
+         Refusal::Occupied, "BuildRem Floor_Catcher 1,0,1 r0; BuildNew Floor 1,0,1 r0"},
+        {"a floor turned otherwise on a floor", lobbytest::elementRecord(UpdateType::BuildNew, F, 0, 0, 0, 2),
          Refusal::Occupied, "BuildRem Floor 0,0,0 r2; BuildNew Floor 0,0,0 r0"},
-        {"a floor at the grid's end", element(UpdateType::BuildNew, F, 32767, 0, 32767, 0),
+        {"a floor at the grid's end", lobbytest::elementRecord(UpdateType::BuildNew, F, 32767, 0, 32767, 0),
          Refusal::OutOfReach, "BuildRem Floor 32767,0,32767 r0"},
-        {"a floor with nothing beside it", element(UpdateType::BuildNew, F, 4, 0, 4, 0), Refusal::Unsupported,
-         "BuildRem Floor 4,0,4 r0"},
-        {"a floor beside the raft", element(UpdateType::BuildNew, F, 2, 0, 1, 0), Refusal::None, ""},
-        {"a catcher on a level above the sea", element(UpdateType::BuildNew, C, 3, 1, 1, 0),
+        {"a floor with nothing beside it", lobbytest::elementRecord(UpdateType::BuildNew, F, 4, 0, 4, 0),
+         Refusal::Unsupported, "BuildRem Floor 4,0,4 r0"},
+        {"a floor beside the raft", lobbytest::elementRecord(UpdateType::BuildNew, F, 2, 0, 1, 0),
+         Refusal::None, ""},
+        {"a catcher on a level above the sea", lobbytest::elementRecord(UpdateType::BuildNew, C, 3, 1, 1, 0),
          Refusal::Unsupported, "BuildRem Floor_Catcher 3,1,1 r0"},
-        {"a catcher turned", element(UpdateType::BuildNew, C, 3, 0, 1, 1), Refusal::BadValue,
+        {"a catcher turned", lobbytest::elementRecord(UpdateType::BuildNew, C, 3, 0, 1, 1), Refusal::BadValue,
          "BuildRem Floor_Catcher 3,0,1 r1"},
-        {"no kind of element", element(UpdateType::BuildNew, static_cast<BuildableType>(200), 2, 0, 0, 0),
+        {"no kind of element",
+         lobbytest::elementRecord(UpdateType::BuildNew, static_cast<BuildableType>(200), 2, 0, 0, 0),
          Refusal::BadValue, "BuildRem 200 2,0,0 r0"},
-        {"the first wall taken away", element(UpdateType::BuildRem, W, 1, 0, 1, 0), Refusal::None, ""},
-        {"taken away twice", element(UpdateType::BuildRem, W, 1, 0, 1, 0), Refusal::Unsupported, ""},
+        {"the first wall taken away", lobbytest::elementRecord(UpdateType::BuildRem, W, 1, 0, 1, 0),
+         Refusal::None, ""},
+        {"taken away twice", lobbytest::elementRecord(UpdateType::BuildRem, W, 1, 0, 1, 0),
+         Refusal::Unsupported, ""},
     };
     for (const Case& c : cases) {
         lobby::WorldEvents fix;
@@ -186,8 +180,9 @@ TEST(RoomWorld, TheRaftFollowsTheGamesRules) {
     // The last floor stays, and the sender gets it back.
     lobby::WorldEvents fix;
     for (auto [x, z] : {std::pair{2, 1}, {0, 0}, {1, 0}, {1, 1}})
-        EXPECT_EQ(w.apply(element(UpdateType::BuildRem, F, x, 0, z, 0), fix), Refusal::None);
-    EXPECT_EQ(w.apply(element(UpdateType::BuildRem, F, 0, 0, 1, 0), fix), Refusal::LastFloor);
+        EXPECT_EQ(w.apply(lobbytest::elementRecord(UpdateType::BuildRem, F, x, 0, z, 0), fix), Refusal::None);
+    EXPECT_EQ(w.apply(lobbytest::elementRecord(UpdateType::BuildRem, F, 0, 0, 1, 0), fix),
+              Refusal::LastFloor);
     EXPECT_EQ(said(fix), "BuildNew Floor 0,0,1 r0");
     EXPECT_FALSE(checkMapFile(w.mapFileNow()).damaged()) << checkMapFile(w.mapFileNow()).damage;
 }

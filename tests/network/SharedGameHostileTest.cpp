@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "GameProcess.h"
+#include "SharedGameSupport.h"
 #include "engine/Paths.h"
 #include "formats/map/MapCodec.h"
 #include "lobby/LobbyHarness.h"
@@ -30,14 +31,13 @@ using namespace std::chrono_literals;
 using lobbytest::Device;
 using lobbytest::LobbyProcess;
 using lobbytest::request;
-using nettest::GameOptions;
 using nettest::GameProcess;
+using nettest::joinRoom;
+using nettest::kLobbyClock;
+using nettest::shownAvatars;
 using wire::UpdateRecord;
 using wire::UpdateType;
 using Clock = std::chrono::steady_clock;
-
-// As in the end-to-end test: a device silent for 3.3 s is gone from the room.
-constexpr double kLobbyClock = 3;
 
 long rssKb(int pid) {
     std::ifstream f("/proc/" + std::to_string(pid) + "/status");
@@ -57,22 +57,6 @@ double cpuSeconds(int pid) {
         if (f >> run) ns += run;
     }
     return ns / 1e9;
-}
-
-std::string createRoom(const std::string& room) {
-    return "mp-name Owner\nmp-create " + room +
-           " pw\nwait-until /network/mode RoomOwner 60\nwait-until /map/ready true 60\nframes 20\n";
-}
-std::string joinRoom(const std::string& player, const std::string& room) {
-    return "mp-name " + player + "\nmp-join " + room +
-           " pw\nwait-until /network/mode RoomGuest 60\nwait-until /map/ready true 60\nframes 20\n";
-}
-
-GameOptions at(int port, uint64_t seed) {
-    GameOptions o;
-    o.masterPort = port;
-    o.seed = seed;
-    return o;
 }
 
 std::string element(const std::string& type, int rot) {
@@ -104,17 +88,6 @@ std::vector<uint8_t> roomCopy(LobbyProcess& l, const std::string& room) {
     const wire::LobbyReply j = request(l.port(), wire::encodeJoinRoom(room, "pw"));
     if (j.code != wire::kCodeRoomJoined) return {};
     return request(j.roomPortTCP, wire::encodeDownloadMap("pw")).mapFile;
-}
-
-UpdateRecord buildRec(UpdateType t, BuildableType k, int x, int y, int z, int rot) {
-    UpdateRecord r;
-    r.ut = t;
-    r.buildType = static_cast<uint8_t>(k);
-    r.x = static_cast<int16_t>(x);
-    r.y = static_cast<int16_t>(y);
-    r.z = static_cast<int16_t>(z);
-    r.rotIndex = static_cast<uint8_t>(rot);
-    return r;
 }
 
 // Keeps the device talking (as a game does, ten times a second) for `d`, or until its own changes
@@ -162,8 +135,8 @@ std::vector<std::string> savesIn(const std::string& dir) {
 
 TEST(SharedGameHostile, TheRoomKeepsOnlyWhatAnHonestGameCouldDoAndTheGamesStayWhole) {
     LobbyProcess lobby({}, kLobbyClock);
-    GameProcess owner("owner", "", at(lobby.port(), 21));
-    ASSERT_TRUE(owner.step(createRoom("isle"))) << owner.describe();
+    GameProcess owner("owner", "", nettest::at("127.0.0.1", lobby.port(), 21));
+    ASSERT_TRUE(owner.step(nettest::createRoom("Owner", "isle"))) << owner.describe();
     const wire::LobbyReply join = request(lobby.port(), wire::encodeJoinRoom("isle", "pw"));
     ASSERT_EQ(join.code, wire::kCodeRoomJoined);
     ASSERT_EQ(request(join.roomPortTCP, wire::encodeDownloadMap("pw")).code, wire::kCodeMapData);
@@ -175,14 +148,14 @@ TEST(SharedGameHostile, TheRoomKeepsOnlyWhatAnHonestGameCouldDoAndTheGamesStayWh
     // floor lies. Then the first wall taken away again.
     for (auto [k, rot] :
          {std::pair{BuildableType::Wall, 0}, {BuildableType::Wall, 1}, {BuildableType::Floor_Catcher, 0}})
-        evil.queue(buildRec(UpdateType::BuildNew, k, 1, 0, 1, rot));
+        evil.queue(lobbytest::elementRecord(UpdateType::BuildNew, k, 1, 0, 1, rot));
     talk(evil, 3s, true);
     talk(evil, 500ms);
     auto o = until(
         owner, &evil, [](const Json& d) { return d.at("raft").at("count").asInt() >= 6; }, 5s);
     ASSERT_TRUE(o) << owner.describe();
     MapReadResult room = decodeMap(roomCopy(lobby, "isle"));
-    GameProcess cleo("cleo", "", at(lobby.port(), 22));
+    GameProcess cleo("cleo", "", nettest::at("127.0.0.1", lobby.port(), 22));
     const int cj = cleo.send(joinRoom("Cleo", "isle"));
     while (!std::filesystem::exists(cleo.file("step" + std::to_string(cj) + ".json")) && cleo.running())
         talk(evil, 100ms);
@@ -195,7 +168,7 @@ TEST(SharedGameHostile, TheRoomKeepsOnlyWhatAnHonestGameCouldDoAndTheGamesStayWh
     EXPECT_EQ(gameCell, "{Floor r0, Wall r0, Wall r1}");
     EXPECT_EQ(roomCell, gameCell);
     EXPECT_EQ(joinerCell, gameCell);
-    evil.queue(buildRec(UpdateType::BuildRem, BuildableType::Wall, 1, 0, 1, 0));
+    evil.queue(lobbytest::elementRecord(UpdateType::BuildRem, BuildableType::Wall, 1, 0, 1, 0));
     talk(evil, 3s, true);
     o = until(
         owner, &evil, [](const Json& d) { return d.at("raft").at("count").asInt() <= 6; }, 5s);
@@ -207,8 +180,8 @@ TEST(SharedGameHostile, TheRoomKeepsOnlyWhatAnHonestGameCouldDoAndTheGamesStayWh
     EXPECT_EQ(cellOf(room.map.raft, 1, 0, 1), "{Floor r0, Wall r1}");
 
     // Floors at the far ends of the grid, and a cooker given a chest to cook.
-    evil.queue(buildRec(UpdateType::BuildNew, BuildableType::Floor, 32767, 0, 32767, 0));
-    evil.queue(buildRec(UpdateType::BuildNew, BuildableType::Floor, -32768, 0, -32768, 0));
+    evil.queue(lobbytest::elementRecord(UpdateType::BuildNew, BuildableType::Floor, 32767, 0, 32767, 0));
+    evil.queue(lobbytest::elementRecord(UpdateType::BuildNew, BuildableType::Floor, -32768, 0, -32768, 0));
     UpdateRecord cooker;
     cooker.ut = UpdateType::ObjectNew;
     cooker.itemType = static_cast<uint8_t>(ItemType::Cooker);
@@ -258,8 +231,9 @@ TEST(SharedGameHostile, TheRoomKeepsOnlyWhatAnHonestGameCouldDoAndTheGamesStayWh
         const double cpu0 = cpuSeconds(lobby.pid());
         for (int sent = 0; sent < kChunk;) {
             for (int k = 0; k < 120 && sent < kChunk; ++k, ++sent)
-                evil.queue(buildRec(UpdateType::BuildNew, BuildableType::Floor,
-                                    far(rng) * (rng() % 2 ? 1 : -1), 0, far(rng) * (rng() % 2 ? 1 : -1), 0));
+                evil.queue(lobbytest::elementRecord(UpdateType::BuildNew, BuildableType::Floor,
+                                                    far(rng) * (rng() % 2 ? 1 : -1), 0,
+                                                    far(rng) * (rng() % 2 ? 1 : -1), 0));
             talk(evil, 5s, true);
         }
         char b[64];
@@ -344,7 +318,7 @@ TEST(SharedGameHostile, TheRoomKeepsOnlyWhatAnHonestGameCouldDoAndTheGamesStayWh
     EXPECT_TRUE(lobby.waitForLog("map upload refused")) << lobby.logText();
 
     // A guest pauses the app, opens and closes the game menu: nothing of the owner's map is saved.
-    GameProcess alice("alice", "", at(lobby.port(), 23));
+    GameProcess alice("alice", "", nettest::at("127.0.0.1", lobby.port(), 23));
     const int aj =
         alice.send(joinRoom("Alice", "isle") +
                    "app-pause on\nframes 2\napp-pause off\nframes 2\npause\nframes 2\nresume\nframes 2\n");
@@ -372,10 +346,7 @@ TEST(SharedGameHostile, TheRoomKeepsOnlyWhatAnHonestGameCouldDoAndTheGamesStayWh
         auto d = players[i]->result(steps[static_cast<size_t>(i)]);
         ASSERT_TRUE(d) << players[i]->describe();
         // Each of them plays with the other two.
-        int shown = 0;
-        for (const Json& a : d->at("network").at("avatars").items())
-            shown += a.at("shown").asBool();
-        EXPECT_EQ(shown, 2) << players[i]->name();
+        EXPECT_EQ(shownAvatars(*d), 2) << players[i]->name();
     }
     for (int i = 0; i < 3; ++i) {
         const double perMinute =
@@ -393,9 +364,7 @@ TEST(SharedGameHostile, TheRoomKeepsOnlyWhatAnHonestGameCouldDoAndTheGamesStayWh
     for (int i = 0; i < 3; ++i) {
         auto d = players[i]->result(steps[static_cast<size_t>(i)]);
         ASSERT_TRUE(d) << players[i]->describe();
-        int shown = 0;
-        for (const Json& a : d->at("network").at("avatars").items())
-            shown += a.at("shown").asBool();
+        const int shown = shownAvatars(*d);
         const Json& note = d->at("ui").at("notification");
         std::printf(
             "[ figures ] 11 s after the lobby went, %s: mode %s, map ready %s, avatars shown %d, "

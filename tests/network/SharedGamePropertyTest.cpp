@@ -16,11 +16,8 @@
 #include <sstream>
 
 #include "GameProcess.h"
+#include "SharedGameSupport.h"
 #include "UdpLossProxy.h"
-#include "devices/Cooker.h"
-#include "devices/PalmBox.h"
-#include "devices/WaterPurifier.h"
-#include "engine/GameObject.h"
 #include "engine/Paths.h"
 #include "formats/map/MapCodec.h"
 #include "lobby/LobbyHarness.h"
@@ -31,118 +28,21 @@ using namespace std::chrono_literals;
 using lobbytest::Device;
 using lobbytest::LobbyProcess;
 using lobbytest::request;
-using nettest::GameOptions;
+using nettest::at;
 using nettest::GameProcess;
+using nettest::joinRoom;
+using nettest::kLobbyClock;
+using nettest::world;
 using wire::UpdateRecord;
 using wire::UpdateType;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kLobbyClock = 3;
 constexpr int kRounds = 25;
 constexpr int kActionsPerRound = 6;
 
+// A number for a script line, to the hundredth.
 std::string num(double v) {
-    std::ostringstream s;
-    s << std::round(v * 100) / 100;
-    return s.str();
-}
-
-// One object as every copy of the world must agree on it.
-struct Obj {
-    std::string kind;
-    double x, y, z;
-    std::string state;  // the device's state (and the cooker's food, the seed box's slots)
-    std::string items;  // a chest's stacks
-};
-
-std::string worldText(std::vector<std::string> raft, std::vector<Obj> objects) {
-    std::vector<std::string> o;
-    for (const Obj& b : objects)
-        o.push_back(b.kind + " at " + num(b.x) + " " + num(b.y) + " " + num(b.z) + " " + b.state + " " +
-                    b.items);
-    std::sort(raft.begin(), raft.end());
-    std::sort(o.begin(), o.end());
-    std::string out = "raft:";
-    for (auto& r : raft)
-        out += "\n  " + r;
-    out += "\nobjects:";
-    for (auto& s : o)
-        out += "\n  " + s;
-    return out;
-}
-
-std::string element(const std::string& type, int x, int y, int z, int rot) {
-    return type + " " + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + " r" +
-           std::to_string(rot);
-}
-
-std::string world(const Json& d) {
-    std::vector<std::string> raft;
-    for (const Json& e : d.at("raft").at("elements").items())
-        raft.push_back(element(e.at("type").asString(), e.at("x").asInt(), e.at("y").asInt(),
-                               e.at("z").asInt(), e.at("rot").asInt()));
-    std::vector<Obj> objects;
-    for (const Json& o : d.at("objects").items()) {
-        const Json& p = o.at("pos");
-        Obj b{o.at("kind").asString(), p[0].asNumber(), p[1].asNumber(), p[2].asNumber(), "", ""};
-        if (b.kind == "SeedPot") {
-            for (const Json& s : o.at("slots").items())
-                b.state += s.at("type").asString() + " ";
-        } else if (!o.at("state").isNull()) {
-            b.state = o.at("state").asString();
-            if (b.kind == "Cooker" && b.state != "Empty") b.state += " " + o.at("cookingType").asString();
-        }
-        if (const Json* items = o.find("items"))
-            for (const Json& s : items->items())
-                b.items += s.at("type").asString() + "x" + std::to_string(s.at("count").asInt()) + " ";
-        objects.push_back(b);
-    }
-    return worldText(raft, objects);
-}
-
-std::string world(const MapData& m) {
-    std::vector<std::string> raft;
-    for (const MapElement& e : m.raft)
-        raft.push_back(element(std::string(buildableTypeName(e.type)), e.x, e.y, e.z, e.rot));
-    std::vector<Obj> objects;
-    for (const MapObject& o : m.objects) {
-        Obj b{std::string(itemTypeName(o.kind)), o.pos.x, o.pos.y, o.pos.z, "", ""};
-        switch (o.kind) {
-            case ItemType::WaterPurifier:
-                b.state = waterPurifierStateName(static_cast<WaterPurifierState>(o.purifier.state));
-                break;
-            case ItemType::Cooker:
-                b.state = cookerStateName(static_cast<CookerState>(o.cooker.state));
-                if (o.cooker.state != 0) b.state += " " + std::string(itemTypeName(o.cooker.cookingType));
-                break;
-            case ItemType::PalmBox:
-                b.state = palmBoxStateName(static_cast<PalmBoxState>(o.palmBox.state));
-                break;
-            case ItemType::SeedPot:
-                for (const SeedBoxSlotBlock& s : o.seedBox.slots)
-                    b.state += std::string(itemTypeName(s.type)) + " ";
-                break;
-            default:
-                break;
-        }
-        for (const MapStack& s : o.chest)
-            b.items += std::string(itemTypeName(s.type)) + "x" + std::to_string(s.count) + " ";
-        objects.push_back(b);
-    }
-    return worldText(raft, objects);
-}
-
-GameOptions at(const std::string& ip, int port, uint64_t seed) {
-    GameOptions o;
-    o.masterIp = ip;
-    o.masterPort = port;
-    o.seed = seed;
-    return o;
-}
-
-std::string joinRoom(const std::string& player, const std::string& room) {
-    return "mp-name " + player + "\nmp-join " + room +
-           " pw\nwait-until /network/mode RoomGuest 60\nwait-until /map/ready true 60\nframes 20\n";
+    return nettest::num(std::round(v * 100) / 100);
 }
 
 // A player's random turn, from what its game showed last: building near the start raft, taking
@@ -320,11 +220,8 @@ TEST(SharedGameProperty, RandomPlayOfThreeGamesAndAHostileDeviceUnderLossEndsInO
 
     LobbyProcess lobby({}, kLobbyClock);
     const std::string proxyIp = "127.0.0.3";
-    std::vector<int> tcpPorts = {lobby.port()}, udpPorts;
-    for (int p = lobby.firstRoomPort(); p < lobby.firstRoomPort() + 50; ++p) {
-        tcpPorts.push_back(p);
-        udpPorts.push_back(p);
-    }
+    std::vector<int> tcpPorts, udpPorts;
+    nettest::proxiedPorts(lobby.port(), lobby.firstRoomPort(), tcpPorts, udpPorts);
     nettest::UdpLossProxy proxy(proxyIp, "127.0.0.1", tcpPorts, udpPorts, seed);
     GameProcess owner("owner", "", at(proxyIp, lobby.port(), seed + 1));
     GameProcess alice("alice", "", at(proxyIp, lobby.port(), seed + 2));
@@ -406,9 +303,10 @@ TEST(SharedGameProperty, RandomPlayOfThreeGamesAndAHostileDeviceUnderLossEndsInO
     size_t refusals = 0;
     for (size_t at = log.find(": refused "); at != std::string::npos; at = log.find(": refused ", at + 1))
         ++refusals;
-    std::printf("[ figures ] random play: %.1f s; %zu elements, %zu objects; datagrams dropped %llu of %llu; "
-                "%zu lines of refusals in the lobby's log\n",
-                std::chrono::duration<double>(Clock::now() - t0).count(), o->at("raft").at("elements").size(),
-                o->at("objects").size(), static_cast<unsigned long long>(counts.dropped),
-                static_cast<unsigned long long>(counts.forwarded + counts.dropped), refusals);
+    std::printf(
+        "[ figures ] random play: %.1f s; %zu elements, %zu objects; datagrams dropped %llu of %llu; "
+        "%zu lines of refusals in the lobby's log\n",
+        std::chrono::duration<double>(Clock::now() - t0).count(), o->at("raft").at("elements").size(),
+        o->at("objects").size(), static_cast<unsigned long long>(counts.dropped),
+        static_cast<unsigned long long>(counts.forwarded + counts.dropped), refusals);
 }
