@@ -104,15 +104,17 @@ void Room::refuse(Device& d, int slot, UpdateType change, Refusal why, int64_t n
     ++refusals_.byReason[static_cast<size_t>(why)];
     ++refusals_.total;
     const auto k = static_cast<size_t>(change);
-    ++d.refusedSince[k];
+    if (!d.refusalLog) d.refusalLog = std::make_unique<Device::RefusalLog>();
+    Device::RefusalLog& log = *d.refusalLog;
+    ++log.since[k];
     // Once a minute at most per device and kind: a flood must not flood the log too.
-    if (d.refusalLoggedMs[k] != 0 && nowMs - d.refusalLoggedMs[k] < limits_.refusalLogMs) return;
-    d.refusalLoggedMs[k] = std::max<int64_t>(nowMs, 1);
+    if (log.loggedMs[k] != 0 && nowMs - log.loggedMs[k] < limits_.refusalLogMs) return;
+    log.loggedMs[k] = std::max<int64_t>(nowMs, 1);
     Event e{Event::Refused, slot, d.addr};
     e.change = change;
     e.why = why;
-    e.alsoRefused = d.refusedSince[k] - 1;
-    d.refusedSince[k] = 0;
+    e.alsoRefused = log.since[k] - 1;
+    log.since[k] = 0;
     if (events) events(e);
 }
 
@@ -169,8 +171,8 @@ std::vector<uint8_t> Room::onDatagram(const PeerAddr& from, std::span<const uint
 
     const int32_t a = g.value.ack;
     if (a > d.acked && a <= std::max(d.highestSent, d.base)) d.acked = a;
-    while (!d.corrections.empty() && d.corrections.front() <= std::max(d.acked, firstLogSeq_ - 1))
-        d.corrections.pop_front();
+    const int32_t through = std::max(d.acked, firstLogSeq_ - 1);
+    std::erase_if(d.corrections, [&](int32_t seq) { return seq <= through; });
     if (!d.verified && d.lowestSent > 0 && a >= d.lowestSent && a <= d.highestSent) d.verified = true;
 
     const auto& recs = g.value.records;

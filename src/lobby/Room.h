@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -112,10 +113,14 @@ private:
         uint64_t bytesIn = 0, bytesOut = 0;
         int32_t lowestSent = 0, highestSent = 0;
         // Sequences of the corrections meant for it that it has not acknowledged.
-        std::deque<int32_t> corrections;
-        // When its refusals of each kind were last logged, and how many since.
-        int64_t refusalLoggedMs[wire::kUpdateTypeCount] = {};
-        uint64_t refusedSince[wire::kUpdateTypeCount] = {};
+        std::vector<int32_t> corrections;
+        // When its refusals of each kind were last logged, and how many since (made at its first
+        // refusal: most devices never have one).
+        struct RefusalLog {
+            int64_t loggedMs[wire::kUpdateTypeCount] = {};
+            uint64_t since[wire::kUpdateTypeCount] = {};
+        };
+        std::unique_ptr<RefusalLog> refusalLog;
     };
     struct Entry {
         wire::UpdateRecord rec;

@@ -12,10 +12,57 @@ bool countable(BuildableType t) {
 }
 }  // namespace
 
+size_t RaftGrid::hash(const Key& k) {
+    uint64_t h = static_cast<uint32_t>(k.x) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<uint32_t>(k.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+    h ^= static_cast<uint32_t>(k.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+const RaftGrid::Slot* RaftGrid::find(const Key& k) const {
+    if (table_.empty()) return nullptr;
+    const size_t mask = table_.size() - 1;
+    for (size_t i = hash(k) & mask;; i = (i + 1) & mask) {
+        const Slot& s = table_[i];
+        if (!s.used) return nullptr;
+        if (s.key == k) return &s;
+    }
+}
+
+RaftGrid::Slot& RaftGrid::slotFor(const Key& k) {
+    // Filled to three quarters at most, so that probe runs stay short.
+    if ((usedSlots_ + 1) * 4 > table_.size() * 3) grow();
+    const size_t mask = table_.size() - 1;
+    size_t i = hash(k) & mask;
+    while (table_[i].used && !(table_[i].key == k))
+        i = (i + 1) & mask;
+    Slot& s = table_[i];
+    if (!s.used) {
+        s.used = true;
+        s.key = k;
+        ++usedSlots_;
+    }
+    return s;
+}
+
+void RaftGrid::grow() {
+    std::vector<Slot> old;
+    old.swap(table_);
+    table_.resize(old.empty() ? 16 : old.size() * 2);
+    const size_t mask = table_.size() - 1;
+    for (const Slot& s : old) {
+        if (!s.used) continue;
+        size_t i = hash(s.key) & mask;
+        while (table_[i].used)
+            i = (i + 1) & mask;
+        table_[i] = s;
+    }
+}
+
 void RaftGrid::assign(const std::vector<MapElement>& raft) {
     list_.clear();
-    gone_.clear();
-    index_.clear();
+    table_.clear();
+    usedSlots_ = 0;
     live_ = 0;
     std::fill(std::begin(counts_), std::end(counts_), 0);
     box_ = {};
@@ -25,26 +72,34 @@ void RaftGrid::assign(const std::vector<MapElement>& raft) {
 }
 
 void RaftGrid::add(const MapElement& e) {
-    index_[{e.x, e.y, e.z}].push_back(static_cast<uint32_t>(list_.size()));
-    list_.push_back(e);
-    gone_.push_back(false);
+    // Appended to the end of its slot's chain, so that a slot lists its elements as they came.
+    Slot& s = slotFor({e.x, e.y, e.z});
+    const auto at = static_cast<uint32_t>(list_.size());
+    list_.push_back({e, kEnd, false});
+    uint32_t* link = &s.head;
+    while (*link != kEnd)
+        link = &list_[*link].next;
+    *link = at;
     ++live_;
     if (countable(e.type)) ++counts_[static_cast<size_t>(e.type)];
     box_.widen(e.x, e.y, e.z);
 }
 
 size_t RaftGrid::remove(BuildableType kind, int32_t x, int32_t y, int32_t z, int32_t rot) {
-    const auto it = index_.find({x, y, z});
-    if (it == index_.end()) return 0;
-    std::vector<uint32_t>& slot = it->second;
+    const Slot* found = find({x, y, z});
+    if (!found) return 0;
+    Slot& s = const_cast<Slot&>(*found);
     size_t n = 0;
-    std::erase_if(slot, [&](uint32_t i) {
-        if (!removes(kind, rot, list_[i].type, list_[i].rot)) return false;
-        gone_[i] = true;
+    for (uint32_t* link = &s.head; *link != kEnd;) {
+        Node& node = list_[*link];
+        if (!removes(kind, rot, node.e.type, node.e.rot)) {
+            link = &node.next;
+            continue;
+        }
+        node.gone = true;
+        *link = node.next;
         ++n;
-        return true;
-    });
-    if (slot.empty()) index_.erase(it);
+    }
     live_ -= n;
     if (countable(kind)) counts_[static_cast<size_t>(kind)] -= n;
     if (list_.size() > 64 && list_.size() > 2 * live_) compact();
@@ -52,12 +107,8 @@ size_t RaftGrid::remove(BuildableType kind, int32_t x, int32_t y, int32_t z, int
 }
 
 void RaftGrid::compact() {
-    std::vector<MapElement> kept;
-    kept.reserve(live_);
-    for (size_t i = 0; i < list_.size(); ++i)
-        if (!gone_[i]) kept.push_back(list_[i]);
     const RaftBox box = box_;
-    assign(kept);
+    assign(elements());
     // Removals never shrink the box.
     box_ = box;
 }
@@ -69,16 +120,16 @@ size_t RaftGrid::count(BuildableType t) const {
 std::vector<MapElement> RaftGrid::elements() const {
     std::vector<MapElement> out;
     out.reserve(live_);
-    for (size_t i = 0; i < list_.size(); ++i)
-        if (!gone_[i]) out.push_back(list_[i]);
+    for (const Node& n : list_)
+        if (!n.gone) out.push_back(n.e);
     return out;
 }
 
 std::vector<MapElement> RaftGrid::at(int32_t x, int32_t y, int32_t z) const {
     std::vector<MapElement> out;
-    if (const auto it = index_.find({x, y, z}); it != index_.end())
-        for (uint32_t i : it->second)
-            out.push_back(list_[i]);
+    const Slot* s = find({x, y, z});
+    for (uint32_t i = s ? s->head : kEnd; i != kEnd; i = list_[i].next)
+        out.push_back(list_[i].e);
     return out;
 }
 

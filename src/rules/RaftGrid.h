@@ -1,10 +1,9 @@
 #pragma once
 // A raft as a room keeps it: its elements in the order they were built, with an index by slot so
 // that every rule asks about a slot in constant time however large the raft grows. It answers
-// the rules' grid questions (RaftRules.h).
+// the rules' grid questions (RaftRules.h). Small: about 40 bytes an element with its index.
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "formats/map/MapData.h"
@@ -28,10 +27,9 @@ public:
 
     template <class F>
     bool any(int32_t x, int32_t y, int32_t z, F f) const {
-        const auto it = index_.find({x, y, z});
-        if (it == index_.end()) return false;
-        for (uint32_t i : it->second)
-            if (f(list_[i].type, list_[i].rot)) return true;
+        const Slot* s = find({x, y, z});
+        for (uint32_t i = s ? s->head : kEnd; i != kEnd; i = list_[i].next)
+            if (f(list_[i].e.type, list_[i].e.rot)) return true;
         return false;
     }
     template <class F>
@@ -42,24 +40,34 @@ public:
     std::vector<MapElement> at(int32_t x, int32_t y, int32_t z) const;
 
 private:
+    static constexpr uint32_t kEnd = UINT32_MAX;
     struct Key {
         int32_t x, y, z;
         bool operator==(const Key&) const = default;
     };
-    struct KeyHash {
-        size_t operator()(const Key& k) const {
-            uint64_t h = static_cast<uint32_t>(k.x) * 0x9E3779B97F4A7C15ull;
-            h ^= static_cast<uint32_t>(k.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-            h ^= static_cast<uint32_t>(k.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-            return static_cast<size_t>(h ^ (h >> 29));
-        }
+    // An element, and the next one standing in its slot.
+    struct Node {
+        MapElement e;
+        uint32_t next = kEnd;
+        bool gone = false;
     };
+    // Open addressing, linear probing: a slot once used keeps its entry (with no elements when
+    // they went) until the list is packed again.
+    struct Slot {
+        Key key{};
+        uint32_t head = kEnd;
+        bool used = false;
+    };
+    static size_t hash(const Key& k);
+    const Slot* find(const Key& k) const;
+    Slot& slotFor(const Key& k);
+    void grow();
     // Gone elements stay in the list until they are many, then the list is packed again.
     void compact();
 
-    std::vector<MapElement> list_;
-    std::vector<bool> gone_;
-    std::unordered_map<Key, std::vector<uint32_t>, KeyHash> index_;
+    std::vector<Node> list_;
+    std::vector<Slot> table_;
+    size_t usedSlots_ = 0;
     size_t live_ = 0;
     size_t counts_[kBuildableTypeCount] = {};
     RaftBox box_;
