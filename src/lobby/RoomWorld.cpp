@@ -178,10 +178,11 @@ Refusal RoomWorld::place(const UpdateRecord& r, WorldEvents& fix) {
     const auto kind = static_cast<ItemType>(r.itemType);
     if (!isPlaceableItemType(kind)) return Refusal::BadValue;
     if (r.ut == UpdateType::ObjectRem) {
-        // As destroyObjectOfTypeAt: every object of the kind within 0.01 on each axis.
+        // As the game takes one away: every object of the kind close enough on each axis.
+        constexpr float d = rules::kObjectRemoveReach;
         const size_t n = std::erase_if(map_.objects, [&](const MapObject& o) {
-            const bool hit = o.kind == kind && std::fabs(o.pos.x - r.pos.x) < 0.01f &&
-                             std::fabs(o.pos.y - r.pos.y) < 0.01f && std::fabs(o.pos.z - r.pos.z) < 0.01f;
+            const bool hit = o.kind == kind && std::fabs(o.pos.x - r.pos.x) < d &&
+                             std::fabs(o.pos.y - r.pos.y) < d && std::fabs(o.pos.z - r.pos.z) < d;
             if (hit && kind == ItemType::Chest) --chests_;
             return hit;
         });

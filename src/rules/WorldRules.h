@@ -50,6 +50,8 @@ constexpr float kMinTimer = -60;
 constexpr float kMaxTimer = 3600;
 // As a game finds the device a change is for: the first of its kind within this squared distance.
 constexpr float kDeviceRangeSq = 0.1f;
+// As a game takes an object away: every one of its kind within this on each axis.
+constexpr float kObjectRemoveReach = 0.01f;
 
 // Grid and world units.
 constexpr float kCellSize = 1.f;
