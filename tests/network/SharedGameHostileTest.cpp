@@ -316,6 +316,12 @@ TEST(SharedGameHostile, TheRoomKeepsOnlyWhatAnHonestGameCouldDoAndTheGamesStayWh
         EXPECT_NE(code, wire::kCodeMapUploaded) << b.what;
     }
     EXPECT_TRUE(lobby.waitForLog("map upload refused")) << lobby.logText();
+    {
+        std::istringstream lines(lobby.logText());
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("refused") != std::string::npos)
+                std::printf("[ figures ] lobby: %s\n", line.c_str());
+    }
 
     // A guest pauses the app, opens and closes the game menu: nothing of the owner's map is saved.
     GameProcess alice("alice", "", nettest::at("127.0.0.1", lobby.port(), 23));
