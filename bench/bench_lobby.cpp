@@ -86,11 +86,12 @@ void BM_RelayDatagrams(benchmark::State& state) {
                     g.pose.activeItem = static_cast<uint8_t>(ItemType::Plank);
                     g.ack = ack;
                     g.firstSeq = s.oseq[0]++;
+                    // A floor built beside the raft's east edge, and taken away again the next time.
                     wire::UpdateRecord b;
-                    b.ut = wire::UpdateType::BuildNew;
+                    b.ut = (round / 10) % 2 == 0 ? wire::UpdateType::BuildNew : wire::UpdateType::BuildRem;
                     b.buildType = 1;
-                    b.x = static_cast<int16_t>(round % 200);
-                    b.z = 20;
+                    b.x = 8;
+                    b.z = static_cast<int16_t>((round / 20) % 7);
                     g.records.push_back(b);
                     reply = s.room->onDatagram(from, wire::encodeDeviceDatagram(g), now);
                 } else {

@@ -1,6 +1,6 @@
 // libFuzzer target for a room's relay as the server runs it: datagrams of any bytes from a few
-// addresses, between ticks, never crash it, and what it sends back stays within a datagram and
-// decodes.
+// addresses, between ticks, never crash it, what it sends back stays within a datagram and
+// decodes, and the room's copy of the world is always a map that passes the map check.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -53,5 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         now += 10;
     }
     room.tick(now + 100);
+    if (checkMapFile(room.world().mapFileNow()).damaged()) std::abort();
     return 0;
 }

@@ -110,9 +110,10 @@ int main(int argc, char** argv) {
                 const int k = std::uniform_int_distribution<int>(0, 3)(rng);
                 if (k <= 1) {
                     r.ut = k == 0 ? wire::UpdateType::BuildNew : wire::UpdateType::BuildRem;
+                    // Beside the raft's east edge, where a floor may stand.
                     r.buildType = 1;
-                    r.x = static_cast<int16_t>(std::uniform_int_distribution<int>(-10, 10)(rng));
-                    r.z = 12;
+                    r.x = 6;
+                    r.z = static_cast<int16_t>(std::uniform_int_distribution<int>(0, 5)(rng));
                 } else if (k == 2) {
                     r.ut = std::uniform_int_distribution<int>(0, 1)(rng) ? wire::UpdateType::TryToAddItems
                                                                          : wire::UpdateType::TryToTakeItems;

@@ -13,6 +13,8 @@
 #include "engine/Physics.h"
 #include "engine/Ref.h"
 #include "kinds/BuildableType.h"
+#include "rules/RaftRules.h"
+#include "rules/WorldRules.h"
 
 class GameObject;
 class MeshRenderer;
@@ -30,14 +32,9 @@ public:
     static constexpr int kAimLayer = 8;
     static constexpr int kRaftLayer = 11;
 
-    // How far from the raft's origin a slot may lie, each way: far beyond any raft a player can
-    // build, and far enough inside the 32-bit range that the rules can look at neighbours. A slot
-    // beyond it (a damaged map file, a peer's stray record) is never placed or built on.
-    static constexpr int32_t kGridLimit = 1 << 20;
-    static bool isWithinGrid(int32_t x, int32_t y, int32_t z) {
-        auto in = [](int32_t v) { return v >= -kGridLimit && v <= kGridLimit; };
-        return in(x) && in(y) && in(z);
-    }
+    // How far from the raft's origin a slot may lie (the raft's rules, rules/RaftRules.h).
+    static constexpr int32_t kGridLimit = rules::kGridLimit;
+    static bool isWithinGrid(int32_t x, int32_t y, int32_t z) { return rules::isWithinGrid(x, y, z); }
 
     static Vec3 slotToWorld(int32_t x, int32_t y, int32_t z) {
         return {static_cast<float>(x) * GRIDSIZE, static_cast<float>(y) * GRID_Y,
@@ -66,6 +63,8 @@ public:
 
     // ---- grid ----
     int minX = 0, maxX = 0, minZ = 0, maxZ = 0;
+    // The same bounds with the levels, as the rules of a shared world measure reach by them.
+    const rules::RaftBox& box() const { return box_; }
 
     // Placed elements in spawn order (the order a map file lists them).
     const std::vector<Ref<Buildable>>& build() const { return build_; }
@@ -173,19 +172,28 @@ public:
     GameObject* findPrefabFor(GameObject* obj) const;
     MeshRenderer* getPrefabMeshRendererForObject(GameObject* obj) const;
 
+    // The grid as the raft's rules read it.
+    struct GridView {
+        const BuildGridIndex* index;
+        template <class F>
+        bool any(int32_t x, int32_t y, int32_t z, F f) const {
+            return index->any(x, y, z, [&](const SlotItem& s) { return f(s.type, s.rot); });
+        }
+        template <class F>
+        bool anyOf(BuildableType t, int32_t x, int32_t y, int32_t z, F f) const {
+            return index->anyOfKind(t, x, y, z, [&](const SlotItem& s) { return f(s.rot); });
+        }
+    };
+    rules::RaftRules<GridView> rules() const { return rules::RaftRules<GridView>(GridView{&index_}); }
+
 private:
     // Removes the entry of b (searching from the newest end) from the list and the index.
     bool eraseEntry(Buildable* b);
-    void widenBounds(int32_t x, int32_t z);
+    void widenBounds(int32_t x, int32_t y, int32_t z);
     void layDisplayRaft();
-    template <class Pred>
-    bool anyAt(int32_t x, int32_t y, int32_t z, Pred pred) const;
-    bool stairsFit(int32_t x, int32_t y, int32_t z, int32_t r) const;
-    bool wallFits(BuildableType kind, int32_t x, int32_t y, int32_t z, int32_t r) const;
-    bool floorSupported(int32_t x, int32_t y, int32_t z) const;
-    bool horizontalPillarFits(int32_t x, int32_t y, int32_t z, int32_t r) const;
 
     std::vector<Ref<Buildable>> build_;
     BuildGridIndex index_;
     uint64_t nextSeq_ = 1;
+    rules::RaftBox box_;
 };

@@ -40,19 +40,6 @@ bool fallsIntoTheSea(const Buildable& b, const BuildSystem* bs, float height) {
 }
 }  // namespace
 
-bool isWallLike(BuildableType t) {
-    return t == BuildableType::Wall || t == BuildableType::WallWithWindow || t == BuildableType::Door;
-}
-
-bool isGroundKind(BuildableType t) {
-    return t == BuildableType::Floor || t == BuildableType::Stairs || t == BuildableType::Floor_Catcher ||
-           t == BuildableType::Bad;
-}
-
-bool isSeeThroughForFloor(BuildableType t) {
-    return isWallLike(t) || t == BuildableType::Pillar || t == BuildableType::PillarHorizontal;
-}
-
 bool Buildable::applyDamage(int d) {
     BuildSystem* bs = BuildSystem::Singleton;
     if (type == BuildableType::Floor && bs && bs->countBuildablesForType(BuildableType::Floor) <= 1)

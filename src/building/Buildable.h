@@ -8,6 +8,7 @@
 #include "engine/Ref.h"
 #include "kinds/BuildableType.h"
 #include "kinds/ItemType.h"
+#include "rules/RaftRules.h"
 
 // One raft element on the build grid (and the same component on every element template).
 class Buildable : public ComponentT<Buildable> {
@@ -60,6 +61,6 @@ private:
 };
 
 // Kind groups used by the placement rules.
-bool isWallLike(BuildableType t);
-bool isGroundKind(BuildableType t);
-bool isSeeThroughForFloor(BuildableType t);
+using rules::isGroundKind;
+using rules::isSeeThroughForFloor;
+using rules::isWallLike;

@@ -441,9 +441,10 @@ private:
     void answer(wire::LobbyRequest& r, uint32_t ip, LobbyServer::Impl::Done done) {
         const int64_t now = s_.nowMs();
         if (r.kind == wire::RequestKind::UploadMap) {
-            if (!room_.upload(r.mapFile, ip, now)) {
+            std::string why;
+            if (!room_.upload(r.mapFile, ip, now, &why)) {
                 s_.log.refusal("room " + quoted(name_) + ": map upload refused (" +
-                               std::to_string(r.mapFile.size()) + " bytes)");
+                               std::to_string(r.mapFile.size()) + " bytes): " + why);
                 return done(refusedWith(wire::kCodeAlreadyExists, Outcome::NotStored));
             }
             openedMs_ = now;
@@ -513,11 +514,28 @@ private:
     }
 
     void event(const Room::Event& e) {
+        if (e.kind == Room::Event::Refused) {
+            s_.log.line("room " + quoted(name_) + ": refused " + wire::updateTypeName(e.change) +
+                        " from slot " + std::to_string(e.slot) + " (" + peerName(e.addr) +
+                        "): " + rules::refusalName(e.why) +
+                        (e.alsoRefused ? " (and " + std::to_string(e.alsoRefused) + " more since)" : ""));
+            return;
+        }
         players_ = room_.players();
         s_.metrics.slot(e.kind);
         static const char* what[] = {"joined", "left", "timed out", "returned"};
         s_.log.line("room " + quoted(name_) + ": slot " + std::to_string(e.slot) + " " + what[e.kind] + " (" +
                     peerName(e.addr) + ")");
+    }
+
+    // The metrics hear of the changes the room refused since the last tick.
+    void countRefusals() {
+        const RefusalCounts& now = room_.refusals();
+        if (now.total == refusalsCounted_.total) return;
+        for (int i = 0; i < rules::kRefusalCount; ++i)
+            if (const uint64_t n = now.byReason[i] - refusalsCounted_.byReason[i])
+                s_.metrics.refusedChanges(rules::refusalKey(static_cast<rules::Refusal>(i)), n);
+        refusalsCounted_ = now;
     }
 
     void scheduleTick() {
@@ -526,6 +544,7 @@ private:
         tick_.async_wait([self](const asio::error_code& ec) {
             if (ec) return;
             const bool wasOpen = self->room_.phase() == Room::Phase::Open;
+            self->countRefusals();
             if (self->room_.tick(self->s_.nowMs(), [&](const Room::Event& e) { self->event(e); })) {
                 self->scheduleTick();
                 return;
@@ -553,6 +572,7 @@ private:
     std::atomic<int> players_{0};
     std::atomic<int64_t> openedMs_{0};
     RelayCounts counts_;
+    RefusalCounts refusalsCounted_;
 };
 
 LobbyServer::Impl::~Impl() {

@@ -2,37 +2,12 @@
 
 #include <algorithm>
 
-#include "kinds/BuildableType.h"
-
 namespace lobby {
 namespace {
 
+using rules::Refusal;
 using wire::UpdateRecord;
 using wire::UpdateType;
-
-// Changes that may go on to the other devices: what the game's devices send of their own world.
-bool relayable(const UpdateRecord& r) {
-    switch (r.ut) {
-        case UpdateType::BuildNew:
-        case UpdateType::BuildRem:
-            return r.buildType > 0 && r.buildType < kBuildableTypeCount && r.rotIndex < 4;
-        case UpdateType::ObjectNew:
-        case UpdateType::ObjectRem:
-            return isPlaceableItemType(static_cast<ItemType>(r.itemType));
-        case UpdateType::CookerStart:
-            return r.itemType > 0 && r.itemType < static_cast<uint8_t>(ItemType::TotalItemsCount);
-        case UpdateType::PurifierStart:
-        case UpdateType::PalmStart:
-        case UpdateType::PalmKilled:
-        case UpdateType::FoodTakenFromCooker:
-        case UpdateType::WaterTakenFromPuri:
-        case UpdateType::SeedAdded:
-        case UpdateType::PlantsTakenFromSeedBox:
-            return true;
-        default:
-            return false;
-    }
-}
 
 // Bytes of changes a device may be sent for each byte it sends.
 constexpr size_t kCreditPerByte = 3;
@@ -60,9 +35,14 @@ int Room::players() const {
     return n;
 }
 
-bool Room::upload(std::span<const uint8_t> mapFile, uint32_t fromIp, int64_t nowMs) {
-    if (phase_ != Phase::AwaitingUpload || fromIp != creatorIp_) return false;
-    if (!world_.load(mapFile)) return false;
+bool Room::upload(std::span<const uint8_t> mapFile, uint32_t fromIp, int64_t nowMs, std::string* why) {
+    auto refused = [&](const char* w) {
+        if (why) *why = w;
+        return false;
+    };
+    if (phase_ != Phase::AwaitingUpload) return refused("the room has its map");
+    if (fromIp != creatorIp_) return refused("not from the room's creator");
+    if (!world_.load(mapFile, why)) return false;
     phase_ = Phase::Open;
     openedMs_ = emptySinceMs_ = lastTickMs_ = nowMs;
     // The owner plays from its own file, which holds no debris: its first datagram starts here.
@@ -88,26 +68,67 @@ void Room::append(const UpdateRecord& r, uint64_t origin, uint64_t target) {
     ++nextSeq_;
 }
 
-void Room::take(Device& d, int, const UpdateRecord& r) {
+void Room::take(Device& d, int slot, const UpdateRecord& r, int64_t nowMs, const EventSink& events) {
     switch (r.ut) {
         case UpdateType::TryToAddItems:
         case UpdateType::TryToTakeItems: {
+            // A refused move changed nothing anywhere: the sender waits for an answer that never
+            // comes, as the game does.
             const ChestAnswer a = world_.chestRequest(r);
-            if (!a.accepted) return;
+            if (!a.accepted) return refuse(d, slot, r.ut, a.refusal, nowMs, events);
             append(a.forSender, 0, d.id);
             append(a.forAll, 0);
             return;
         }
         case UpdateType::ItemTaken:
             // The first taker wins; a second claim of the same item goes nowhere.
-            if (world_.takeItem(r.spawnId)) append(r, d.id);
+            if (world_.takeItem(r.spawnId))
+                append(r, d.id);
+            else
+                refuse(d, slot, r.ut, Refusal::ItemGone, nowMs, events);
             return;
         case UpdateType::ItemAttachedToHook:
             return;
-        default:
-            if (!relayable(r)) return;
-            world_.apply(r);
-            append(r, d.id);
+        default: {
+            fix_.clear();
+            const Refusal why = world_.apply(r, fix_);
+            if (why == Refusal::None) {
+                append(r, d.id);
+                return;
+            }
+            refuse(d, slot, r.ut, why, nowMs, events);
+            correct(d, slot, fix_, nowMs, events);
+        }
+    }
+}
+
+void Room::refuse(Device& d, int slot, UpdateType change, Refusal why, int64_t nowMs,
+                  const EventSink& events) {
+    ++refusals_.byReason[static_cast<size_t>(why)];
+    ++refusals_.total;
+    const auto k = static_cast<size_t>(change);
+    if (!d.refusalLog) d.refusalLog = std::make_unique<Device::RefusalLog>();
+    Device::RefusalLog& log = *d.refusalLog;
+    ++log.since[k];
+    // Once a minute at most per device and kind: a flood must not flood the log too.
+    if (log.loggedMs[k] != 0 && nowMs - log.loggedMs[k] < limits_.refusalLogMs) return;
+    log.loggedMs[k] = std::max<int64_t>(nowMs, 1);
+    Event e{Event::Refused, slot, d.addr};
+    e.change = change;
+    e.why = why;
+    e.alsoRefused = log.since[k] - 1;
+    log.since[k] = 0;
+    if (events) events(e);
+}
+
+void Room::correct(Device& d, int slot, const WorldEvents& fix, int64_t nowMs, const EventSink& events) {
+    for (const UpdateRecord& r : fix) {
+        if (d.corrections.size() >= limits_.maxCorrectionsInFlight) {
+            refuse(d, slot, r.ut, Refusal::Flood, nowMs, events);
+            return;
+        }
+        d.corrections.push_back(nextSeq_);
+        append(r, 0, d.id);
     }
 }
 
@@ -136,6 +157,8 @@ std::vector<uint8_t> Room::onDatagram(const PeerAddr& from, std::span<const uint
 
     const int32_t a = g.value.ack;
     if (a > d.acked && a <= std::max(d.highestSent, d.base)) d.acked = a;
+    const int32_t through = std::max(d.acked, firstLogSeq_ - 1);
+    std::erase_if(d.corrections, [&](int32_t seq) { return seq <= through; });
     if (!d.verified && d.lowestSent > 0 && a >= d.lowestSent && a <= d.highestSent) d.verified = true;
 
     const auto& recs = g.value.records;
@@ -144,7 +167,7 @@ std::vector<uint8_t> Room::onDatagram(const PeerAddr& from, std::span<const uint
         // Taken strictly in order: a change is never taken twice, nor past a gap.
         if (seq != static_cast<int64_t>(d.recvSeq) + 1) continue;
         d.recvSeq = static_cast<int32_t>(seq);
-        take(d, slot, recs[j]);
+        take(d, slot, recs[j], nowMs, events);
     }
     return replyTo(d, slot, nowMs);
 }
@@ -163,10 +186,10 @@ int Room::admit(const PeerAddr& from, int64_t nowMs, const EventSink& events) {
     if (back != departed_.end()) {
         if (!devices_[back->slot].present) slot = back->slot;
         const bool kept = std::max(back->device.acked, back->device.base) + 1 >= firstLogSeq_;
-        Device d = back->device;
+        Device d = std::move(back->device);
         departed_.erase(back);
         if (kept) {
-            devices_[slot] = d;
+            devices_[slot] = std::move(d);
             devices_[slot].present = true;
             devices_[slot].goodbyeAtMs = -1;
             if (events) events({Event::Returned, slot, from});
@@ -251,8 +274,9 @@ void Room::drop(int slot, Event::Kind why, int64_t nowMs, const EventSink& event
     d.present = false;
     // Whatever dropped it, the device itself may still be there: it can come back (admit).
     if (departed_.size() >= 2 * wire::kMaxSlots) departed_.erase(departed_.begin());
-    departed_.push_back({d, slot, nowMs});
-    if (events) events({why, slot, d.addr});
+    const PeerAddr addr = d.addr;
+    departed_.push_back({std::move(d), slot, nowMs});
+    if (events) events({why, slot, addr});
     if (players() == 0) emptySinceMs_ = nowMs;
 }
 

@@ -2,10 +2,13 @@
 // One room: its map, its world and its UDP relay, as plain logic driven by the server's sockets
 // and clock. All of it runs on one thread (the room's); nothing here locks.
 //
-// The relay keeps one change sequence for the room. Every change a device sends is applied to the
-// room's world and numbered in it; every device is sent every change it has not acknowledged, in
-// sequence order, as many as fit a datagram. A device's own changes (and the answers meant for
-// another device) reach it as SpecialSkipMarker, so its numbering stays continuous. A device that
+// The relay keeps one change sequence for the room. Every change a device sends goes through the
+// room's world, which applies it as the rules of a shared world allow; what it takes is numbered
+// in the sequence and relayed, what it refuses is not relayed at all, and the sender alone is sent
+// what brings its own world back in line. Every device is sent every change it has not
+// acknowledged, in sequence order, as many as fit a datagram. A device's own changes (and the
+// answers and corrections meant for another device) reach it as SpecialSkipMarker, so its
+// numbering stays continuous. A device that
 // joins late starts at the change its map download already held (its base update id). A new
 // address takes a slot only after a download (or the owner's upload) from its IP address, so that
 // the room's password guards its game as well as its map.
@@ -18,12 +21,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "formats/wire/Datagrams.h"
 #include "lobby/RoomWorld.h"
+#include "rules/WorldRules.h"
 
 namespace lobby {
 
@@ -47,6 +52,18 @@ struct RoomLimits {
     int64_t downloadMatchMs = 60'000;
     size_t maxLogEntries = 20'000;    // changes kept for devices that lag behind
     size_t maxPendingDownloads = 32;  // downloads waiting for their device's first datagram
+    // Corrections for one device that it has not acknowledged yet: an honest game has a few at
+    // most; a device that floods the room with refused changes gets no more than this.
+    size_t maxCorrectionsInFlight = 256;
+    // A device's refusals of one kind are logged at most once in this long.
+    int64_t refusalLogMs = 60'000;
+};
+
+// The changes a room refused, by why.
+struct RefusalCounts {
+    uint64_t byReason[rules::kRefusalCount] = {};
+    uint64_t total = 0;
+    uint64_t of(rules::Refusal r) const { return byReason[static_cast<size_t>(r)]; }
 };
 
 class Room {
@@ -54,9 +71,14 @@ public:
     enum class Phase { AwaitingUpload, Open, Closed };
     // What a datagram did, for the server's log.
     struct Event {
-        enum Kind { Joined, Left, TimedOut, Returned } kind;
+        enum Kind { Joined, Left, TimedOut, Returned, Refused } kind;
         int slot;
         PeerAddr addr;
+        // Refused: the kind of change, why, and how many more of that kind from that device were
+        // refused since the last line about them.
+        wire::UpdateType change = wire::UpdateType::SpecialSkipMarker;
+        rules::Refusal why = rules::Refusal::None;
+        uint64_t alsoRefused = 0;
     };
     using EventSink = std::function<void(const Event&)>;
 
@@ -68,8 +90,9 @@ public:
     int players() const;
     int64_t openedMs() const { return openedMs_; }
 
-    // The creator's upload; false when the room has its map already or the bytes do not read.
-    bool upload(std::span<const uint8_t> mapFile, uint32_t fromIp, int64_t nowMs);
+    // The creator's upload; false when the room has its map already, it comes from another
+    // address, or the map is damaged or more than a shared world holds (`why` says which).
+    bool upload(std::span<const uint8_t> mapFile, uint32_t fromIp, int64_t nowMs, std::string* why = nullptr);
     // Today's map for a guest at `fromIp` (who has shown the password); the guest's first
     // datagram from that address takes a slot and starts after the changes this file holds.
     std::vector<uint8_t> download(uint32_t fromIp, int64_t nowMs);
@@ -81,6 +104,7 @@ public:
     bool tick(int64_t nowMs, const EventSink& events = {});
 
     const RoomWorld& world() const { return world_; }
+    const RefusalCounts& refusals() const { return refusals_; }
     int32_t lastSeq() const { return nextSeq_ - 1; }
     // The room's clock as its devices see it.
     int32_t clockMs(int64_t nowMs) const { return static_cast<int32_t>(nowMs - createdMs_ + 1000); }
@@ -101,6 +125,15 @@ private:
         int32_t lowestSent = 0, highestSent = 0;
         int64_t goodbyeAtMs = -1;  // its goodbye, while the grace runs (-1: none)
         size_t credit = 0;         // bytes of changes (and the datagram's fixed part) it may be sent
+        // Sequences of the corrections meant for it that it has not acknowledged.
+        std::vector<int32_t> corrections;
+        // When its refusals of each kind were last logged, and how many since (made at its first
+        // refusal: most devices never have one).
+        struct RefusalLog {
+            int64_t loggedMs[wire::kUpdateTypeCount] = {};
+            uint64_t since[wire::kUpdateTypeCount] = {};
+        };
+        std::unique_ptr<RefusalLog> refusalLog;
     };
     // A device dropped lately, which may take a slot again from the same address and port.
     struct Departed {
@@ -120,7 +153,10 @@ private:
     };
 
     void append(const wire::UpdateRecord& r, uint64_t origin, uint64_t target = 0);
-    void take(Device& d, int slot, const wire::UpdateRecord& r);
+    void take(Device& d, int slot, const wire::UpdateRecord& r, int64_t nowMs, const EventSink& events);
+    void refuse(Device& d, int slot, wire::UpdateType change, rules::Refusal why, int64_t nowMs,
+                const EventSink& events);
+    void correct(Device& d, int slot, const WorldEvents& fix, int64_t nowMs, const EventSink& events);
     std::vector<uint8_t> replyTo(Device& d, int slot, int64_t nowMs);
     void prune();
     void drop(int slot, Event::Kind why, int64_t nowMs, const EventSink& events);
@@ -144,6 +180,8 @@ private:
     std::vector<PendingDownload> pending_;
     std::vector<Departed> departed_;
     WorldEvents scratch_;
+    WorldEvents fix_;
+    RefusalCounts refusals_;
 };
 
 }  // namespace lobby

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rules/RaftRules.h"
+
 namespace lobby {
 namespace {
 
+using rules::Refusal;
 using wire::UpdateRecord;
 using wire::UpdateType;
 
-constexpr int kChestMaxStacks = 8;
-constexpr int kChestStackLimit = 100;
 // Debris drifts 0.1 unit per second of the room's clock, as every device computes it.
 constexpr float kDriftPerMs = 1e-4f;
 
@@ -18,47 +19,76 @@ MapVec3 toMap(const wire::WVec3& v) {
     return {v.x, v.y, v.z};
 }
 
-bool validItemKind(int t) {
-    return t > static_cast<int>(ItemType::None) && t < static_cast<int>(ItemType::TotalItemsCount);
-}
-
-int totalOf(const std::vector<MapStack>& chest, ItemType t) {
-    int n = 0;
-    for (const MapStack& s : chest)
-        if (s.type == t) n += s.count;
-    return n;
-}
-
-int placeFor(const std::vector<MapStack>& chest, ItemType t) {
-    int n = kChestStackLimit * (kChestMaxStacks - static_cast<int>(chest.size()));
-    for (const MapStack& s : chest)
-        if (s.type == t) n += kChestStackLimit - s.count;
-    return n;
+wire::WVec3 toWire(const MapVec3& v) {
+    return {v.x, v.y, v.z};
 }
 
 UpdateRecord chestStateOf(const MapObject& o) {
     UpdateRecord r;
     r.ut = UpdateType::ChestState;
-    r.pos = {o.pos.x, o.pos.y, o.pos.z};
+    r.pos = toWire(o.pos);
     for (const MapStack& s : o.chest)
         r.chest.push_back({static_cast<uint8_t>(s.type), static_cast<uint16_t>(s.count)});
     return r;
 }
 
-UpdateRecord atDevice(UpdateType t, const MapObject& o) {
+UpdateRecord atDevice(UpdateType t, const MapObject& o, ItemType item = ItemType::None) {
     UpdateRecord r;
     r.ut = t;
-    r.pos = {o.pos.x, o.pos.y, o.pos.z};
+    r.pos = toWire(o.pos);
+    r.itemType = static_cast<uint8_t>(item);
     return r;
+}
+
+UpdateRecord element(UpdateType t, const MapElement& e) {
+    UpdateRecord r;
+    r.ut = t;
+    r.buildType = static_cast<uint8_t>(e.type);
+    r.x = static_cast<int16_t>(e.x);
+    r.y = static_cast<int16_t>(e.y);
+    r.z = static_cast<int16_t>(e.z);
+    r.rotIndex = static_cast<uint8_t>(e.rot);
+    return r;
+}
+
+// The kind of device a device record is for.
+ItemType deviceKind(UpdateType t) {
+    switch (t) {
+        case UpdateType::PurifierStart:
+        case UpdateType::WaterTakenFromPuri:
+            return ItemType::WaterPurifier;
+        case UpdateType::CookerStart:
+        case UpdateType::FoodTakenFromCooker:
+            return ItemType::Cooker;
+        case UpdateType::PalmStart:
+        case UpdateType::PalmKilled:
+            return ItemType::PalmBox;
+        case UpdateType::SeedAdded:
+        case UpdateType::PlantsTakenFromSeedBox:
+            return ItemType::SeedPot;
+        default:
+            return ItemType::None;
+    }
 }
 
 }  // namespace
 
-bool RoomWorld::load(std::span<const uint8_t> mapFile) {
-    MapReadResult r = decodeMap(mapFile);
-    if (r.stoppedEarly) return false;
-    map_ = std::move(r.map);
-    // The debris of a shared game is the server's: what the file brought is not carried over.
+bool RoomWorld::load(std::span<const uint8_t> mapFile, std::string* why) {
+    const MapFileCheck check = checkMapFile(mapFile);
+    std::string problem = check.damage;
+    if (problem.empty()) problem = rules::sharedMapProblem(check.read.map);
+    if (!problem.empty()) {
+        if (why) *why = problem;
+        return false;
+    }
+    map_ = check.read.map;
+    raft_.assign(map_.raft);
+    map_.raft.clear();
+    chests_ =
+        static_cast<size_t>(std::count_if(map_.objects.begin(), map_.objects.end(),
+                                          [](const MapObject& o) { return o.kind == ItemType::Chest; }));
+    // The debris of a shared game is the server's: what the file brought is not carried over, nor
+    // the checksum of the owner's own file.
     map_.floating.reset();
     map_.trailing.clear();
     floating_.clear();
@@ -66,131 +96,239 @@ bool RoomWorld::load(std::span<const uint8_t> mapFile) {
 }
 
 MapObject* RoomWorld::findObject(const wire::WVec3& pos, ItemType kind) {
-    // As the game finds a device: the first of its kind within a squared distance of 0.1.
+    // As the game finds a device: the first of its kind close enough.
     for (MapObject& o : map_.objects) {
         if (o.kind != kind) continue;
         const float dx = o.pos.x - pos.x, dy = o.pos.y - pos.y, dz = o.pos.z - pos.z;
-        if (dx * dx + dy * dy + dz * dz < 0.1f) return &o;
+        if (dx * dx + dy * dy + dz * dz < rules::kDeviceRangeSq) return &o;
     }
     return nullptr;
 }
 
-void RoomWorld::apply(const UpdateRecord& r) {
+Refusal RoomWorld::apply(const UpdateRecord& r, WorldEvents& fix) {
     switch (r.ut) {
-        case UpdateType::BuildNew: {
-            const MapElement e{static_cast<BuildableType>(r.buildType), r.x, r.y, r.z, r.rotIndex};
-            // Like spawnOnGrid: an element already standing there is not added twice.
-            const bool present = std::any_of(map_.raft.begin(), map_.raft.end(), [&](const MapElement& m) {
-                return m.type == e.type && m.x == e.x && m.y == e.y && m.z == e.z;
-            });
-            if (!present) map_.raft.push_back(e);
-            break;
-        }
-        case UpdateType::BuildRem: {
-            const auto t = static_cast<BuildableType>(r.buildType);
-            std::erase_if(map_.raft, [&](const MapElement& m) {
-                return m.type == t && m.x == r.x && m.y == r.y && m.z == r.z;
-            });
-            break;
-        }
-        case UpdateType::ObjectNew: {
-            const auto kind = static_cast<ItemType>(r.itemType);
-            if (!isPlaceableItemType(kind) || findObject(r.pos, kind)) break;
-            MapObject o;
-            o.kind = kind;
-            o.pos = toMap(r.pos);
-            o.rot = {r.rot.x, r.rot.y, r.rot.z, r.rot.w};
-            map_.objects.push_back(o);
-            break;
-        }
-        case UpdateType::ObjectRem: {
-            // Like destroyObjectOfTypeAt: every object of the kind within 0.01 on each axis.
-            const auto kind = static_cast<ItemType>(r.itemType);
-            std::erase_if(map_.objects, [&](const MapObject& o) {
-                return o.kind == kind && std::fabs(o.pos.x - r.pos.x) < 0.01f &&
-                       std::fabs(o.pos.y - r.pos.y) < 0.01f && std::fabs(o.pos.z - r.pos.z) < 0.01f;
-            });
-            break;
-        }
+        case UpdateType::BuildNew:
+            return build(r, fix);
+        case UpdateType::BuildRem:
+            return unbuild(r, fix);
+        case UpdateType::ObjectNew:
+        case UpdateType::ObjectRem:
+            return place(r, fix);
         case UpdateType::PurifierStart:
-            if (MapObject* o = findObject(r.pos, ItemType::WaterPurifier); o && o->purifier.state == 0)
-                o->purifier = {1, kDeviceCycleSeconds};
+        case UpdateType::WaterTakenFromPuri:
+        case UpdateType::CookerStart:
+        case UpdateType::FoodTakenFromCooker:
+        case UpdateType::PalmStart:
+        case UpdateType::PalmKilled:
+        case UpdateType::SeedAdded:
+        case UpdateType::PlantsTakenFromSeedBox:
+            return device(r, fix);
+        default:
+            // What only the server sends, and what no device sends at all.
+            return Refusal::BadValue;
+    }
+}
+
+Refusal RoomWorld::build(const UpdateRecord& r, WorldEvents& fix) {
+    const MapElement e{static_cast<BuildableType>(r.buildType), r.x, r.y, r.z, r.rotIndex};
+    // Whatever the sender built here that the room does not keep, it takes away again; what the
+    // room has there instead, it gets.
+    auto undo = [&](Refusal why) {
+        fix.push_back(element(UpdateType::BuildRem, e));
+        for (const MapElement& b : raft_.at(e.x, e.y, e.z))
+            if (rules::keepsOut(e.type, e.rot, b.type, b.rot) && !(b.type == e.type && b.rot == e.rot))
+                fix.push_back(element(UpdateType::BuildNew, b));
+        return why;
+    };
+    // A catcher turns only with the preview, which keeps it at rotation 0.
+    if (!rules::isElementKind(e.type) || e.rot > 3 || (e.type == BuildableType::Floor_Catcher && e.rot != 0))
+        return undo(Refusal::BadValue);
+    if (!rules::cellInReach(raft_.box(), e.x, e.y, e.z)) return undo(Refusal::OutOfReach);
+    const auto grid = rules::raftRules(raft_);
+    // Built already (by another player at the same moment): both worlds hold it.
+    if (grid.typeAt(e.x, e.y, e.z, e.type, e.rot)) return Refusal::Occupied;
+    if (raft_.size() >= rules::kMaxSharedElements) return undo(Refusal::Limit);
+    if (grid.holds(e.type, e.x, e.y, e.z, e.rot)) return undo(Refusal::Occupied);
+    if (!grid.fits(e.type, e.x, e.y, e.z, e.rot)) {
+        bool blocked = false;
+        for (const MapElement& b : raft_.at(e.x, e.y, e.z))
+            blocked = blocked || rules::keepsOut(e.type, e.rot, b.type, b.rot);
+        return undo(blocked ? Refusal::Occupied : Refusal::Unsupported);
+    }
+    raft_.add(e);
+    return Refusal::None;
+}
+
+Refusal RoomWorld::unbuild(const UpdateRecord& r, WorldEvents& fix) {
+    const auto kind = static_cast<BuildableType>(r.buildType);
+    if (!rules::isElementKind(kind) || r.rotIndex > 3) return Refusal::BadValue;
+    const auto grid = rules::raftRules(raft_);
+    // Gone already: both worlds are without it.
+    if (!grid.typeAt(r.x, r.y, r.z, kind, r.rotIndex)) return Refusal::Unsupported;
+    // The game never lets the last floor go (it cannot be damaged); it comes back to the sender.
+    if (kind == BuildableType::Floor && raft_.count(BuildableType::Floor) <= 1) {
+        fix.push_back(element(UpdateType::BuildNew, {kind, r.x, r.y, r.z, r.rotIndex}));
+        return Refusal::LastFloor;
+    }
+    raft_.remove(kind, r.x, r.y, r.z, r.rotIndex);
+    return Refusal::None;
+}
+
+Refusal RoomWorld::place(const UpdateRecord& r, WorldEvents& fix) {
+    const auto kind = static_cast<ItemType>(r.itemType);
+    if (!isPlaceableItemType(kind)) return Refusal::BadValue;
+    if (r.ut == UpdateType::ObjectRem) {
+        // As the game takes one away: every object of the kind close enough on each axis.
+        constexpr float d = rules::kObjectRemoveReach;
+        const size_t n = std::erase_if(map_.objects, [&](const MapObject& o) {
+            const bool hit = o.kind == kind && std::fabs(o.pos.x - r.pos.x) < d &&
+                             std::fabs(o.pos.y - r.pos.y) < d && std::fabs(o.pos.z - r.pos.z) < d;
+            if (hit && kind == ItemType::Chest) --chests_;
+            return hit;
+        });
+        return n ? Refusal::None : Refusal::Unsupported;
+    }
+    // The sender takes back what it put down; where the room has one of its own, it gets that one.
+    auto undo = [&](Refusal why, const MapObject* instead = nullptr) {
+        UpdateRecord rem = r;
+        rem.ut = UpdateType::ObjectRem;
+        rem.rot = {};
+        fix.push_back(rem);
+        if (instead) {
+            UpdateRecord add = atDevice(UpdateType::ObjectNew, *instead, instead->kind);
+            add.rot = {instead->rot.x, instead->rot.y, instead->rot.z, instead->rot.w};
+            fix.push_back(add);
+            for (const UpdateRecord& s : stateRecords(*instead))
+                fix.push_back(s);
+        }
+        return why;
+    };
+    if (!rules::pointInReach(raft_.box(), r.pos.x, r.pos.y, r.pos.z, rules::kObjectReach))
+        return undo(Refusal::OutOfReach);
+    if (!rules::wholeRotation(r.rot.x, r.rot.y, r.rot.z, r.rot.w)) return undo(Refusal::BadValue);
+    if (const MapObject* there = findObject(r.pos, kind)) return undo(Refusal::Occupied, there);
+    if (map_.objects.size() >= rules::kMaxSharedObjects ||
+        (kind == ItemType::Chest && chests_ >= rules::kMaxSharedChests))
+        return undo(Refusal::Limit);
+    MapObject o;
+    o.kind = kind;
+    o.pos = toMap(r.pos);
+    o.rot = {r.rot.x, r.rot.y, r.rot.z, r.rot.w};
+    map_.objects.push_back(o);
+    if (kind == ItemType::Chest) ++chests_;
+    return Refusal::None;
+}
+
+Refusal RoomWorld::device(const UpdateRecord& r, WorldEvents& fix) {
+    if (!rules::pointInWorld(r.pos.x, r.pos.y, r.pos.z)) return Refusal::BadValue;
+    MapObject* o = findObject(r.pos, deviceKind(r.ut));
+    if (!o) return Refusal::NoDevice;
+    Refusal why = Refusal::BadValue;
+    switch (r.ut) {
+        case UpdateType::PurifierStart:
+            why = rules::startPurifier(o->purifier);
             break;
         case UpdateType::WaterTakenFromPuri:
-            if (MapObject* o = findObject(r.pos, ItemType::WaterPurifier)) o->purifier = {0, 0};
+            why = rules::takeWater(o->purifier);
             break;
         case UpdateType::CookerStart:
-            // The game restarts a cooker whatever it was doing.
-            if (MapObject* o = findObject(r.pos, ItemType::Cooker))
-                o->cooker = {1, static_cast<ItemType>(r.itemType), kDeviceCycleSeconds};
+            why = rules::startCooker(o->cooker, static_cast<ItemType>(r.itemType));
             break;
         case UpdateType::FoodTakenFromCooker:
-            if (MapObject* o = findObject(r.pos, ItemType::Cooker))
-                o->cooker.state = 0, o->cooker.timeLeft = 0;
+            why = rules::takeFood(o->cooker);
             break;
         case UpdateType::PalmStart:
-            if (MapObject* o = findObject(r.pos, ItemType::PalmBox); o && o->palmBox.state == 0)
-                o->palmBox = {1, 5, kPalmGrowSeconds, 0};
+            why = rules::startPalm(o->palmBox);
             break;
         case UpdateType::PalmKilled:
-            if (MapObject* o = findObject(r.pos, ItemType::PalmBox))
-                o->palmBox.state = 0, o->palmBox.axeHitsLeftToDestroyTree = 5, o->palmBox.nowGrowTime = 0;
+            why = rules::killPalm(o->palmBox);
             break;
         case UpdateType::SeedAdded:
-            if (MapObject* o = findObject(r.pos, ItemType::SeedPot)) {
-                for (SeedBoxSlotBlock& s : o->seedBox.slots) {
-                    if (s.type != ItemType::None) continue;
-                    s = {ItemType::Potato, kSeedGrowSeconds, kSeedGrowSeconds};
-                    break;
-                }
-            }
+            why = rules::addSeed(o->seedBox);
             break;
         case UpdateType::PlantsTakenFromSeedBox:
-            if (MapObject* o = findObject(r.pos, ItemType::SeedPot)) {
-                for (int i = 0; i < mapfile::kSeedBoxSlotCount; ++i)
-                    if (r.flags & (1 << i)) o->seedBox.slots[i] = {};
-            }
+            why = rules::takePlants(o->seedBox, r.flags);
             break;
         default:
             break;
     }
+    // The sender's device goes back to the room's.
+    if (why != Refusal::None) fix = stateRecords(*o);
+    return why;
+}
+
+WorldEvents RoomWorld::stateRecords(const MapObject& o) {
+    WorldEvents out;
+    switch (o.kind) {
+        case ItemType::WaterPurifier:
+            if (o.purifier.state == 2) {
+                out.push_back(atDevice(UpdateType::PurifierDone, o));
+                break;
+            }
+            out.push_back(atDevice(UpdateType::WaterTakenFromPuri, o));
+            if (o.purifier.state == 1) out.push_back(atDevice(UpdateType::PurifierStart, o));
+            break;
+        case ItemType::Cooker:
+            if (o.cooker.state == 0)
+                out.push_back(atDevice(UpdateType::FoodTakenFromCooker, o));
+            else
+                out.push_back(atDevice(o.cooker.state == 1 ? UpdateType::CookerStart : UpdateType::CookerDone,
+                                       o, o.cooker.cookingType));
+            break;
+        case ItemType::PalmBox:
+            if (o.palmBox.state == 2) {
+                out.push_back(atDevice(UpdateType::PalmReady, o));
+                break;
+            }
+            out.push_back(atDevice(UpdateType::PalmKilled, o));
+            if (o.palmBox.state == 1) out.push_back(atDevice(UpdateType::PalmStart, o));
+            break;
+        case ItemType::SeedPot: {
+            // Planting fills the first free slot: all three are cleared and planted, then the ones
+            // the room has free are taken again.
+            UpdateRecord clear = atDevice(UpdateType::PlantsTakenFromSeedBox, o);
+            clear.flags = 0b111;
+            out.push_back(clear);
+            uint8_t free = 0;
+            for (int i = 0; i < mapfile::kSeedBoxSlotCount; ++i)
+                if (o.seedBox.slots[static_cast<size_t>(i)].type == ItemType::None)
+                    free = static_cast<uint8_t>(free | (1 << i));
+            if (free == 0b111) break;
+            for (int i = 0; i < mapfile::kSeedBoxSlotCount; ++i)
+                out.push_back(atDevice(UpdateType::SeedAdded, o));
+            if (free) {
+                clear.flags = free;
+                out.push_back(clear);
+            }
+            break;
+        }
+        case ItemType::Chest:
+            out.push_back(chestStateOf(o));
+            break;
+        default:
+            break;
+    }
+    return out;
 }
 
 ChestAnswer RoomWorld::chestRequest(const UpdateRecord& r) {
     ChestAnswer a;
     MapObject* chest = findObject(r.pos, ItemType::Chest);
-    if (!chest || !validItemKind(r.itemType) || r.count <= 0) return a;
-    const auto t = static_cast<ItemType>(r.itemType);
-    std::vector<MapStack>& items = chest->chest;
-    if (r.ut == UpdateType::TryToAddItems) {
-        if (placeFor(items, t) < r.count) return a;
-        int left = r.count;
-        while (left > 0) {
-            // The first stack of the kind with room, else a new stack at the end.
-            auto it = std::find_if(items.begin(), items.end(), [&](const MapStack& s) {
-                return s.type == t && s.count < kChestStackLimit;
-            });
-            if (it == items.end()) it = items.insert(items.end(), MapStack{t, 0});
-            const int n = std::min(left, kChestStackLimit - it->count);
-            it->count += n;
-            left -= n;
-        }
-        a.forSender.ut = UpdateType::TakeItem;
-    } else if (r.ut == UpdateType::TryToTakeItems) {
-        if (totalOf(items, t) < r.count) return a;
-        // The last stack is emptied first.
-        int left = r.count;
-        for (auto it = items.rbegin(); it != items.rend() && left > 0; ++it) {
-            if (it->type != t) continue;
-            const int n = std::min(left, it->count);
-            it->count -= n;
-            left -= n;
-        }
-        std::erase_if(items, [](const MapStack& s) { return s.type == ItemType::None || s.count == 0; });
-        a.forSender.ut = UpdateType::GiveItem;
-    } else {
+    if (!chest) {
+        a.refusal = Refusal::NoDevice;
         return a;
     }
+    const auto t = static_cast<ItemType>(r.itemType);
+    if (r.ut == UpdateType::TryToAddItems) {
+        a.refusal = rules::chestAdd(chest->chest, t, r.count);
+        a.forSender.ut = UpdateType::TakeItem;
+    } else if (r.ut == UpdateType::TryToTakeItems) {
+        a.refusal = rules::chestTake(chest->chest, t, r.count);
+        a.forSender.ut = UpdateType::GiveItem;
+    } else {
+        a.refusal = Refusal::BadValue;
+    }
+    if (a.refusal != Refusal::None) return a;
     a.accepted = true;
     a.forSender.itemType = r.itemType;
     a.forSender.count = r.count;
@@ -219,9 +357,7 @@ void RoomWorld::advance(float dt, int32_t nowMs, WorldEvents& out) {
                 if (o.cooker.state == 1 && (o.cooker.timeLeft -= dt) < 0) {
                     o.cooker.state = 2;
                     o.cooker.timeLeft = 0;
-                    UpdateRecord r = atDevice(UpdateType::CookerDone, o);
-                    r.itemType = static_cast<uint8_t>(o.cooker.cookingType);
-                    out.push_back(r);
+                    out.push_back(atDevice(UpdateType::CookerDone, o, o.cooker.cookingType));
                 }
                 break;
             case ItemType::PalmBox:
@@ -233,7 +369,8 @@ void RoomWorld::advance(float dt, int32_t nowMs, WorldEvents& out) {
                 }
                 break;
             case ItemType::SeedPot:
-                // Every device grows its seeds by itself; the server keeps time only for the file.
+                // Every device grows its seeds by itself; the server keeps time for the file and
+                // for telling a harvest of ripe plants from one of green ones.
                 for (SeedBoxSlotBlock& s : o.seedBox.slots)
                     if (s.type != ItemType::None && s.timeLeft > 0)
                         s.timeLeft = std::max(0.f, s.timeLeft - dt);
@@ -253,23 +390,17 @@ void RoomWorld::advance(float dt, int32_t nowMs, WorldEvents& out) {
     if (timeUntilNextWave_ < 0) {
         spawnWave(nowMs, out);
         // A bigger raft catches more, so its debris comes less often.
-        timeUntilNextWave_ = map_.raft.size() > 30 ? uniform(10, 30) : uniform(5, 30);
+        timeUntilNextWave_ = raft_.size() > 30 ? uniform(10, 30) : uniform(5, 30);
     }
 }
 
 void RoomWorld::raftBounds(float& minX, float& maxX, float& minZ, float& maxZ) const {
-    if (map_.raft.empty()) {
-        minX = maxX = minZ = maxZ = 0;
-        return;
-    }
-    minX = minZ = 1e9f;
-    maxX = maxZ = -1e9f;
-    for (const MapElement& e : map_.raft) {
-        minX = std::min(minX, static_cast<float>(e.x));
-        maxX = std::max(maxX, static_cast<float>(e.x));
-        minZ = std::min(minZ, static_cast<float>(e.z));
-        maxZ = std::max(maxZ, static_cast<float>(e.z));
-    }
+    // As the game's bounds: they hold the origin and every element.
+    const rules::RaftBox& b = raft_.box();
+    minX = static_cast<float>(b.minX);
+    maxX = static_cast<float>(b.maxX);
+    minZ = static_cast<float>(b.minZ);
+    maxZ = static_cast<float>(b.maxZ);
 }
 
 void RoomWorld::spawnItem(float ofsAlong, float ofsCross, int32_t nowMs, WorldEvents& out) {
@@ -286,7 +417,7 @@ void RoomWorld::spawnItem(float ofsAlong, float ofsCross, int32_t nowMs, WorldEv
     floating_.push_back(f);
     UpdateRecord r;
     r.ut = UpdateType::ItemSpawn;
-    r.pos = {f.pos.x, f.pos.y, f.pos.z};
+    r.pos = toWire(f.pos);
     r.spawnId = f.id;
     out.push_back(r);
 }
@@ -320,9 +451,16 @@ void RoomWorld::spawnFirstItems(int32_t nowMs, WorldEvents& out) {
     timeUntilNextWave_ = uniform(5, 30);
 }
 
-std::vector<uint8_t> RoomWorld::mapFileNow() const {
+MapData RoomWorld::map() const {
     MapData m = map_;
-    m.floating = floating_;
+    m.raft = raft_.elements();
+    return m;
+}
+
+std::vector<uint8_t> RoomWorld::mapFileNow() const {
+    MapData m = map();
+    // An empty block would be four bytes after the objects, which a reader takes for a checksum.
+    if (!floating_.empty()) m.floating = floating_;
     return encodeMap(m);
 }
 

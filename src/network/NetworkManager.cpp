@@ -2,16 +2,25 @@
 
 #include <utility>
 
+#include "building/Buildable.h"
 #include "core/DataSystem.h"
 #include "core/ports/Notices.h"
+#include "devices/Chest.h"
+#include "devices/Cooker.h"
+#include "devices/PalmBox.h"
+#include "devices/SeedBox.h"
+#include "devices/WaterPurifier.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/LocalFiles.h"
 #include "engine/StaticReset.h"
+#include "formats/map/MapCodec.h"
 #include "formats/map/MapFormat.h"
+#include "items/Item.h"
 #include "items/ItemSystem.h"
 #include "network/NetworkSettings.h"
 #include "persistence/MapSystem.h"
+#include "rules/WorldRules.h"
 
 namespace {
 ISharedGameScreens gNoScreens;
@@ -31,10 +40,26 @@ void log(const std::string& line) {
     debugLog().debug(line);
 }
 
-// Where every hook starts: nothing at all in a single-player game, a line when a shared game is
-// marked but its connection is missing.
+// Said when the lobby has gone quiet: to the room's owner, who plays on alone on its own map, and
+// to a guest, whose copy of the owner's map goes with the room.
+const char* const kLobbyLostOwner = "与服务器的连接断开了。\n你现在独自在自己的地图上玩。";
+const char* const kLobbyLostGuest = "与服务器的连接断开了。\n房间的地图已关闭。";
+
+// What is wrong with a room's map as a guest downloads it (the reply's 8-byte header first),
+// or nothing: the same damage check as a map file of the player's own, and the limits of a
+// shared world.
+std::string downloadProblem(std::span<const uint8_t> reply) {
+    if (reply.size() < 8) return "no map in the reply";
+    const MapFileCheck check = checkMapFile(reply.subspan(8));
+    if (check.damaged()) return check.damage;
+    return rules::sharedMapProblem(check.read.map);
+}
+
+// Where every hook starts: nothing at all in a single-player game, nor for what the game does
+// while it applies a change the relay sent (that change is not this player's to send); a line
+// when a shared game is marked but its connection is missing.
 UDPGameConnection* hookTarget(const NetworkManager& m, const char* hook) {
-    if (m.mode == NetworkMode::None) return nullptr;
+    if (m.mode == NetworkMode::None || UDPGameConnection::applyingRemote()) return nullptr;
     if (!m.udpGame) {
         log(std::string(hook) + ": udp connection does not exist!");
         return nullptr;
@@ -93,6 +118,7 @@ void NetworkManager::Update() {
     if (udpGame) {
         udpGame->receivePackets(dt);
         udpGame->sendPacket(dt);
+        if (udpGame->quietSeconds() >= UDPGameConnection::kLobbyLostSeconds) lobbyLost();
     }
     if (tcp_join) {
         tcp_join->updateTCP();
@@ -128,7 +154,13 @@ void NetworkManager::Update() {
     if (tcp_getMap) {
         tcp_getMap->updateTCP();
         if (tcp_getMap->state != RoomRequestState::Pending) {
-            const bool play = tcp_getMap->state == RoomRequestState::Ready && tcp_getMap->bMapDataReady;
+            bool play = tcp_getMap->state == RoomRequestState::Ready && tcp_getMap->bMapDataReady;
+            if (play)
+                if (const std::string why = downloadProblem(tcp_getMap->received()); !why.empty()) {
+                    // A map no honest room hands out: nothing of it reaches the world.
+                    log("GUEST: the room's map is damaged (" + why + "), not loading it");
+                    play = false;
+                }
             if (play)
                 if (ItemSystem* items = ItemSystem::Singleton) items->resetFloatingItems();
             const std::unique_ptr<TCPGetMapData> get = std::move(tcp_getMap);
@@ -143,6 +175,25 @@ void NetworkManager::Update() {
             }
         }
     }
+}
+
+void NetworkManager::lobbyLost() {
+    log("UDP: nothing from the lobby for " +
+        std::to_string(static_cast<int>(UDPGameConnection::kLobbyLostSeconds)) +
+        " s, the shared game is over");
+    // The others' avatars go with the connection.
+    udpGame->shutdownGame();
+    udpGame.reset();
+    const bool guest = mode == NetworkMode::RoomGuest;
+    mode = NetworkMode::None;
+    if (guest) {
+        // The owner's map is not the guest's: nothing of it goes on, nothing of it is saved.
+        MapSystem::bMapReady = false;
+        ports::notices().showNotification(kLobbyLostGuest);
+    } else {
+        ports::notices().showNotification(kLobbyLostOwner);
+    }
+    screens().sharedGameLost(guest);
 }
 
 void NetworkManager::RememberPorts(int tcp, int udp) {
@@ -227,77 +278,123 @@ bool NetworkManager::isAutoSaveEnabled() const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The hooks
+// The hooks: each fills the change it reports and queues it.
+
+namespace {
+Vec3 positionOf(const Component& c) {
+    return c.transform()->position();
+}
+
+Build change(wire::UpdateType ut) {
+    Build b;
+    b.ut = ut;
+    return b;
+}
+
+Build atDevice(wire::UpdateType ut, const Component& c) {
+    Build b = change(ut);
+    b.pos = positionOf(c);
+    return b;
+}
+}  // namespace
+
+void NetworkManager::queue(const char* hook, Build b) {
+    if (UDPGameConnection* u = hookTarget(*this, hook)) u->scheduleNextUpdate(std::move(b));
+}
 
 void NetworkManager::onLocalPlayerBuild(BuildableType type, int32_t x, int32_t y, int32_t z,
                                         int32_t rotIndex) {
-    if (UDPGameConnection* u = hookTarget(*this, "onLocalPlayerBuild"))
-        u->onLocalPlayerBuild(type, x, y, z, rotIndex);
+    Build b = change(wire::UpdateType::BuildNew);
+    b.type = type;
+    b.x = x;
+    b.y = y;
+    b.z = z;
+    b.rotIndex = rotIndex;
+    queue("onLocalPlayerBuild", b);
 }
-void NetworkManager::onLocalPlayerDestroyedBuildable(const Buildable& b) {
-    if (UDPGameConnection* u = hookTarget(*this, "onLocalPlayerDestroyedBuildable"))
-        u->onLocalPlayerDestroyedBuildable(b);
+void NetworkManager::onLocalPlayerDestroyedBuildable(const Buildable& e) {
+    Build b = change(wire::UpdateType::BuildRem);
+    b.type = e.type;
+    b.x = e.gridX;
+    b.y = e.gridY;
+    b.z = e.gridZ;
+    b.rotIndex = e.rotIndex;
+    queue("onLocalPlayerDestroyedBuildable", b);
 }
 void NetworkManager::onLocalPlayerPlacedItem(ItemType t, const Vec3& pos, const Quat& rot) {
-    if (UDPGameConnection* u = hookTarget(*this, "onLocalPlayerPlacedItem"))
-        u->onLocalPlayerPlacedItem(t, pos, rot);
+    Build b = change(wire::UpdateType::ObjectNew);
+    b.iType = t;
+    b.pos = pos;
+    b.rot = rot;
+    queue("onLocalPlayerPlacedItem", b);
 }
 void NetworkManager::onLocalPlayerDestroyedObject(ItemType t, const Vec3& pos) {
-    if (UDPGameConnection* u = hookTarget(*this, "onLocalPlayerDestroyedObject"))
-        u->onLocalPlayerDestroyedObject(t, pos);
+    Build b = change(wire::UpdateType::ObjectRem);
+    b.iType = t;
+    b.pos = pos;
+    queue("onLocalPlayerDestroyedObject", b);
 }
 void NetworkManager::onLocalPlayerStartedPurifier(WaterPurifier& p) {
-    if (UDPGameConnection* u = hookTarget(*this, "onLocalPlayerStartedPurifier"))
-        u->onLocalPlayerStartedPurifier(p);
+    queue("onLocalPlayerStartedPurifier", atDevice(wire::UpdateType::PurifierStart, p));
 }
 void NetworkManager::onWaterTakenFromPuri(WaterPurifier& p) {
-    if (UDPGameConnection* u = hookTarget(*this, "onWaterTakenFromPuri")) u->onWaterTakenFromPuri(p);
+    queue("onWaterTakenFromPuri", atDevice(wire::UpdateType::WaterTakenFromPuri, p));
 }
 void NetworkManager::onLocalPlayerStartedCooker(Cooker& c, ItemType food) {
-    if (UDPGameConnection* u = hookTarget(*this, "onLocalPlayerStartedCooker"))
-        u->onLocalPlayerStartedCooker(c, food);
+    Build b = atDevice(wire::UpdateType::CookerStart, c);
+    b.iType = food;
+    queue("onLocalPlayerStartedCooker", b);
 }
 void NetworkManager::onFoodTakenFromCooker(Cooker& c) {
-    if (UDPGameConnection* u = hookTarget(*this, "onFoodTakenFromCooker")) u->onFoodTakenFromCooker(c);
+    queue("onFoodTakenFromCooker", atDevice(wire::UpdateType::FoodTakenFromCooker, c));
 }
 void NetworkManager::onLocalPlayerAddedSeed(SeedBox& s) {
-    if (UDPGameConnection* u = hookTarget(*this, "onLocalPlayerAddedSeed")) u->onLocalPlayerAddedSeed(s);
+    queue("onLocalPlayerAddedSeed", atDevice(wire::UpdateType::SeedAdded, s));
 }
 void NetworkManager::onLocalPlayerTakenPlantsFromSeedBox(SeedBox& s, bool slot0, bool slot1, bool slot2) {
-    if (UDPGameConnection* u = hookTarget(*this, "onLocalPlayerTakenPlantsFromSeedBox"))
-        u->onLocalPlayerTakenPlantsFromSeedBox(s, slot0, slot1, slot2);
+    Build b = atDevice(wire::UpdateType::PlantsTakenFromSeedBox, s);
+    b.flags = static_cast<uint8_t>((slot0 ? 1 : 0) | (slot1 ? 2 : 0) | (slot2 ? 4 : 0));
+    queue("onLocalPlayerTakenPlantsFromSeedBox", b);
 }
 void NetworkManager::onLocalPlayerPlantedPalm(PalmBox& p) {
-    if (UDPGameConnection* u = hookTarget(*this, "onLocalPlayerPlantedPalm")) u->onLocalPlayerPlantedPalm(p);
+    queue("onLocalPlayerPlantedPalm", atDevice(wire::UpdateType::PalmStart, p));
 }
 void NetworkManager::onLocalPlayerDestroyedTree(PalmBox& p) {
-    if (UDPGameConnection* u = hookTarget(*this, "onLocalPlayerDestroyedTree"))
-        u->onLocalPlayerDestroyedTree(p);
+    queue("onLocalPlayerDestroyedTree", atDevice(wire::UpdateType::PalmKilled, p));
 }
 void NetworkManager::onLocalPlayerTryAddItemToChest(Chest& c, ItemType t, int count) {
-    if (UDPGameConnection* u = hookTarget(*this, "onLocalPlayerTryAddItemToChest"))
-        u->onLocalPlayerTryAddItemToChest(c, t, count);
+    Build b = atDevice(wire::UpdateType::TryToAddItems, c);
+    b.iType = t;
+    b.rotIndex = count;
+    queue("onLocalPlayerTryAddItemToChest", b);
 }
 void NetworkManager::onLocalPlayerTryTakeItemFromChest(Chest& c, ItemType t, int count) {
-    if (UDPGameConnection* u = hookTarget(*this, "onLocalPlayerTryTakeItemFromChest"))
-        u->onLocalPlayerTryTakeItemFromChest(c, t, count);
+    Build b = atDevice(wire::UpdateType::TryToTakeItems, c);
+    b.iType = t;
+    b.rotIndex = count;
+    queue("onLocalPlayerTryTakeItemFromChest", b);
 }
 void NetworkManager::onLocalPlayerPickedUpItem(Item& it) {
-    if (UDPGameConnection* u = hookTarget(*this, "onLocalPlayerPickedUpItem"))
-        u->onLocalPlayerPickedUpItem(it);
+    Build b = change(wire::UpdateType::ItemTaken);
+    b.rotIndex = it.spawnTime;
+    queue("onLocalPlayerPickedUpItem", b);
 }
-void NetworkManager::onItemAttachedToHook(HookLogic& h, Item& it) {
-    if (UDPGameConnection* u = hookTarget(*this, "onItemAttachedToHook")) u->onItemAttachedToHook(h, it);
+void NetworkManager::onItemAttachedToHook(HookLogic& /*h*/, Item& it) {
+    Build b = change(wire::UpdateType::ItemAttachedToHook);
+    b.rotIndex = it.spawnTime;
+    queue("onItemAttachedToHook", b);
 }
-// These three travel in every datagram rather than as records; the hooks only say so.
+// These three travel in every datagram rather than as records; the hooks only say so, in the
+// chatty lines (a preview moving says so every few frames).
 void NetworkManager::onChangedActiveItem(ItemType t) {
-    if (hookTarget(*this, "onChangedActiveItem")) log("UDP Game: item " + std::string(itemTypeName(t)));
+    if (hookTarget(*this, "onChangedActiveItem"))
+        debugLog().trace("UDP Game: item " + std::string(itemTypeName(t)));
 }
 void NetworkManager::onActiveBuildableChange(BuildableType t) {
     if (hookTarget(*this, "onActiveBuildableChange"))
-        log("UDP Game: builddable type change " + std::string(buildableTypeName(t)));
+        debugLog().trace("UDP Game: builddable type change " + std::string(buildableTypeName(t)));
 }
 void NetworkManager::onActiveBuildablePositionChange(BuildableType t) {
     if (hookTarget(*this, "onActiveBuildablePositionChange"))
-        log("UDP Game: builddable pos change " + std::string(buildableTypeName(t)));
+        debugLog().trace("UDP Game: builddable pos change " + std::string(buildableTypeName(t)));
 }

@@ -24,6 +24,8 @@ public:
     virtual void loadMapNice(std::span<const uint8_t> /*mapStream*/) {}
     // A join, upload or download failed or timed out.
     virtual void sharedGameFailed() {}
+    // The lobby went quiet and the shared game is over; a guest goes back to the menu.
+    virtual void sharedGameLost(bool /*backToMenu*/) {}
 };
 
 // The one scene component that makes a single-player game a shared one: the lobby requests that
@@ -91,6 +93,11 @@ public:
     void onActiveBuildablePositionChange(BuildableType t) override;
 
 private:
+    // Queues the change a hook reports, unless the hook has nothing to send it to.
+    void queue(const char* hook, Build b);
+    // Nothing came from the lobby for a while: the owner plays on alone, a guest leaves.
+    void lobbyLost();
+
     // Shared games were off when it started: it left the scene without a word.
     bool removedItself_ = false;
 };

@@ -25,8 +25,11 @@
 #include "network/NetPlayer.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
+#include "rules/WorldRules.h"
 
 namespace {
+
+using UT = wire::UpdateType;
 
 const StaticReset kResetClock([] {
     UDPGameConnection::svTime = 0;
@@ -42,20 +45,15 @@ constexpr int32_t kSoftStepMs = 20;
 constexpr size_t kReceiveBufferSize = 65536;
 // A shared game's debris drifts 0.1 unit per second of the shared clock.
 constexpr double kDriftPerMs = 1e-4;
+// A game may see a few more items than the room keeps (its own sink time differs by a frame or
+// two); a relay that sends far more is not sending debris.
+constexpr size_t kMaxFloatingItemsSeen = 2 * rules::kMaxFloatingItems;
 
-constexpr std::array<const char*, wire::kUpdateTypeCount> kUpdateTypeNames = {
-    "BuildNew",           "BuildRem",      "ObjectNew",
-    "ObjectRem",          "PurifierStart", "CookerStart",
-    "PurifierDone",       "CookerDone",    "PalmStart",
-    "PalmReady",          "PalmKilled",    "FoodTakenFromCooker",
-    "WaterTakenFromPuri", "SeedAdded",     "PlantsTakenFromSeedBox",
-    "SpecialSkipMarker",  "TryToAddItems", "TryToTakeItems",
-    "GiveItem",           "ChestState",    "TakeItem",
-    "ItemSpawn",          "ItemTaken",     "ItemAttachedToHook"};
+bool gApplyingRemote = false;
 
-std::string updateTypeName(uint8_t t) {
-    if (t < kUpdateTypeNames.size()) return kUpdateTypeNames[t];
-    return std::to_string(t);
+// One line per datagram or record: kept for the state dump, written only with chatty lines on.
+void trace(const std::string& line) {
+    debugLog().trace(line);
 }
 
 std::string num(float v) {
@@ -64,7 +62,7 @@ std::string num(float v) {
     return buf;
 }
 
-std::string vecText(const wire::WVec3& v) {
+std::string vecText(const Vec3& v) {
     return num(v.x) + " " + num(v.y) + " " + num(v.z);
 }
 
@@ -81,27 +79,6 @@ std::string itemName(ItemType t) {
     return n.empty() ? std::to_string(static_cast<int>(t)) : std::string(n);
 }
 
-bool readVec(wire::ByteReader& r, wire::WVec3& v) {
-    return r.f32(v.x) && r.f32(v.y) && r.f32(v.z);
-}
-
-// One player's pose and tool block as the relay lists it.
-bool readPose(wire::ByteReader& r, wire::PlayerPose& p) {
-    if (!readVec(r, p.pos) || !r.u8(p.activeItem)) return false;
-    switch (wire::toolBlockFor(p.activeItem)) {
-        case wire::ToolBlock::Hook:
-            return readVec(r, p.toolPos) && r.f32(p.hookYaw);
-        case wire::ToolBlock::Hammer:
-            return r.u8(p.buildType) && r.i32(p.gridX) && r.i32(p.gridY) && r.i32(p.gridZ) &&
-                   r.u8(p.rotIndex);
-        case wire::ToolBlock::Placeable:
-            return readVec(r, p.toolPos) && readVec(r, p.euler);
-        case wire::ToolBlock::None:
-            return true;
-    }
-    return true;
-}
-
 // Positions from a peer lie in the world: finite, and no farther out than any raft could reach.
 // Anything else (a garbled record) would put objects where physics cannot hold them.
 constexpr float kWorldLimit = 1e6f;
@@ -111,70 +88,334 @@ bool inWorld(const wire::WVec3& v) {
     return ok(v.x) && ok(v.y) && ok(v.z);
 }
 
-bool carriesPosition(wire::UpdateType t) {
-    switch (t) {
-        case wire::UpdateType::BuildNew:
-        case wire::UpdateType::BuildRem:
-        case wire::UpdateType::SpecialSkipMarker:
-        case wire::UpdateType::GiveItem:
-        case wire::UpdateType::TakeItem:
-        case wire::UpdateType::ItemTaken:
-            return false;
-        default:
-            return true;
+// A remote rotation that is not a rotation (all zero, not finite) stands upright instead.
+Quat safeQuat(const Quat& q) {
+    const float len = glm::length(q);
+    if (!std::isfinite(len) || len < 1e-6f) return Quat(1, 0, 0, 0);
+    return q / len;
+}
+
+const rules::RaftBox& raftBox() {
+    static const rules::RaftBox kNone;
+    return BuildSystem::Singleton ? BuildSystem::Singleton->box() : kNone;
+}
+
+void ignored(const Build& b, const std::string& why) {
+    trace("UDP: ignored " + wire::updateTypeName(b.ut) + ": " + why);
+}
+
+bool ignoredOutside(const Build& b) {
+    trace("UDP: ignored " + wire::updateTypeName(b.ut) + " at " + vecText(b.pos) + ", outside the world");
+    return false;
+}
+
+// The placed device of kind `kind` standing at the record's place with its component T, logging
+// the miss lines of the record when there is none.
+template <class T>
+T* deviceAt(const Build& b, ItemType kind, const char* notThere, const char* wrongKind) {
+    if (!rules::pointInWorld(b.pos.x, b.pos.y, b.pos.z)) {
+        ignoredOutside(b);
+        return nullptr;
+    }
+    PlayerSystem* ps = PlayerSystem::Singleton;
+    GameObject* o = ps ? ps->findObjectWithinRangeOfType(b.pos, kind) : nullptr;
+    if (!o) {
+        trace(notThere);
+        return nullptr;
+    }
+    T* c = o->getComponent<T>();
+    if (!c) trace(wrongKind);
+    return c;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The handlers, one per kind of record a device applies.
+
+void applyBuildNew(const Build& b) {
+    BuildSystem* bs = BuildSystem::Singleton;
+    if (!bs) return;
+    if (!rules::isElementKind(b.type) || b.rotIndex < 0 || b.rotIndex > 3)
+        return ignored(b, "no such element");
+    if (!rules::cellInReach(bs->box(), b.x, b.y, b.z)) return ignored(b, "too far from the raft");
+    if (bs->build().size() >= rules::kMaxSharedElements) return ignored(b, "the raft is full");
+    bs->spawnOnGrid(b.type, b.x, b.y, b.z, b.rotIndex, false);
+}
+
+void applyBuildRem(const Build& b) {
+    BuildSystem* bs = BuildSystem::Singleton;
+    if (!bs || !rules::isElementKind(b.type)) return;
+    // As damage never takes it: the raft keeps its last floor.
+    if (b.type == BuildableType::Floor && bs->countBuildablesForType(BuildableType::Floor) <= 1 &&
+        bs->isTypeAtSlot(b.x, b.y, b.z, b.type, b.rotIndex))
+        return ignored(b, "the last floor stays");
+    bs->deleteOnGrid(b.type, b.x, b.y, b.z, b.rotIndex);
+}
+
+void applyObjectNew(const Build& b) {
+    trace("Received oject spawn");
+    PlayerSystem* pls = PlayerSystem::Singleton;
+    if (!pls) return;
+    if (!isPlaceableItemType(b.iType)) return ignored(b, "no placeable kind " + itemName(b.iType));
+    if (!rules::pointInReach(raftBox(), b.pos.x, b.pos.y, b.pos.z, rules::kObjectReach)) {
+        ignoredOutside(b);
+        return;
+    }
+    if (pls->findObjectWithinRangeOfType(b.pos, b.iType)) {
+        trace("Duplicated ObjectNew security: skipping " + itemName(b.iType));
+        return;
+    }
+    size_t chests = 0;
+    for (const Ref<GameObject>& o : pls->createdObjects)
+        chests += o && ItemSystem::findItemTypeForObject(o.get()) == ItemType::Chest;
+    if (pls->createdObjects.size() >= rules::kMaxSharedObjects ||
+        (b.iType == ItemType::Chest && chests >= rules::kMaxSharedChests))
+        return ignored(b, "the raft holds all the objects it may");
+    GameObject* go = ItemSystem::Singleton ? ItemSystem::Singleton->createItemOfType(b.iType) : nullptr;
+    if (!go) {
+        trace("UDPGAmeConn: Recive: failed to create " + itemName(b.iType));
+        return;
+    }
+    go->transform().setPositionAndRotation(b.pos, safeQuat(b.rot));
+    go->setActive(true);
+}
+
+void applyObjectRem(const Build& b) {
+    if (!isPlaceableItemType(b.iType)) return ignored(b, "no placeable kind " + itemName(b.iType));
+    if (!rules::pointInWorld(b.pos.x, b.pos.y, b.pos.z)) {
+        ignoredOutside(b);
+        return;
+    }
+    if (PlayerSystem* pls = PlayerSystem::Singleton)
+        pls->destroyObjectOfTypeAt(b.iType, b.pos.x, b.pos.y, b.pos.z);
+}
+
+void applyPurifierStart(const Build& b) {
+    trace("Purifier start received");
+    if (auto* p = deviceAt<WaterPurifier>(b, ItemType::WaterPurifier,
+                                          "NETSTartPurifier: Somehow purifier was not in the place",
+                                          "NETSTartPurifier: Somehow object is not ap urifier"))
+        p->startPurifier(false);
+}
+
+void applyPurifierDone(const Build& b) {
+    trace("Purifier done received");
+    if (auto* p = deviceAt<WaterPurifier>(b, ItemType::WaterPurifier,
+                                          "NETSTartDone: Somehow purifier was not in the place",
+                                          "NETSTartDone: Somehow object is not ap urifier")) {
+        // Done is done on every device, however long each one saw it purify.
+        p->timeLeft = 0;
+        p->setState(WaterPurifierState::Ready);
     }
 }
 
-// A remote rotation that is not a rotation (all zero, not finite) stands upright instead.
-Quat safeQuat(const wire::WQuat& q) {
-    const Quat r(q.w, q.x, q.y, q.z);
-    const float len = glm::length(r);
-    if (!std::isfinite(len) || len < 1e-6f) return Quat(1, 0, 0, 0);
-    return r / len;
+void applyWaterTaken(const Build& b) {
+    trace("Water taken received");
+    if (auto* p = deviceAt<WaterPurifier>(b, ItemType::WaterPurifier,
+                                          "NETtakenPuri: Somehow puri was not in the place",
+                                          "NETtakenPuri: Somehow object is not a puri"))
+        p->onWaterTaken();
 }
+
+void applyCookerStart(const Build& b) {
+    trace("Cooker start received");
+    if (!rules::isRawFood(b.iType)) return ignored(b, "a cooker does not cook " + itemName(b.iType));
+    if (auto* c = deviceAt<Cooker>(b, ItemType::Cooker, "NETSTartCooker: Somehow Cooker was not in the place",
+                                   "NETSTartCooker: Somehow object is not a cooker"))
+        c->startCooking(b.iType, false);
+}
+
+void applyCookerDone(const Build& b) {
+    trace("Cooker done received");
+    if (!rules::isRawFood(b.iType)) return ignored(b, "a cooker does not cook " + itemName(b.iType));
+    if (auto* c = deviceAt<Cooker>(b, ItemType::Cooker, "NETDoneCooker: Somehow Cooker was not in the place",
+                                   "NETDoneCooker: Somehow object is not a cooker")) {
+        c->setCookingType(b.iType);
+        c->timeLeft = 0;
+        c->handleCookingFinished();
+    }
+}
+
+void applyFoodTaken(const Build& b) {
+    trace("Cooker taken received");
+    if (auto* c = deviceAt<Cooker>(b, ItemType::Cooker, "NETtakenCooker: Somehow Cooker was not in the place",
+                                   "NETtakenCooker: Somehow object is not a cooker"))
+        c->onFoodTakenFromCooker();
+}
+
+void applyPalmStart(const Build& b) {
+    trace("Palm start received");
+    if (auto* p =
+            deviceAt<PalmBox>(b, ItemType::PalmBox, "NETSTartPalm: Somehow palmbox was not in the place",
+                              "NETSTartPalm: Somehow object is not a palm"))
+        p->startGrowing(false);
+}
+
+void applyPalmReady(const Build& b) {
+    trace("Palm done received");
+    if (auto* p = deviceAt<PalmBox>(b, ItemType::PalmBox, "NETSTartDone: Somehow Palm was not in the place",
+                                    "NETSTartDone: Somehow object is not a palm"))
+        p->setNetworkedPalmReady();
+}
+
+void applyPalmKilled(const Build& b) {
+    trace("Palm killed received");
+    if (auto* p = deviceAt<PalmBox>(b, ItemType::PalmBox, "NETSTartDone: Somehow Palm was not in the place",
+                                    "NETSTartDone: Somehow object is not a palm"))
+        p->setNetworkedPalmKilled();
+}
+
+void applySeedAdded(const Build& b) {
+    trace("Seed added received");
+    if (auto* s = deviceAt<SeedBox>(b, ItemType::SeedPot, "NETSeedAdded: Somehow sb was not in the place",
+                                    "NETSeedAdded: Somehow object is not a sb"))
+        s->addSeed(ItemType::Potato, false);
+}
+
+void applyPlantsTaken(const Build& b) {
+    trace("plants taken received");
+    if (auto* s = deviceAt<SeedBox>(b, ItemType::SeedPot, "NETPlantsTaken: Somehow sb was not in the place",
+                                    "NETPlantsTaken: Somehow object is not a sb"))
+        s->takePlants((b.flags & 1) != 0, (b.flags & 2) != 0, (b.flags & 4) != 0);
+}
+
+void applySkip(const Build&) {}
+
+void applyInventory(const Build& b) {
+    // Only real kinds and counts a chest move can carry reach the inventory: a stray record must
+    // not plant a kind the game does not know, a negative stack or one that overflows.
+    if (!rules::isRealItem(static_cast<int32_t>(b.iType)) || b.rotIndex <= 0 ||
+        b.rotIndex > rules::kMaxChestMove) {
+        trace("UDP: ignored " + wire::updateTypeName(b.ut) + " of " + itemName(b.iType) + " x " +
+              std::to_string(b.rotIndex));
+        return;
+    }
+    if (InventorySystem* inv = InventorySystem::Singleton) {
+        if (b.ut == UT::GiveItem)
+            inv->addItem(b.iType, b.rotIndex, false);
+        else
+            inv->takeFunds(b.iType, b.rotIndex);
+    }
+    ports::screens().refreshChestWindow();
+}
+
+void applyChestState(const Build& b) {
+    trace("chest state received");
+    std::vector<MapStack> stacks;
+    for (const InventorySlot& s : b.slots)
+        stacks.push_back({s.type, s.count});
+    if (!rules::chestContentsValid(stacks)) return ignored(b, "no chest holds that");
+    if (auto* c = deviceAt<Chest>(b, ItemType::Chest, "NETStateChest: Somehow chest was not in the place",
+                                  "NETStateChest: Somehow object is not a chest")) {
+        std::vector<uint8_t> tmpB;
+        std::vector<int32_t> tmpI;
+        for (const InventorySlot& s : b.slots) {
+            tmpB.push_back(static_cast<uint8_t>(s.type));
+            tmpI.push_back(s.count);
+        }
+        c->setChestState(tmpB, tmpI, static_cast<int>(b.slots.size()));
+    }
+}
+
+void applyItemSpawn(const Build& b) {
+    ItemSystem* is = ItemSystem::Singleton;
+    if (!is) return;
+    if (!rules::pointInReach(raftBox(), b.pos.x, b.pos.y, b.pos.z, rules::kFloatingReach)) {
+        ignoredOutside(b);
+        return;
+    }
+    if (is->floatingItems().size() >= kMaxFloatingItemsSeen) return ignored(b, "the sea is full");
+    is->netSpawnItem(b.pos.x, b.pos.y, b.pos.z, b.rotIndex);
+}
+
+void applyItemTaken(const Build& b) {
+    ItemSystem* is = ItemSystem::Singleton;
+    if (!is) return;
+    // A hook holding it lets go before it goes.
+    if (PlayerSystem* pls = PlayerSystem::Singleton)
+        for (Item* it : is->floatingItems())
+            if (it->spawnTime == b.rotIndex) pls->onItemRemoved(it);
+    is->removeNetowkredItem(b.rotIndex);
+}
+
+using Handler = void (*)(const Build&);
+
+// By record kind. The kinds only a device sends have none: the decoder stops before them.
+constexpr std::array<Handler, wire::kUpdateTypeCount> kHandlers = {
+    applyBuildNew,       // BuildNew
+    applyBuildRem,       // BuildRem
+    applyObjectNew,      // ObjectNew
+    applyObjectRem,      // ObjectRem
+    applyPurifierStart,  // PurifierStart
+    applyCookerStart,    // CookerStart
+    applyPurifierDone,   // PurifierDone
+    applyCookerDone,     // CookerDone
+    applyPalmStart,      // PalmStart
+    applyPalmReady,      // PalmReady
+    applyPalmKilled,     // PalmKilled
+    applyFoodTaken,      // FoodTakenFromCooker
+    applyWaterTaken,     // WaterTakenFromPuri
+    applySeedAdded,      // SeedAdded
+    applyPlantsTaken,    // PlantsTakenFromSeedBox
+    applySkip,           // SpecialSkipMarker
+    nullptr,             // TryToAddItems
+    nullptr,             // TryToTakeItems
+    applyInventory,      // GiveItem
+    applyChestState,     // ChestState
+    applyInventory,      // TakeItem
+    applyItemSpawn,      // ItemSpawn
+    applyItemTaken,      // ItemTaken
+    nullptr,             // ItemAttachedToHook
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// A change on the wire
 
 wire::UpdateRecord toRecord(const Build& b) {
     wire::UpdateRecord r;
     r.ut = b.ut;
     const wire::WVec3 pos = toWire(b.pos);
     switch (b.ut) {
-        case wire::UpdateType::BuildNew:
-        case wire::UpdateType::BuildRem:
+        case UT::BuildNew:
+        case UT::BuildRem:
             r.buildType = static_cast<uint8_t>(b.type);
             r.x = static_cast<int16_t>(b.x);
             r.y = static_cast<int16_t>(b.y);
             r.z = static_cast<int16_t>(b.z);
             r.rotIndex = static_cast<uint8_t>(b.rotIndex);
             break;
-        case wire::UpdateType::ObjectNew:
+        case UT::ObjectNew:
             r.itemType = static_cast<uint8_t>(b.iType);
             r.pos = pos;
             r.rot = {b.rot.x, b.rot.y, b.rot.z, b.rot.w};
             break;
-        case wire::UpdateType::ObjectRem:
+        case UT::ObjectRem:
+        case UT::CookerStart:
+        case UT::CookerDone:
             r.itemType = static_cast<uint8_t>(b.iType);
             r.pos = pos;
             break;
-        case wire::UpdateType::CookerStart:
-        case wire::UpdateType::CookerDone:
-            r.itemType = static_cast<uint8_t>(b.iType);
-            r.pos = pos;
-            break;
-        case wire::UpdateType::PlantsTakenFromSeedBox:
+        case UT::PlantsTakenFromSeedBox:
             r.flags = b.flags;
             r.pos = pos;
             break;
-        case wire::UpdateType::TryToAddItems:
-        case wire::UpdateType::TryToTakeItems:
-        case wire::UpdateType::GiveItem:
-        case wire::UpdateType::TakeItem:
+        case UT::TryToAddItems:
+        case UT::TryToTakeItems:
+        case UT::GiveItem:
+        case UT::TakeItem:
             r.itemType = static_cast<uint8_t>(b.iType);
             r.count = b.rotIndex;
             r.pos = pos;
             break;
-        case wire::UpdateType::ItemSpawn:
-        case wire::UpdateType::ItemTaken:
-        case wire::UpdateType::ItemAttachedToHook:
+        case UT::ChestState:
+            r.pos = pos;
+            for (const InventorySlot& s : b.slots)
+                r.chest.push_back({static_cast<uint8_t>(s.type), static_cast<uint16_t>(s.count)});
+            break;
+        case UT::ItemSpawn:
+        case UT::ItemTaken:
+        case UT::ItemAttachedToHook:
             r.spawnId = b.rotIndex;
             r.pos = pos;
             break;
@@ -185,26 +426,39 @@ wire::UpdateRecord toRecord(const Build& b) {
     return r;
 }
 
-Vec3 positionOf(const Component& c) {
-    return c.transform()->position();
-}
-
-// The placed device of kind `kind` standing at `pos` with its component T, logging the miss
-// lines of the record when there is none.
-template <class T>
-T* deviceAt(const wire::WVec3& pos, ItemType kind, const char* notThere, const char* wrongKind) {
-    PlayerSystem* ps = PlayerSystem::Singleton;
-    GameObject* o = ps ? ps->findObjectWithinRangeOfType(toVec(pos), kind) : nullptr;
-    if (!o) {
-        debugLog().debug(notThere);
-        return nullptr;
+Build fromRecord(const wire::UpdateRecord& r) {
+    Build b;
+    b.ut = r.ut;
+    b.type = static_cast<BuildableType>(r.buildType);
+    b.iType = static_cast<ItemType>(r.itemType);
+    b.pos = toVec(r.pos);
+    b.rot = Quat(r.rot.w, r.rot.x, r.rot.y, r.rot.z);
+    b.flags = r.flags;
+    b.x = r.x;
+    b.y = r.y;
+    b.z = r.z;
+    switch (r.ut) {
+        case UT::TryToAddItems:
+        case UT::TryToTakeItems:
+        case UT::GiveItem:
+        case UT::TakeItem:
+            b.rotIndex = r.count;
+            break;
+        case UT::ItemSpawn:
+        case UT::ItemTaken:
+        case UT::ItemAttachedToHook:
+            b.rotIndex = r.spawnId;
+            break;
+        default:
+            b.rotIndex = r.rotIndex;
+            break;
     }
-    T* c = o->getComponent<T>();
-    if (!c) debugLog().debug(wrongKind);
-    return c;
+    for (const wire::ChestSlot& s : r.chest)
+        b.slots.push_back({static_cast<ItemType>(s.type), s.count});
+    return b;
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------------------------
 
 UDPGameConnection::UDPGameConnection(std::string ip, int port_, GameObject* avatarTemplate)
     : IP(std::move(ip)), port(port_) {
@@ -227,125 +481,13 @@ void UDPGameConnection::shutdownGame() {
     ps.freeAllNetPlayers();
 }
 
-// ---------------------------------------------------------------------------------------------
-// Local changes
+bool UDPGameConnection::applyingRemote() {
+    return gApplyingRemote;
+}
 
 void UDPGameConnection::scheduleNextUpdate(Build b) {
     b.buildSequence = oseq++;
-    unsentUpdates.push_back(b);
-}
-
-void UDPGameConnection::onLocalPlayerBuild(BuildableType type, int32_t x, int32_t y, int32_t z,
-                                           int32_t rotIndex) {
-    Build b;
-    b.ut = wire::UpdateType::BuildNew;
-    b.type = type;
-    b.x = x;
-    b.y = y;
-    b.z = z;
-    b.rotIndex = rotIndex;
-    scheduleNextUpdate(b);
-}
-
-void UDPGameConnection::onLocalPlayerDestroyedBuildable(const Buildable& e) {
-    Build b;
-    b.ut = wire::UpdateType::BuildRem;
-    b.type = e.type;
-    b.x = e.gridX;
-    b.y = e.gridY;
-    b.z = e.gridZ;
-    b.rotIndex = e.rotIndex;
-    scheduleNextUpdate(b);
-}
-
-void UDPGameConnection::onLocalPlayerPlacedItem(ItemType t, const Vec3& pos, const Quat& rot) {
-    Build b;
-    b.ut = wire::UpdateType::ObjectNew;
-    b.iType = t;
-    b.pos = pos;
-    b.rot = rot;
-    scheduleNextUpdate(b);
-}
-
-void UDPGameConnection::onLocalPlayerDestroyedObject(ItemType t, const Vec3& pos) {
-    Build b;
-    b.ut = wire::UpdateType::ObjectRem;
-    b.iType = t;
-    b.pos = pos;
-    scheduleNextUpdate(b);
-}
-
-namespace {
-Build atDevice(wire::UpdateType ut, const Component& c) {
-    Build b;
-    b.ut = ut;
-    b.pos = positionOf(c);
-    return b;
-}
-}  // namespace
-
-void UDPGameConnection::onLocalPlayerStartedPurifier(WaterPurifier& p) {
-    scheduleNextUpdate(atDevice(wire::UpdateType::PurifierStart, p));
-}
-
-void UDPGameConnection::onWaterTakenFromPuri(WaterPurifier& p) {
-    scheduleNextUpdate(atDevice(wire::UpdateType::WaterTakenFromPuri, p));
-}
-
-void UDPGameConnection::onLocalPlayerStartedCooker(Cooker& c, ItemType food) {
-    Build b = atDevice(wire::UpdateType::CookerStart, c);
-    b.iType = food;
-    scheduleNextUpdate(b);
-}
-
-void UDPGameConnection::onFoodTakenFromCooker(Cooker& c) {
-    scheduleNextUpdate(atDevice(wire::UpdateType::FoodTakenFromCooker, c));
-}
-
-void UDPGameConnection::onLocalPlayerAddedSeed(SeedBox& s) {
-    scheduleNextUpdate(atDevice(wire::UpdateType::SeedAdded, s));
-}
-
-void UDPGameConnection::onLocalPlayerTakenPlantsFromSeedBox(SeedBox& s, bool slot0, bool slot1, bool slot2) {
-    Build b = atDevice(wire::UpdateType::PlantsTakenFromSeedBox, s);
-    b.flags = static_cast<uint8_t>((slot0 ? 1 : 0) | (slot1 ? 2 : 0) | (slot2 ? 4 : 0));
-    scheduleNextUpdate(b);
-}
-
-void UDPGameConnection::onLocalPlayerPlantedPalm(PalmBox& p) {
-    scheduleNextUpdate(atDevice(wire::UpdateType::PalmStart, p));
-}
-
-void UDPGameConnection::onLocalPlayerDestroyedTree(PalmBox& p) {
-    scheduleNextUpdate(atDevice(wire::UpdateType::PalmKilled, p));
-}
-
-void UDPGameConnection::onLocalPlayerTryAddItemToChest(Chest& c, ItemType t, int count) {
-    Build b = atDevice(wire::UpdateType::TryToAddItems, c);
-    b.iType = t;
-    b.rotIndex = count;
-    scheduleNextUpdate(b);
-}
-
-void UDPGameConnection::onLocalPlayerTryTakeItemFromChest(Chest& c, ItemType t, int count) {
-    Build b = atDevice(wire::UpdateType::TryToTakeItems, c);
-    b.iType = t;
-    b.rotIndex = count;
-    scheduleNextUpdate(b);
-}
-
-void UDPGameConnection::onLocalPlayerPickedUpItem(Item& it) {
-    Build b;
-    b.ut = wire::UpdateType::ItemTaken;
-    b.rotIndex = it.spawnTime;
-    scheduleNextUpdate(b);
-}
-
-void UDPGameConnection::onItemAttachedToHook(HookLogic& /*h*/, Item& it) {
-    Build b;
-    b.ut = wire::UpdateType::ItemAttachedToHook;
-    b.rotIndex = it.spawnTime;
-    scheduleNextUpdate(b);
+    unsentUpdates.push_back(std::move(b));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -420,10 +562,13 @@ void UDPGameConnection::sendPacket(float dt) {
 
 void UDPGameConnection::receivePackets(float dt) {
     realTime = static_cast<int32_t>(static_cast<int64_t>(realTime) + static_cast<int64_t>(dt * 1000.f));
+    quiet_ += dt;
     if (client_.isOpen()) {
         if (recvBuf_.size() != kReceiveBufferSize) recvBuf_.assign(kReceiveBufferSize, 0);
-        if (const std::optional<size_t> n = client_.receive(recvBuf_))
+        if (const std::optional<size_t> n = client_.receive(recvBuf_)) {
+            quiet_ = 0.f;
             processDatagram(std::span<const uint8_t>(recvBuf_.data(), *n));
+        }
     }
     moveFloatingItemsByClock();
 }
@@ -437,46 +582,41 @@ void UDPGameConnection::packetError(const std::string& message, size_t at, size_
 
 void UDPGameConnection::processDatagram(std::span<const uint8_t> bytes) {
     Log& log = debugLog();
-    log.trace("UDP: Received " + std::to_string(bytes.size()) + " bytes");
-    wire::ByteReader rd(bytes);
-    auto failed = [&] {
-        packetError(rd.error().empty() ? std::string("message ends early") : rd.error(), rd.pos(),
-                    bytes.size());
-    };
+    trace("UDP: Received " + std::to_string(bytes.size()) + " bytes");
+    // Read once, by the wire's own decoder: whatever came whole before a fault is applied.
+    const wire::RelayRead read = wire::readRelayDatagram(bytes);
+    const wire::RelayDatagram& g = read.value;
+    auto failed = [&] { packetError(read.error, read.errorAt, bytes.size()); };
 
-    int32_t word = 0, headerLen = 0, serverTime = 0;
-    uint8_t slot = 0;
-    if (!rd.i32(word) || !rd.i32(headerLen) || !rd.i32(serverTime) || !rd.u8(slot)) return failed();
-    playerIndex = slot;
-    if (serverTime < svTime) log.debug("UDP - time went backwards!");
-    svTime = serverTime;
+    if (!read.head) return failed();
+    playerIndex = g.slot;
+    if (g.serverTime < svTime) trace("UDP - time went backwards!");
+    svTime = g.serverTime;
 
     const int64_t d = static_cast<int64_t>(realTime) - static_cast<int64_t>(svTime);
     if (std::llabs(d) > kHardResetMs) {
         realTime = svTime;
-        log.debug("HARD TIME RESET - DIFF  " + std::to_string(d));
+        trace("HARD TIME RESET - DIFF  " + std::to_string(d));
     } else {
         if (std::llabs(d) > kSoftResetMs) realTime += d < 0 ? kSoftStepMs : -kSoftStepMs;
-        log.trace("NO TIME RESET - DIFF  " + std::to_string(d));
+        trace("NO TIME RESET - DIFF  " + std::to_string(d));
     }
-    log.trace("UDP[" + std::to_string(svTime) + "] : header len " + std::to_string(headerLen) + " real len " +
-              std::to_string(bytes.size()));
+    trace("UDP[" + std::to_string(svTime) + "] : header len " + std::to_string(g.length) + " real len " +
+          std::to_string(bytes.size()));
 
-    int32_t ack = 0;
-    if (!rd.i32(ack)) return failed();
-    std::erase_if(unsentUpdates, [ack](const Build& b) { return b.buildSequence <= ack; });
+    if (!read.ack) return failed();
+    std::erase_if(unsentUpdates, [&](const Build& b) { return b.buildSequence <= g.ack; });
 
-    uint8_t mask = 0;
-    if (!rd.u8(mask)) return failed();
+    if (!read.mask) return failed();
     for (int i = 0; i < wire::kMaxSlots; ++i) {
         NetPlayer* np = ps.registerPlayer(i);
-        if (!(mask & (1u << i))) {
+        if (i >= read.slotsRead) return failed();
+        if (!(g.mask & (1u << i))) {
             if (np) np->deactivatePlayer();
             continue;
         }
-        wire::PlayerPose p;
-        if (!readPose(rd, p)) return failed();
-        log.trace("UDP player pos " + vecText(p.pos));
+        const wire::PlayerPose& p = g.poses[static_cast<size_t>(i)];
+        trace("UDP player pos " + vecText(toVec(p.pos)));
         if (!np) continue;
         np->gameObject()->setActive(true);
         // A value outside the world leaves the avatar's target as it was.
@@ -489,7 +629,7 @@ void UDPGameConnection::processDatagram(std::span<const uint8_t> bytes) {
                     np->hYaw = p.hookYaw;
                     np->hQuat = math::euler(0.f, p.hookYaw, 0.f);
                 }
-                log.trace("Player is hooking  at " + vecText(p.toolPos));
+                trace("Player is hooking  at " + vecText(toVec(p.toolPos)));
                 break;
             case wire::ToolBlock::Hammer:
                 np->activeBuildable = static_cast<BuildableType>(p.buildType);
@@ -497,9 +637,9 @@ void UDPGameConnection::processDatagram(std::span<const uint8_t> bytes) {
                 np->bY = p.gridY;
                 np->bZ = p.gridZ;
                 np->rotIndex = p.rotIndex;
-                log.trace("Player is building " + std::string(buildableTypeName(np->activeBuildable)) + " " +
-                          std::to_string(p.gridX) + " " + std::to_string(p.gridY) + " " +
-                          std::to_string(p.gridZ));
+                trace("Player is building " + std::string(buildableTypeName(np->activeBuildable)) + " " +
+                      std::to_string(p.gridX) + " " + std::to_string(p.gridY) + " " +
+                      std::to_string(p.gridZ));
                 break;
             case wire::ToolBlock::Placeable:
                 if (inWorld(p.toolPos)) np->pos = toVec(p.toolPos);
@@ -517,214 +657,41 @@ void UDPGameConnection::processDatagram(std::span<const uint8_t> bytes) {
         np->lastTime = svTime;
     }
 
-    int32_t base = 0;
-    if (!rd.i32(base)) return failed();
-    log.trace("UDP stats: active players " + std::to_string(std::popcount(mask)) + " base Udpate ID " +
-              std::to_string(base));
-    if (base > svSeq) {
+    if (!read.base) return failed();
+    trace("UDP stats: active players " + std::to_string(std::popcount(g.mask)) + " base Udpate ID " +
+          std::to_string(g.baseUpdateId));
+    if (g.baseUpdateId > svSeq) {
         log.debug("BASE UPDATE ID CHANGED!!!");
-        svSeq = base;
+        svSeq = g.baseUpdateId;
     }
 
-    uint8_t n = 0;
-    if (!rd.u8(n)) return failed();
-    if (n == 0) return;
-    int32_t first = 0;
-    if (!rd.i32(first)) return failed();
-    for (int j = 0; j < n; ++j) {
-        // A record of a kind this side never receives has no known size: whatever follows it
-        // cannot be found, so the rest of the datagram waits for the relay to send it again.
-        if (rd.remaining() > 0) {
-            const uint8_t t = rd.rest()[0];
-            if (!wire::recordAllowed(static_cast<wire::UpdateType>(t), wire::Direction::ToDevice)) {
-                log.debug("ERROR - unknown updatetype received " + updateTypeName(t) + " !");
-                return;
-            }
-        }
-        wire::UpdateRecord r;
-        if (!wire::readRecord(rd, r, wire::Direction::ToDevice)) return failed();
-        const int64_t seq = static_cast<int64_t>(first) + j;
+    if (!read.count) return failed();
+    for (size_t j = 0; j < g.records.size(); ++j) {
+        const int64_t seq = static_cast<int64_t>(g.firstSeq) + static_cast<int64_t>(j);
         if (seq <= svSeq) continue;
         svSeq = static_cast<int32_t>(seq);
-        applyRecord(r);
+        applyRecord(fromRecord(g.records[j]));
     }
-}
-
-void UDPGameConnection::applyRecord(const wire::UpdateRecord& r) {
-    Log& log = debugLog();
-    using UT = wire::UpdateType;
-    if (carriesPosition(r.ut) && !inWorld(r.pos)) {
-        log.debug("UDP: ignored " + updateTypeName(static_cast<uint8_t>(r.ut)) + " at " + vecText(r.pos) +
-                  ", outside the world");
+    if (read.records) return;
+    // A record of a kind this side never receives has no known size: whatever follows it cannot
+    // be found, so the rest of the datagram waits for the relay to send it again.
+    if (read.unsizedType) {
+        log.debug("ERROR - unknown updatetype received " +
+                  wire::updateTypeName(static_cast<wire::UpdateType>(*read.unsizedType)) + " !");
         return;
     }
-    switch (r.ut) {
-        case UT::BuildNew:
-            if (BuildSystem* bs = BuildSystem::Singleton)
-                bs->spawnOnGrid(static_cast<BuildableType>(r.buildType), r.x, r.y, r.z, r.rotIndex, false);
-            break;
-        case UT::BuildRem:
-            if (BuildSystem* bs = BuildSystem::Singleton)
-                bs->deleteOnGrid(static_cast<BuildableType>(r.buildType), r.x, r.y, r.z, r.rotIndex);
-            break;
-        case UT::ObjectNew: {
-            log.debug("Received oject spawn");
-            const auto t = static_cast<ItemType>(r.itemType);
-            PlayerSystem* pls = PlayerSystem::Singleton;
-            if (pls && pls->findObjectWithinRangeOfType(toVec(r.pos), t)) {
-                log.debug("Duplicated ObjectNew security: skipping " + itemName(t));
-                break;
-            }
-            GameObject* go = ItemSystem::Singleton ? ItemSystem::Singleton->createItemOfType(t) : nullptr;
-            if (!go) {
-                log.debug("UDPGAmeConn: Recive: failed to create " + itemName(t));
-                break;
-            }
-            go->transform().setPositionAndRotation(toVec(r.pos), safeQuat(r.rot));
-            go->setActive(true);
-            break;
-        }
-        case UT::ObjectRem:
-            if (PlayerSystem* pls = PlayerSystem::Singleton)
-                pls->destroyObjectOfTypeAt(static_cast<ItemType>(r.itemType), r.pos.x, r.pos.y, r.pos.z);
-            break;
-        case UT::PurifierStart:
-            log.debug("Purifier start received");
-            if (auto* p = deviceAt<WaterPurifier>(r.pos, ItemType::WaterPurifier,
-                                                  "NETSTartPurifier: Somehow purifier was not in the place",
-                                                  "NETSTartPurifier: Somehow object is not ap urifier"))
-                p->startPurifier(false);
-            break;
-        case UT::PurifierDone:
-            log.debug("Purifier done received");
-            if (auto* p = deviceAt<WaterPurifier>(r.pos, ItemType::WaterPurifier,
-                                                  "NETSTartDone: Somehow purifier was not in the place",
-                                                  "NETSTartDone: Somehow object is not ap urifier"))
-                p->setState(WaterPurifierState::Ready);
-            break;
-        case UT::WaterTakenFromPuri:
-            log.debug("Water taken received");
-            if (auto* p = deviceAt<WaterPurifier>(r.pos, ItemType::WaterPurifier,
-                                                  "NETtakenPuri: Somehow puri was not in the place",
-                                                  "NETtakenPuri: Somehow object is not a puri"))
-                p->onWaterTaken();
-            break;
-        case UT::CookerStart:
-            log.debug("Cooker start received");
-            if (auto* c = deviceAt<Cooker>(r.pos, ItemType::Cooker,
-                                           "NETSTartCooker: Somehow Cooker was not in the place",
-                                           "NETSTartCooker: Somehow object is not a cooker"))
-                c->startCooking(static_cast<ItemType>(r.itemType), false);
-            break;
-        case UT::CookerDone:
-            log.debug("Cooker done received");
-            if (auto* c = deviceAt<Cooker>(r.pos, ItemType::Cooker,
-                                           "NETDoneCooker: Somehow Cooker was not in the place",
-                                           "NETDoneCooker: Somehow object is not a cooker")) {
-                c->setCookingType(static_cast<ItemType>(r.itemType));
-                c->handleCookingFinished();
-            }
-            break;
-        case UT::FoodTakenFromCooker:
-            log.debug("Cooker taken received");
-            if (auto* c = deviceAt<Cooker>(r.pos, ItemType::Cooker,
-                                           "NETtakenCooker: Somehow Cooker was not in the place",
-                                           "NETtakenCooker: Somehow object is not a cooker"))
-                c->onFoodTakenFromCooker();
-            break;
-        case UT::PalmStart:
-            log.debug("Palm start received");
-            if (auto* p = deviceAt<PalmBox>(r.pos, ItemType::PalmBox,
-                                            "NETSTartPalm: Somehow palmbox was not in the place",
-                                            "NETSTartPalm: Somehow object is not a palm"))
-                p->startGrowing(false);
-            break;
-        case UT::PalmReady:
-            log.debug("Palm done received");
-            if (auto* p = deviceAt<PalmBox>(r.pos, ItemType::PalmBox,
-                                            "NETSTartDone: Somehow Palm was not in the place",
-                                            "NETSTartDone: Somehow object is not a palm"))
-                p->setNetworkedPalmReady();
-            break;
-        case UT::PalmKilled:
-            log.debug("Palm killed received");
-            if (auto* p = deviceAt<PalmBox>(r.pos, ItemType::PalmBox,
-                                            "NETSTartDone: Somehow Palm was not in the place",
-                                            "NETSTartDone: Somehow object is not a palm"))
-                p->setNetworkedPalmKilled();
-            break;
-        case UT::SeedAdded:
-            log.debug("Seed added received");
-            if (auto* s = deviceAt<SeedBox>(r.pos, ItemType::SeedPot,
-                                            "NETSeedAdded: Somehow sb was not in the place",
-                                            "NETSeedAdded: Somehow object is not a sb"))
-                s->addSeed(ItemType::Potato, false);
-            break;
-        case UT::PlantsTakenFromSeedBox:
-            log.debug("plants taken received");
-            if (auto* s = deviceAt<SeedBox>(r.pos, ItemType::SeedPot,
-                                            "NETPlantsTaken: Somehow sb was not in the place",
-                                            "NETPlantsTaken: Somehow object is not a sb"))
-                s->takePlants((r.flags & 1) != 0, (r.flags & 2) != 0, (r.flags & 4) != 0);
-            break;
-        case UT::SpecialSkipMarker:
-            break;
-        case UT::GiveItem:
-        case UT::TakeItem: {
-            // Only real kinds and counts reach the inventory: a stray record must not plant a kind
-            // the game does not know or a negative stack.
-            const auto t = static_cast<ItemType>(r.itemType);
-            if (t == ItemType::None || itemTypeName(t).empty() || t == ItemType::TotalItemsCount ||
-                r.count <= 0) {
-                log.debug("UDP: ignored " + updateTypeName(static_cast<uint8_t>(r.ut)) + " of " +
-                          itemName(t) + " x " + std::to_string(r.count));
-                break;
-            }
-            if (InventorySystem* inv = InventorySystem::Singleton) {
-                if (r.ut == UT::GiveItem)
-                    inv->addItem(t, r.count, false);
-                else
-                    inv->takeFunds(t, r.count);
-            }
-            ports::screens().refreshChestWindow();
-            break;
-        }
-        case UT::ChestState: {
-            log.debug("chest state received");
-            if (auto* c = deviceAt<Chest>(r.pos, ItemType::Chest,
-                                          "NETStateChest: Somehow chest was not in the place",
-                                          "NETStateChest: Somehow object is not a chest")) {
-                std::vector<uint8_t> tmpB;
-                std::vector<int32_t> tmpI;
-                tmpB.reserve(r.chest.size());
-                tmpI.reserve(r.chest.size());
-                for (const wire::ChestSlot& s : r.chest) {
-                    tmpB.push_back(s.type);
-                    tmpI.push_back(s.count);
-                }
-                c->setChestState(tmpB, tmpI, static_cast<int>(r.chest.size()));
-            }
-            break;
-        }
-        case UT::ItemSpawn:
-            if (ItemSystem* is = ItemSystem::Singleton)
-                is->netSpawnItem(r.pos.x, r.pos.y, r.pos.z, r.spawnId);
-            break;
-        case UT::ItemTaken:
-            if (ItemSystem* is = ItemSystem::Singleton) {
-                // A hook holding it lets go before it goes.
-                if (PlayerSystem* pls = PlayerSystem::Singleton)
-                    for (Item* it : is->floatingItems())
-                        if (it->spawnTime == r.spawnId) pls->onItemRemoved(it);
-                is->removeNetowkredItem(r.spawnId);
-            }
-            break;
-        case UT::TryToAddItems:
-        case UT::TryToTakeItems:
-        case UT::ItemAttachedToHook:
-            // Never received: refused before they get here.
-            break;
-    }
+    failed();
+}
+
+void UDPGameConnection::applyRecord(const Build& b) {
+    const auto t = static_cast<size_t>(b.ut);
+    if (t >= kHandlers.size() || !kHandlers[t]) return;
+    // Whatever gameplay reports while the change is applied is that change coming in, never one
+    // of this player's going out.
+    const bool outer = gApplyingRemote;
+    gApplyingRemote = true;
+    kHandlers[t](b);
+    gApplyingRemote = outer;
 }
 
 void UDPGameConnection::moveFloatingItemsByClock() {

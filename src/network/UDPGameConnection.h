@@ -8,20 +8,14 @@
 #include "engine/UdpSocket.h"
 #include "formats/wire/Datagrams.h"
 #include "kinds/BuildableType.h"
+#include "kinds/InventorySlot.h"
 #include "kinds/ItemType.h"
 #include "network/NetworkedPlayersSystem.h"
 
-class Buildable;
-class Chest;
-class Cooker;
 class GameObject;
-class HookLogic;
-class Item;
-class PalmBox;
-class SeedBox;
-class WaterPurifier;
 
-// One queued local change, kept until the relay acknowledges its sequence.
+// One change of the shared world: a local one queued until the relay acknowledges its sequence,
+// or one the relay sent, about to be applied.
 struct Build {
     wire::UpdateType ut = wire::UpdateType::BuildNew;
     int32_t buildSequence = 0;
@@ -31,15 +25,25 @@ struct Build {
     Quat rot{1, 0, 0, 0};
     uint8_t flags = 0;
     int32_t x = 0, y = 0, z = 0;
+    // The rotation of an element; the count of a chest move or of items given or taken; the
+    // spawn id of a floating item.
     int32_t rotIndex = 0;
+    // ChestState only: the chest's stacks as the relay sent them.
+    std::vector<InventorySlot> slots;
 };
+
+// A change as the wire carries it, and back: the one place where the two meet.
+wire::UpdateRecord toRecord(const Build& b);
+Build fromRecord(const wire::UpdateRecord& r);
 
 // The game connection of a shared game: ten datagrams a second to the room's relay with this
 // player's pose and every change not yet acknowledged; one datagram in per frame with the clock,
-// the other players and the room's numbered changes, applied as remote actions.
+// the other players and the room's numbered changes, each applied by the handler of its kind.
 class UDPGameConnection {
 public:
     static constexpr float packetDelay = 0.1f;
+    // Without a datagram from the relay for this long, the lobby is taken to be gone.
+    static constexpr float kLobbyLostSeconds = 10.f;
 
     std::string IP;
     int port = 0;
@@ -66,9 +70,15 @@ public:
     // Goodbye datagram, socket closed, avatars freed.
     void shutdownGame();
 
+    // Numbers a local change and queues it until the relay acknowledges it.
+    void scheduleNextUpdate(Build b);
+
     // Applies one whole relay datagram as it arrived (receivePackets reads the socket and calls
     // this); exposed so that the rules can be tried on exact bytes.
     void processDatagram(std::span<const uint8_t> bytes);
+    // Applies one change the relay sent, by the handler of its kind. What the world's rules do
+    // not allow (a kind that is no kind, a place far from the raft, a chest as food) is dropped.
+    void applyRecord(const Build& b);
     // The next outgoing datagram built from the live game state (what sendPacket sends). It
     // never exceeds wire::kMaxDatagramSize: the oldest waiting changes that fit go first, the
     // rest wait for later datagrams.
@@ -79,31 +89,18 @@ public:
     // by receivePackets; a shared game's debris does not move by itself).
     static void moveFloatingItemsByClock();
 
-    // The local changes, as the shared-game hooks report them.
-    void onLocalPlayerBuild(BuildableType type, int32_t x, int32_t y, int32_t z, int32_t rotIndex);
-    void onLocalPlayerDestroyedBuildable(const Buildable& b);
-    void onLocalPlayerPlacedItem(ItemType t, const Vec3& pos, const Quat& rot);
-    void onLocalPlayerDestroyedObject(ItemType t, const Vec3& pos);
-    void onLocalPlayerStartedPurifier(WaterPurifier& p);
-    void onWaterTakenFromPuri(WaterPurifier& p);
-    void onLocalPlayerStartedCooker(Cooker& c, ItemType food);
-    void onFoodTakenFromCooker(Cooker& c);
-    void onLocalPlayerAddedSeed(SeedBox& s);
-    void onLocalPlayerTakenPlantsFromSeedBox(SeedBox& s, bool slot0, bool slot1, bool slot2);
-    void onLocalPlayerPlantedPalm(PalmBox& p);
-    void onLocalPlayerDestroyedTree(PalmBox& p);
-    void onLocalPlayerTryAddItemToChest(Chest& c, ItemType t, int count);
-    void onLocalPlayerTryTakeItemFromChest(Chest& c, ItemType t, int count);
-    void onLocalPlayerPickedUpItem(Item& it);
-    void onItemAttachedToHook(HookLogic& h, Item& it);
-    void scheduleNextUpdate(Build b);
+    // Seconds (of real time) since the relay's last datagram, or since the connection opened.
+    float quietSeconds() const { return quiet_; }
+    // True while a change the relay sent is being applied: whatever gameplay reports meanwhile
+    // is that change, not one of this player's.
+    static bool applyingRemote();
 
     const UdpSocket& socket() const { return client_; }
 
 private:
-    void applyRecord(const wire::UpdateRecord& r);
     void packetError(const std::string& message, size_t at, size_t size);
 
     UdpSocket client_;
     std::vector<uint8_t> recvBuf_;
+    float quiet_ = 0.f;
 };

@@ -174,6 +174,12 @@ void MapSystem::giveHookIfMissing() {
 }
 
 void MapSystem::API_SaveCurrentMapProgress() {
+    // A room's map is its owner's: a guest (or one whose room has closed) never keeps a copy,
+    // whichever timer, pause, menu or quit asks.
+    if (!mapworld::isAutoSaveEnabled() || !curMapID) {
+        debugLog().debug("NOT SAVING BECAUSE THE MAP IS THE ROOM'S");
+        return;
+    }
     if (DataSystem* ds = DataSystem::Singleton) ds->save(currentMapFileName());
 }
 

@@ -33,3 +33,13 @@ void UISharedGameScreens::loadMapNice(std::span<const uint8_t> mapStream) {
 void UISharedGameScreens::sharedGameFailed() {
     if (UIMultiplayer* mp = UIMultiplayer::Singleton) mp->OnSharedGameFailed();
 }
+
+void UISharedGameScreens::sharedGameLost(bool backToMenu) {
+    UIGamePlayMain* ui = UIGamePlayMain::Singleton;
+    if (!backToMenu || !ui) return;
+    // The main menu, as before any map: the room's map stands still behind it and cannot be
+    // resumed; a map of the player's own, a new one or another room take its place.
+    ui->menus.API_SwitchMenuMode(false);
+    ui->menus.gameStared = false;
+    ui->menus.ResumeBtn.active = false;
+}

@@ -12,4 +12,5 @@ public:
     void loadMapNice(const std::string& mapName) override;
     void loadMapNice(std::span<const uint8_t> mapStream) override;
     void sharedGameFailed() override;
+    void sharedGameLost(bool backToMenu) override;
 };

@@ -6,9 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "building/BuildSystem.h"
+#include "devices/Chest.h"
+#include "devices/Cooker.h"
+#include "devices/PalmBox.h"
+#include "devices/SeedBox.h"
+#include "devices/WaterPurifier.h"
 #include "engine/GameObject.h"
+#include "items/InventorySystem.h"
+#include "items/Item.h"
+#include "items/ItemSystem.h"
 #include "network/NetPlayer.h"
 #include "network/NetworkManager.h"
+#include "player/PlayerSystem.h"
 #include "screens/UIGamePlayMain.h"
 #include "screens/UIMultiplayer.h"
 #include "session/AreaCommands.h"
@@ -117,9 +127,165 @@ std::string tapRoom(ScriptContext& c, const char* cmd, const std::string& room, 
     return "";
 }
 
+// The placed object nearest to `p`, within the reach a device record has.
+GameObject* objectAt(const Vec3& p) {
+    PlayerSystem* ps = PlayerSystem::Singleton;
+    if (!ps) return nullptr;
+    GameObject* best = nullptr;
+    float bestD = 0.1f;
+    for (const Ref<GameObject>& r : ps->createdObjects)
+        if (GameObject* o = r.get()) {
+            const Vec3 d = o->transform().position() - p;
+            if (const float dd = glm::dot(d, d); dd < bestD) best = o, bestD = dd;
+        }
+    return best;
+}
+
+// What a player's own actions do to the world, straight through the gameplay operations those
+// actions call (and so reported to the shared game as theirs), without aiming, walking or paying.
+// Each does nothing where the player's own action could not: a build where the rules refuse it,
+// a device in a state that does not take it.
+std::string sharedAction(const Args& a) {
+    std::string e;
+    auto point = [&](size_t at, Vec3& p) {
+        return argCoord(a[at], p.x, e) && argCoord(a[at + 1], p.y, e) && argCoord(a[at + 2], p.z, e);
+    };
+    auto item = [&](const std::string& s, ItemType& t) {
+        const auto v = itemTypeFromName(s);
+        if (v) t = *v;
+        return v.has_value();
+    };
+    const std::string& what = a[0];
+    BuildSystem* bs = BuildSystem::Singleton;
+    if (!bs || !PlayerSystem::Singleton || !InventorySystem::Singleton) return "mp-act: there is no game";
+    auto refused = [&](const std::string& why) {
+        debugLog().debug("mp-act " + what + ": " + why);
+        return std::string();
+    };
+    if (what == "build" || what == "destroy") {
+        if (a.size() != 6) return "mp-act " + what + " needs KIND X Y Z ROT";
+        const auto kind = buildableTypeFromName(a[1]);
+        int x = 0, y = 0, z = 0, rot = 0;
+        constexpr int kGrid = 30000;
+        if (!kind || !argIntIn(a[2], -kGrid, kGrid, x, e) || !argIntIn(a[3], -kGrid, kGrid, y, e) ||
+            !argIntIn(a[4], -kGrid, kGrid, z, e) || !argIntIn(a[5], 0, 3, rot, e))
+            return "mp-act " + what + " needs a raft element kind, a slot and a rotation from 0 to 3";
+        if (what == "build") {
+            // The hammer's swing: where the preview would stand, turned as the preview turns (a
+            // catcher's never).
+            if (*kind == BuildableType::Floor_Catcher) rot = 0;
+            if (!bs->canPlaceKind(*kind, x, y, z, rot)) return refused("the rules refuse it there");
+            bs->spawnOnGrid(*kind, x, y, z, rot, true);
+            return "";
+        }
+        for (const Ref<Buildable>& r : bs->build())
+            if (Buildable* b = r.get(); b && b->type == *kind && b->gridX == x && b->gridY == y &&
+                                        b->gridZ == z && b->rotIndex == rot) {
+                // The axe's last blow.
+                if (b->applyDamage(b->health)) ports::sharedGame().onLocalPlayerDestroyedBuildable(*b);
+                return "";
+            }
+        return refused("nothing of that kind there");
+    }
+    if (what == "place") {
+        ItemType t = ItemType::None;
+        Vec3 p{0};
+        float yaw = 0;
+        if (a.size() != 6 || !item(a[1], t) || !isPlaceableItemType(t) || !point(2, p) ||
+            !argFloat(a[5], yaw, e))
+            return "mp-act place needs a device or furniture kind, a point and a yaw";
+        // On a deck, and not into something already standing there.
+        const int32_t level = static_cast<int32_t>(std::floor(p.y / BuildSystem::GRID_Y));
+        if (!bs->isTileAtSlot(static_cast<int32_t>(std::lround(p.x)), level,
+                              static_cast<int32_t>(std::lround(p.z))))
+            return refused("no floor under it");
+        if (objectAt(p)) return refused("something stands there");
+        GameObject* o = ItemSystem::Singleton ? ItemSystem::Singleton->createItemOfType(t) : nullptr;
+        if (!o) return refused("no template");
+        o->transform().setPositionAndRotation(p, math::euler(0.f, yaw, 0.f) * o->transform().rotation());
+        o->setActive(true);
+        if (Chest* c = o->getComponent<Chest>()) c->forceButtonShow();
+        ports::sharedGame().onLocalPlayerPlacedItem(t, o->transform().position(), o->transform().rotation());
+        return "";
+    }
+    if (what == "pickup") {
+        int id = 0;
+        if (a.size() != 2 || !argInt(a[1], id, e)) return "mp-act pickup needs a spawn id";
+        if (ItemSystem* is = ItemSystem::Singleton)
+            for (Item* it : is->floatingItems())
+                if (it->spawnTime == id) {
+                    // The automatic pick-up of an item within reach.
+                    ports::sharedGame().onLocalPlayerPickedUpItem(*it);
+                    InventorySystem::Singleton->pickupItem(it);
+                    return "";
+                }
+        return refused("no such item in the sea");
+    }
+    Vec3 p{0};
+    if (a.size() < 4 || !point(a.size() - 3, p)) return "mp-act " + what + " needs the device's point last";
+    GameObject* o = objectAt(p);
+    if (!o) return refused("no device there");
+    if (what == "use") {
+        // The item in hand used on the device, as the use action does when the device takes it.
+        ItemType t = ItemType::None;
+        if (a.size() != 5 || !item(a[1], t)) return "mp-act use needs ITEM X Y Z";
+        if (auto* w = o->getComponent<WaterPurifier>(); w && t == ItemType::SaltWaterMug) {
+            if (w->state != WaterPurifierState::Empty) return refused("the purifier is busy");
+            w->startPurifier(true);
+        } else if (auto* c = o->getComponent<Cooker>();
+                   c && (t == ItemType::CodFish || t == ItemType::Potato || t == ItemType::TenchFish)) {
+            if (c->state != CookerState::Empty) return refused("the cooker is busy");
+            c->startCooking(t, true);
+        } else if (auto* s = o->getComponent<SeedBox>(); s && t == ItemType::Potato) {
+            if (s->getFreeSlots() == 0) return refused("the seed box is full");
+            s->addSeed(ItemType::Potato, true);
+        } else if (auto* b = o->getComponent<PalmBox>(); b && t == ItemType::Seeds) {
+            if (b->state != PalmBoxState::Empty) return refused("a tree grows there");
+            b->startGrowing(true);
+        } else {
+            return refused("it does not take that");
+        }
+        return "";
+    }
+    if (what == "tap") {
+        if (a.size() != 4) return "mp-act tap needs X Y Z";
+        if (auto* w = o->getComponent<WaterPurifier>())
+            w->OnClicked3DText();
+        else if (auto* c = o->getComponent<Cooker>())
+            c->OnClicked3DText();
+        else if (auto* s = o->getComponent<SeedBox>())
+            s->OnClicked3DText();
+        else
+            return refused("nothing to tap");
+        return "";
+    }
+    if (what == "chop") {
+        if (a.size() != 4) return "mp-act chop needs X Y Z";
+        if (auto* b = o->getComponent<PalmBox>()) b->onAxeHit(true);
+        return "";
+    }
+    if (what == "chest-add" || what == "chest-take") {
+        ItemType t = ItemType::None;
+        int n = 0;
+        if (a.size() != 6 || !item(a[1], t) || !argIntIn(a[2], 1, 1000, n, e))
+            return "mp-act " + what + " needs ITEM COUNT X Y Z";
+        Chest* c = o->getComponent<Chest>();
+        if (!c) return refused("no chest there");
+        if (what == "chest-add") {
+            InventorySystem::Singleton->addItem(t, n, true);
+            c->tryAddItem(t, n);
+        } else {
+            c->takeItem(t, n);
+        }
+        return "";
+    }
+    return "mp-act: unknown action " + what;
+}
+
 }  // namespace
 
 void registerNetworkCommands(ScriptRegistry& r) {
+    r.add({"mp-act", 1, -1, "ACTION ARGS", [](ScriptContext&, const Args& a) { return sharedAction(a); }});
     ScriptCommand name{"mp-name", 1, 1, "NAME", [](ScriptContext&, const Args& a) -> std::string {
                            UIMultiplayer* mp = nullptr;
                            if (std::string e = multiplayerScreen("mp-name", mp); !e.empty()) return e;

@@ -343,6 +343,56 @@ TEST(Datagrams, RefusedWhole) {
     EXPECT_TRUE(decodeRelayDatagram(encodeRelayDatagram(r)).ok());
 }
 
+TEST(Datagrams, ADeviceReadsARelayDatagramUpToItsFirstFault) {
+    RelayDatagram rel;
+    rel.serverTime = 900;
+    rel.mask = 0b101;
+    rel.poses[0] = poseWith(ItemType::Hook);
+    rel.poses[2] = poseWith(ItemType::Hammer);
+    rel.firstSeq = 5;
+    rel.records = {UpdateRecord{}, UpdateRecord{}, UpdateRecord{}};
+    for (UpdateRecord& r : rel.records) {
+        r.ut = UpdateType::ItemTaken;
+        r.spawnId = 7;
+    }
+    const std::vector<uint8_t> whole = encodeRelayDatagram(rel);
+    const RelayRead all = readRelayDatagram(whole);
+    EXPECT_TRUE(all.whole);
+    EXPECT_TRUE(all.error.empty());
+    EXPECT_EQ(all.value.records.size(), 3u);
+
+    // Cut anywhere: every part before the cut is there, nothing after it.
+    const size_t pose0End = 18 + poseSize(rel.poses[0]), recordsAt = whole.size() - 15;
+    for (size_t n = 0; n < whole.size(); ++n) {
+        const RelayRead r = readRelayDatagram(std::span(whole).first(n));
+        EXPECT_FALSE(r.whole) << n;
+        EXPECT_EQ(r.error, "message ends early") << n;
+        EXPECT_EQ(r.head, n >= 13) << n;
+        EXPECT_EQ(r.ack, n >= 17) << n;
+        EXPECT_EQ(r.slotsRead >= 1, n >= pose0End) << n;
+        EXPECT_EQ(r.count, n >= recordsAt) << n;
+        EXPECT_EQ(r.value.records.size(), n < recordsAt ? 0 : (n - recordsAt) / 5) << n;
+    }
+
+    // A record no device may receive ends the read before it; what came first stays.
+    std::vector<uint8_t> unsized = whole;
+    unsized[recordsAt + 5] = static_cast<uint8_t>(UpdateType::TryToAddItems);
+    const RelayRead u = readRelayDatagram(unsized);
+    EXPECT_FALSE(u.whole);
+    EXPECT_EQ(u.value.records.size(), 1u);
+    ASSERT_TRUE(u.unsizedType);
+    EXPECT_EQ(*u.unsizedType, static_cast<uint8_t>(UpdateType::TryToAddItems));
+
+    // Whatever comes after the records, or a length field that lies, costs no record.
+    std::vector<uint8_t> longer = whole;
+    longer.push_back(0);
+    const RelayRead l = readRelayDatagram(longer);
+    EXPECT_TRUE(l.records);
+    EXPECT_FALSE(l.whole);
+    EXPECT_EQ(l.value.records.size(), 3u);
+    EXPECT_FALSE(decodeRelayDatagram(longer).ok());
+}
+
 TEST(Datagrams, Goodbye) {
     const std::vector<uint8_t> g = encodeGoodbye();
     ASSERT_EQ(g.size(), 16u);

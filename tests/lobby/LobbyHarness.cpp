@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -28,8 +29,10 @@ sockaddr_in loopback(int port) {
 LobbyProcess::LobbyProcess(std::vector<std::string> extra, double clockSpeed) : speed_(clockSpeed) {
     // A range of room ports of this test process's own; a port someone else holds is skipped.
     firstRoomPort_ = 30000 + static_cast<int>((static_cast<unsigned>(getpid()) * 37u) % 600u) * 50;
+    // DW_LOBBY_BIN in the environment runs another build of the lobby (a Release one, for figures).
+    const char* bin = std::getenv("DW_LOBBY_BIN");
     std::vector<std::string> args = {
-        DW_LOBBY_BIN,
+        bin && *bin ? bin : DW_LOBBY_BIN,
         "--bind",
         "127.0.0.1",
         "--port",
@@ -107,7 +110,7 @@ namespace {
 
 int connectFrom(const char* from, int port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (from) {
+    if (from && *from) {
         sockaddr_in src{};
         src.sin_family = AF_INET;
         inet_pton(AF_INET, from, &src.sin_addr);
@@ -164,6 +167,17 @@ bool closedByServer(int fd, std::chrono::milliseconds timeout) {
     if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return false;
     char x;
     return recv(fd, &x, 1, MSG_DONTWAIT) <= 0;
+}
+
+wire::UpdateRecord elementRecord(wire::UpdateType t, BuildableType kind, int x, int y, int z, int rot) {
+    wire::UpdateRecord r;
+    r.ut = t;
+    r.buildType = static_cast<uint8_t>(kind);
+    r.x = static_cast<int16_t>(x);
+    r.y = static_cast<int16_t>(y);
+    r.z = static_cast<int16_t>(z);
+    r.rotIndex = static_cast<uint8_t>(rot);
+    return r;
 }
 
 MapData sampleMap() {

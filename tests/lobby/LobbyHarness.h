@@ -22,6 +22,7 @@ public:
     explicit LobbyProcess(std::vector<std::string> extraArgs = {}, double clockSpeed = 10);
     ~LobbyProcess();
     int port() const { return port_; }
+    int pid() const { return pid_; }
     int firstRoomPort() const { return firstRoomPort_; }
     // Waits until a log line containing `text` has been written; false after `timeout`.
     bool waitForLog(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -29,7 +30,6 @@ public:
     // Sends `sig` and waits for the exit; the exit status (or -1 when killed by a signal).
     int stop(int sig);
     double clockSpeed() const { return speed_; }
-    int pid() const { return pid_; }
 
 private:
     int pid_ = -1;
@@ -42,8 +42,10 @@ private:
     std::string log_;
 };
 
-// One request on its own connection (from the loopback address `from`, or the system's choice);
-// the whole reply (until the server closes), or nothing when it did not come within `timeout`.
+// One request on its own connection; the whole reply (until the server closes), or nothing when
+// it did not come within `timeout`.
+// `from` is the loopback address to send from (127.0.0.1 when empty): a room matches a device's
+// first datagram to the latest map downloads by address.
 std::vector<uint8_t> tcpRequest(int port, const std::vector<uint8_t>& message,
                                 std::chrono::milliseconds timeout = std::chrono::seconds(10),
                                 const char* from = nullptr);
@@ -52,6 +54,9 @@ wire::LobbyReply request(int port, const std::vector<uint8_t>& message, const ch
 int idleConnection(const char* from, int port);
 // Whether the server has closed `fd` (waits up to `timeout` for it).
 bool closedByServer(int fd, std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
+
+// A BuildNew or BuildRem of one element.
+wire::UpdateRecord elementRecord(wire::UpdateType t, BuildableType kind, int x, int y, int z, int rot);
 
 // A map file for rooms: four floors, a chest, a purifier, a cooker, a seed box and a palm box.
 MapData sampleMap();

@@ -209,14 +209,14 @@ TEST(Lobby, ChangesAreResentUntilAcknowledged) {
     ASSERT_TRUE(b.exchangeUntil([](const wire::RelayDatagram&) { return true; }));
     ASSERT_TRUE(b.exchangeUntil([&](const wire::RelayDatagram& d) { return d.records.empty(); }));
     b.acknowledge = false;
-    a.queue(build(7, 7));
+    a.queue(build(0, 2));
     ASSERT_TRUE(a.exchangeUntil([&](const wire::RelayDatagram&) { return a.unsent.empty(); }));
     // B's datagrams are "lost": it keeps being sent the change.
     int withChange = 0;
     for (int i = 0; i < 5; ++i) {
         b.send();
         if (auto d = b.receive())
-            withChange += std::count(d->records.begin(), d->records.end(), build(7, 7)) > 0 ? 1 : 0;
+            withChange += std::count(d->records.begin(), d->records.end(), build(0, 2)) > 0 ? 1 : 0;
     }
     EXPECT_EQ(withChange, 5);
     b.acknowledge = true;
@@ -483,7 +483,7 @@ TEST(Lobby, DatagramLimits) {
 
     // 400 changes: every datagram stays within 1,200 bytes and all of them arrive, in order.
     for (int i = 0; i < 400; ++i)
-        a.queue(build(i, 10));
+        a.queue(build(2 + i, 1));
     while (!a.unsent.empty()) {
         // The game would send them all at once; a test device sends them a hundred at a time.
         const std::vector<UpdateRecord> all = a.unsent;

@@ -7,17 +7,23 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <glm/geometric.hpp>
 #include <limits>
 
 #include "GameConnectionSupport.h"
 #include "building/BuildSystem.h"
 #include "devices/Chest.h"
+#include "devices/Cooker.h"
+#include "devices/PalmBox.h"
+#include "devices/SeedBox.h"
 #include "devices/WaterPurifier.h"
 #include "engine/UdpSocket.h"
 #include "items/InventorySystem.h"
 #include "items/Item.h"
 #include "items/ItemSystem.h"
+#include "lobby/RoomWorld.h"
 #include "player/HookLogic.h"
 #include "player/PlayerSystem.h"
 #include "support/LoopbackSocket.h"
@@ -29,6 +35,22 @@ BuildSystem& bs() {
 }
 PlayerSystem& ps() {
     return *PlayerSystem::Singleton;
+}
+
+Build change(wire::UpdateType ut) {
+    Build b;
+    b.ut = ut;
+    return b;
+}
+
+Build element(BuildableType t, int32_t x, int32_t y, int32_t z, int32_t rot) {
+    Build b = change(wire::UpdateType::BuildNew);
+    b.type = t;
+    b.x = x;
+    b.y = y;
+    b.z = z;
+    b.rotIndex = rot;
+    return b;
 }
 
 wire::UpdateRecord objectNew(ItemType t, const Vec3& p) {
@@ -85,8 +107,8 @@ TEST_F(GameConnectionTest, PoseCarriesTheBodyThePreviewAndTheHookInHand) {
 
 TEST_F(GameConnectionTest, ChangesGoOutUntilAnAcknowledgementCoversThem) {
     ps().activeItem = ItemType::None;
-    conn->onLocalPlayerBuild(BuildableType::Floor, 1, 0, 2, 0);
-    conn->onLocalPlayerBuild(BuildableType::Wall, 1, 0, 3, 2);
+    conn->scheduleNextUpdate(element(BuildableType::Floor, 1, 0, 2, 0));
+    conn->scheduleNextUpdate(element(BuildableType::Wall, 1, 0, 3, 2));
     for (int i = 0; i < 2; ++i) {
         const wire::DeviceDatagram d = sent();
         EXPECT_EQ(d.firstSeq, 1);
@@ -110,8 +132,12 @@ TEST_F(GameConnectionTest, ChangesGoOutUntilAnAcknowledgementCoversThem) {
 
 TEST_F(GameConnectionTest, ManyWaitingChangesFillOneDatagramOldestFirst) {
     ps().activeItem = ItemType::None;
-    for (int i = 0; i < 200; ++i)
-        conn->onLocalPlayerPlacedItem(ItemType::Table, Vec3(static_cast<float>(i), 0, 0), Quat(1, 0, 0, 0));
+    for (int i = 0; i < 200; ++i) {
+        Build b = change(wire::UpdateType::ObjectNew);
+        b.iType = ItemType::Table;
+        b.pos = Vec3(static_cast<float>(i), 0, 0);
+        conn->scheduleNextUpdate(b);
+    }
     std::vector<uint8_t> b = conn->buildDatagram();
     EXPECT_LE(b.size(), wire::kMaxDatagramSize);
     wire::DeviceDatagram d = sent();
@@ -129,10 +155,11 @@ TEST_F(GameConnectionTest, ManyWaitingChangesFillOneDatagramOldestFirst) {
 }
 
 TEST_F(GameConnectionTest, ItemRecordsTravelWithTheSpawnId) {
-    Item* it = ItemSystem::Singleton->netSpawnItem(0, 0, -40, 725)->getComponent<Item>();
-    conn->onLocalPlayerPickedUpItem(*it);
-    HookLogic* hook = eng().scene.createObject("Hook")->addComponent<HookLogic>();
-    conn->onItemAttachedToHook(*hook, *it);
+    for (wire::UpdateType ut : {wire::UpdateType::ItemTaken, wire::UpdateType::ItemAttachedToHook}) {
+        Build b = change(ut);
+        b.rotIndex = 725;
+        conn->scheduleNextUpdate(b);
+    }
     const wire::DeviceDatagram d = sent();
     ASSERT_EQ(d.records.size(), 2u);
     EXPECT_EQ(d.records[0].ut, wire::UpdateType::ItemTaken);
@@ -169,25 +196,25 @@ TEST_F(GameConnectionTest, RunsSkipWhatWasAlreadyApplied) {
     conn->svSeq = 6;
     wire::RelayDatagram d = relay(100);
     d.firstSeq = 5;
-    d.records = {buildRec(10, 10), buildRec(11, 10), buildRec(12, 10)};
+    d.records = {buildRec(2, 5), buildRec(3, 5), buildRec(4, 5)};
     feed(d);
     EXPECT_EQ(conn->svSeq, 7);
-    EXPECT_FALSE(bs().isTileAtSlot(10, 0, 10));
-    EXPECT_FALSE(bs().isTileAtSlot(11, 0, 10));
-    EXPECT_TRUE(bs().isTileAtSlot(12, 0, 10));
+    EXPECT_FALSE(bs().isTileAtSlot(2, 0, 5));
+    EXPECT_FALSE(bs().isTileAtSlot(3, 0, 5));
+    EXPECT_TRUE(bs().isTileAtSlot(4, 0, 5));
 
     // A base update id beyond what was applied counts everything up to it as applied.
     conn->svSeq = 4;
     d = relay(200);
     d.baseUpdateId = 10;
     d.firstSeq = 9;
-    d.records = {buildRec(13, 10), buildRec(14, 10), buildRec(15, 10)};
+    d.records = {buildRec(5, 5), buildRec(6, 5), buildRec(7, 5)};
     feed(d);
     EXPECT_TRUE(logged("BASE UPDATE ID CHANGED!!!"));
     EXPECT_TRUE(logged("UDP stats: active players 0 base Udpate ID 10"));
-    EXPECT_FALSE(bs().isTileAtSlot(13, 0, 10));
-    EXPECT_FALSE(bs().isTileAtSlot(14, 0, 10));
-    EXPECT_TRUE(bs().isTileAtSlot(15, 0, 10));
+    EXPECT_FALSE(bs().isTileAtSlot(5, 0, 5));
+    EXPECT_FALSE(bs().isTileAtSlot(6, 0, 5));
+    EXPECT_TRUE(bs().isTileAtSlot(7, 0, 5));
     EXPECT_EQ(conn->svSeq, 11);
 }
 
@@ -196,34 +223,34 @@ TEST_F(GameConnectionTest, AnUnsizableRecordEndsTheDatagramButKeepsWhatCameBefor
     unknown.ut = wire::UpdateType::TryToAddItems;
     wire::RelayDatagram d = relay(100);
     d.firstSeq = 1;
-    d.records = {buildRec(20, 0), unknown, buildRec(21, 0)};
+    d.records = {buildRec(2, 6), unknown, buildRec(3, 6)};
     feed(d);
     EXPECT_TRUE(logged("ERROR - unknown updatetype received TryToAddItems !"));
-    EXPECT_TRUE(bs().isTileAtSlot(20, 0, 0));
-    EXPECT_FALSE(bs().isTileAtSlot(21, 0, 0));
+    EXPECT_TRUE(bs().isTileAtSlot(2, 0, 6));
+    EXPECT_FALSE(bs().isTileAtSlot(3, 0, 6));
     EXPECT_EQ(conn->svSeq, 1);
 
     // A type beyond every known one, in place of the second record's type byte.
     d.firstSeq = 2;
-    d.records = {buildRec(22, 0), buildRec(23, 0)};
+    d.records = {buildRec(4, 6), buildRec(5, 6)};
     std::vector<uint8_t> b = wire::encodeRelayDatagram(d);
     b[b.size() - 9] = 200;
     feedBytes(b);
     EXPECT_TRUE(logged("ERROR - unknown updatetype received 200 !"));
-    EXPECT_TRUE(bs().isTileAtSlot(22, 0, 0));
-    EXPECT_FALSE(bs().isTileAtSlot(23, 0, 0));
+    EXPECT_TRUE(bs().isTileAtSlot(4, 0, 6));
+    EXPECT_FALSE(bs().isTileAtSlot(5, 0, 6));
     EXPECT_EQ(conn->svSeq, 2);
 }
 
 TEST_F(GameConnectionTest, ADatagramCutShortKeepsTheRecordsBeforeTheCut) {
     wire::RelayDatagram d = relay(100);
     d.firstSeq = 1;
-    d.records = {buildRec(30, 0), buildRec(31, 0)};
+    d.records = {buildRec(6, 6), buildRec(7, 6)};
     std::vector<uint8_t> b = wire::encodeRelayDatagram(d);
     b.resize(b.size() - 3);
     feedBytes(b);
-    EXPECT_TRUE(bs().isTileAtSlot(30, 0, 0));
-    EXPECT_FALSE(bs().isTileAtSlot(31, 0, 0));
+    EXPECT_TRUE(bs().isTileAtSlot(6, 0, 6));
+    EXPECT_FALSE(bs().isTileAtSlot(7, 0, 6));
     EXPECT_EQ(conn->svSeq, 1);
     bool found = false;
     for (const std::string& l : eng().log.recent())
@@ -287,7 +314,7 @@ TEST_F(GameConnectionTest, ChestStateReplacesTheChestContents) {
     wire::UpdateRecord st;
     st.ut = wire::UpdateType::ChestState;
     st.pos = w(at);
-    st.chest = {{static_cast<uint8_t>(ItemType::Plank), 7}, {static_cast<uint8_t>(ItemType::Rope), 300}};
+    st.chest = {{static_cast<uint8_t>(ItemType::Plank), 7}, {static_cast<uint8_t>(ItemType::Rope), 30}};
     d = relay(200);
     d.firstSeq = 2;
     d.records = {st};
@@ -295,10 +322,19 @@ TEST_F(GameConnectionTest, ChestStateReplacesTheChestContents) {
     EXPECT_TRUE(logged("chest state received"));
     ASSERT_EQ(c->items.size(), 2u);
     EXPECT_EQ(c->calculateTotalItemCount(ItemType::Plank), 7);
-    EXPECT_EQ(c->calculateTotalItemCount(ItemType::Rope), 300);
+    EXPECT_EQ(c->calculateTotalItemCount(ItemType::Rope), 30);
+
+    // Contents no chest can hold (a stack of 300, nine stacks) are no chest's: the chest stays.
+    for (size_t n : {size_t{1}, size_t{9}}) {
+        st.chest.assign(n, {static_cast<uint8_t>(ItemType::Plank), static_cast<uint16_t>(n == 1 ? 300 : 1)});
+        d.firstSeq += 1;
+        d.records = {st};
+        feed(d);
+        EXPECT_EQ(c->items.size(), 2u) << n;
+    }
+    d.firstSeq += 1;
 
     st.chest.clear();
-    d.firstSeq = 3;
     d.records = {st};
     feed(d);
     EXPECT_TRUE(c->items.empty());
@@ -479,4 +515,248 @@ TEST_F(GameConnectionTest, PositionsOutsideTheWorldAreIgnored) {
     for (const Ref<GameObject>& o : ps().createdObjects)
         tables += o && ItemSystem::findItemTypeForObject(o.get()) == ItemType::Table;
     EXPECT_EQ(tables, 1);
+}
+
+TEST_F(GameConnectionTest, WhatNoRoomWouldSendChangesNothing) {
+    // A cooker on the raft for the records to aim at.
+    const Vec3 cookerAt(1.f, 0.2f, 0.f);
+    wire::RelayDatagram d = relay(100);
+    d.firstSeq = 1;
+    d.records = {objectNew(ItemType::Cooker, cookerAt)};
+    feed(d);
+    ASSERT_NE(ps().findObjectWithinRangeOfType(cookerAt, ItemType::Cooker), nullptr);
+    const int objects = static_cast<int>(ps().createdObjects.size());
+    const int planks = InventorySystem::Singleton->getItemCount(ItemType::Plank);
+    const size_t floating = ItemSystem::Singleton->floatingItems().size();
+
+    auto rec = [&](wire::UpdateType t, auto&& fill) {
+        wire::UpdateRecord r;
+        r.ut = t;
+        fill(r);
+        return r;
+    };
+    struct Case {
+        const char* what;
+        wire::UpdateRecord r;
+    };
+    const Case cases[] = {
+        {"a floor at the grid's end", buildRec(32767, 32767)},
+        {"an element of no kind", buildRec(2, 0, static_cast<BuildableType>(200))},
+        {"a wall turned nine times",
+         rec(wire::UpdateType::BuildNew,
+             [](auto& r) { r.buildType = static_cast<uint8_t>(BuildableType::Wall), r.rotIndex = 9; })},
+        {"a table far out at sea", objectNew(ItemType::Table, {500, 0.2f, 500})},
+        {"an object of no placeable kind", objectNew(ItemType::Plank, {0.5f, 0.2f, 0.5f})},
+        {"a chest for the cooker to cook", rec(wire::UpdateType::CookerStart,
+                                               [&](auto& r) {
+                                                   r.itemType = static_cast<uint8_t>(ItemType::Chest);
+                                                   r.pos = w(cookerAt);
+                                               })},
+        {"a chest cooked", rec(wire::UpdateType::CookerDone,
+                               [&](auto& r) {
+                                   r.itemType = static_cast<uint8_t>(ItemType::Chest);
+                                   r.pos = w(cookerAt);
+                               })},
+        {"planks beyond counting", rec(wire::UpdateType::GiveItem,
+                                       [](auto& r) {
+                                           r.itemType = static_cast<uint8_t>(ItemType::Plank);
+                                           r.count = std::numeric_limits<int32_t>::max();
+                                       })},
+        {"debris a world away", rec(wire::UpdateType::ItemSpawn,
+                                    [](auto& r) {
+                                        r.pos = {90000, 0, 90000};
+                                        r.spawnId = 77;
+                                    })},
+    };
+    int32_t seq = 2;
+    for (const Case& c : cases) {
+        d = relay(100 + seq);
+        d.firstSeq = seq++;
+        d.records = {c.r};
+        feed(d);
+        EXPECT_EQ(conn->svSeq, seq - 1) << c.what;
+        EXPECT_EQ(bs().build().size(), 4u) << c.what;
+        EXPECT_EQ(static_cast<int>(ps().createdObjects.size()), objects) << c.what;
+        EXPECT_EQ(InventorySystem::Singleton->getItemCount(ItemType::Plank), planks) << c.what;
+        EXPECT_EQ(ItemSystem::Singleton->floatingItems().size(), floating) << c.what;
+        const Cooker* cooker =
+            ps().findObjectWithinRangeOfType(cookerAt, ItemType::Cooker)->getComponent<Cooker>();
+        EXPECT_EQ(cooker->state, CookerState::Empty) << c.what;
+    }
+    EXPECT_EQ(bs().minX, 0);
+    EXPECT_EQ(bs().maxX, 1);
+
+    // The raft's last floor stays, as no damage takes it either.
+    for (auto [x, z] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+        wire::UpdateRecord r = buildRec(static_cast<int16_t>(x), static_cast<int16_t>(z));
+        r.ut = wire::UpdateType::BuildRem;
+        d = relay(100 + seq);
+        d.firstSeq = seq++;
+        d.records = {r};
+        feed(d);
+    }
+    frames(1);
+    EXPECT_EQ(bs().build().size(), 1u);
+    EXPECT_TRUE(bs().isTileAtSlot(0, 0, 1));
+}
+
+TEST_F(GameConnectionTest, TheRoomsStateRecordsBringADeviceOfAnyStateToTheRooms) {
+    // For each device kind, the room's possible states; each applied over the game's device in
+    // each of those states must leave the game's device as the room's.
+    struct Kind {
+        ItemType kind;
+        std::vector<std::function<void(MapObject&)>> states;
+    };
+    auto seeds = [](std::array<bool, 3> planted) {
+        return [planted](MapObject& o) {
+            for (int i = 0; i < 3; ++i)
+                o.seedBox.slots[static_cast<size_t>(i)] = planted[static_cast<size_t>(i)]
+                                                              ? SeedBoxSlotBlock{ItemType::Potato, 100, 210}
+                                                              : SeedBoxSlotBlock{};
+        };
+    };
+    const Kind kinds[] = {
+        {ItemType::WaterPurifier,
+         {[](MapObject& o) {
+              o.purifier = {0, 0};
+          },
+          [](MapObject& o) {
+              o.purifier = {1, 12};
+          },
+          [](MapObject& o) {
+              o.purifier = {2, 0};
+          }}},
+        {ItemType::Cooker,
+         {[](MapObject& o) {
+              o.cooker = {0, ItemType::None, 0};
+          },
+          [](MapObject& o) {
+              o.cooker = {1, ItemType::Potato, 12};
+          },
+          [](MapObject& o) {
+              o.cooker = {2, ItemType::CodFish, 0};
+          }}},
+        {ItemType::PalmBox,
+         {[](MapObject& o) {
+              o.palmBox = {0, 5, 240, 0};
+          },
+          [](MapObject& o) {
+              o.palmBox = {1, 5, 240, 20};
+          },
+          [](MapObject& o) {
+              o.palmBox = {2, 5, 240, 240};
+          }}},
+        {ItemType::SeedPot,
+         {seeds({false, false, false}), seeds({true, false, true}), seeds({false, true, true}),
+          seeds({true, true, true})}},
+        {ItemType::Chest,
+         {[](MapObject& o) { o.chest = {}; },
+          [](MapObject& o) {
+              o.chest = {{ItemType::Plank, 100}, {ItemType::Rope, 3}};
+          }}},
+    };
+    // What the game's device shows, as the room's block would say it.
+    auto shown = [](const GameObject& g, ItemType kind) -> std::string {
+        if (const auto* p = g.getComponent<WaterPurifier>())
+            return std::to_string(static_cast<int>(p->state));
+        if (const auto* c = g.getComponent<Cooker>())
+            return std::to_string(static_cast<int>(c->state)) +
+                   (c->state != CookerState::Empty ? std::string(itemTypeName(c->cookingType)) : "");
+        if (const auto* b = g.getComponent<PalmBox>()) return std::to_string(static_cast<int>(b->state));
+        if (const auto* s = g.getComponent<SeedBox>()) {
+            std::string t;
+            for (const SeedBoxSlot& slot : s->slots)
+                t += slot.type == ItemType::None ? "-" : "P";
+            return t;
+        }
+        if (const auto* c = g.getComponent<Chest>()) {
+            std::string t;
+            for (const InventorySlot& st : c->items)
+                t += std::string(itemTypeName(st.type)) + std::to_string(st.count) + " ";
+            return t;
+        }
+        return itemTypeName(kind).data();
+    };
+    auto roomSays = [](const MapObject& o) -> std::string {
+        switch (o.kind) {
+            case ItemType::WaterPurifier:
+                return std::to_string(o.purifier.state);
+            case ItemType::Cooker:
+                return std::to_string(o.cooker.state) +
+                       (o.cooker.state != 0 ? std::string(itemTypeName(o.cooker.cookingType)) : "");
+            case ItemType::PalmBox:
+                return std::to_string(o.palmBox.state);
+            case ItemType::SeedPot: {
+                std::string t;
+                for (const SeedBoxSlotBlock& s : o.seedBox.slots)
+                    t += s.type == ItemType::None ? "-" : "P";
+                return t;
+            }
+            default: {
+                std::string t;
+                for (const MapStack& st : o.chest)
+                    t += std::string(itemTypeName(st.type)) + std::to_string(st.count) + " ";
+                return t;
+            }
+        }
+    };
+    int32_t seq = 1;
+    auto send = [&](const std::vector<wire::UpdateRecord>& records) {
+        wire::RelayDatagram d = relay(100 + seq);
+        d.firstSeq = seq;
+        d.records = records;
+        seq += static_cast<int32_t>(records.size());
+        feed(d);
+    };
+    const float x = 0.5f;
+    for (const Kind& k : kinds)
+        for (size_t from = 0; from < k.states.size(); ++from)
+            for (size_t to = 0; to < k.states.size(); ++to) {
+                const std::string what = std::string(itemTypeName(k.kind)) + " " + std::to_string(from) +
+                                         " -> " + std::to_string(to);
+                // A fresh device, brought into state `from` by the room's own records.
+                const Vec3 at(x, 0.2f, 0.5f);
+                send({objectNew(k.kind, at)});
+                GameObject* g = ps().findObjectWithinRangeOfType(at, k.kind);
+                ASSERT_NE(g, nullptr) << what;
+                MapObject o;
+                o.kind = k.kind;
+                o.pos = {at.x, at.y, at.z};
+                k.states[from](o);
+                send(lobby::RoomWorld::stateRecords(o));
+                ASSERT_EQ(shown(*g, k.kind), roomSays(o)) << what << " (setting up)";
+                MapObject room = o;
+                k.states[to](room);
+                send(lobby::RoomWorld::stateRecords(room));
+                EXPECT_EQ(shown(*g, k.kind), roomSays(room)) << what;
+                // Out of the way of the next.
+                wire::UpdateRecord rem = objectNew(k.kind, at);
+                rem.ut = wire::UpdateType::ObjectRem;
+                send({rem});
+                frames(1);
+            }
+}
+
+TEST_F(GameConnectionTest, DatagramsAndRecordsStayOutOfTheLogFileUnlessChattyLinesAreOn) {
+    const std::string path = eng().log.filePath();
+    ASSERT_FALSE(path.empty());
+    auto size = [&] { return std::filesystem::file_size(path); };
+    wire::RelayDatagram d = relay(100);
+    d.mask = 0b1;
+    d.poses[0].activeItem = static_cast<uint8_t>(ItemType::Hammer);
+    const auto before = size();
+    for (int i = 0; i < 50; ++i) {
+        d.serverTime = 100 + 100 * i;
+        d.firstSeq = i + 1;
+        d.records = {buildRec(2, static_cast<int16_t>(i % 2))};
+        feed(d);
+    }
+    EXPECT_EQ(size(), before);
+    // Kept for the state dump all the same.
+    EXPECT_TRUE(eng().log.contains("UDP: Received"));
+    EXPECT_TRUE(eng().log.contains("Player is building"));
+    eng().log.setTraceEnabled(true);
+    feed(d);
+    eng().log.setTraceEnabled(false);
+    EXPECT_GT(size(), before);
 }

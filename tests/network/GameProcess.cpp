@@ -41,9 +41,18 @@ GameProcess::GameProcess(std::string name, const std::string& script, const Game
             << (script.empty() ? "realtime on\nwait-file " + first + " 600\ninclude " + first + "\n"
                                : script);
     }
-    std::vector<std::string> args = {
-        DW_GAME_BIN, "--data-dir",       dataDir(),       "--seed",      std::to_string(o.seed),
-        "--script",  file("script.txt"), "--multiplayer", "--master-ip", o.masterIp};
+    // DW_GAME_BIN in the environment runs another build of the game (a Release one, for figures).
+    const char* bin = std::getenv("DW_GAME_BIN");
+    std::vector<std::string> args = {bin && *bin ? bin : DW_GAME_BIN,
+                                     "--data-dir",
+                                     dataDir(),
+                                     "--seed",
+                                     std::to_string(o.seed),
+                                     "--script",
+                                     file("script.txt"),
+                                     "--multiplayer",
+                                     "--master-ip",
+                                     o.masterIp};
     if (o.masterPort > 0) {
         args.push_back("--master-port");
         args.push_back(std::to_string(o.masterPort));

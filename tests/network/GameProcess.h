@@ -35,6 +35,7 @@ public:
     // A path in the game's folder (beside its data folder): for dumps, flags, screenshots.
     std::string file(const std::string& leaf) const { return dir_ + "/" + leaf; }
     std::string dataDir() const { return dir_ + "/data"; }
+    int pid() const { return pid_; }
 
     // Creates file(leaf), releasing a `wait-file` of the script.
     void release(const std::string& leaf) const;

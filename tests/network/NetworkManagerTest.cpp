@@ -7,18 +7,23 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../lobby/LobbyHarness.h"
 #include "core/ports/Notices.h"
 #include "core/ports/SharedGame.h"
 #include "engine/Engine.h"
+#include "engine/Paths.h"
+#include "formats/map/MapCodec.h"
 #include "formats/wire/Datagrams.h"
 #include "items/Item.h"
 #include "items/ItemSystem.h"
@@ -27,6 +32,7 @@
 #include "network/NetworkSettings.h"
 #include "persistence/MapSystem.h"
 #include "screens/UIGamePlayMain.h"
+#include "screens/UISharedGameScreens.h"
 #include "support/GameFixture.h"
 #include "support/LoopbackSocket.h"
 
@@ -44,7 +50,41 @@ public:
         if (UIGamePlayMain* s = UIGamePlayMain::Singleton) s->menus.API_LoadMapNice(stream);
     }
     void sharedGameFailed() override { ++failures; }
+    void sharedGameLost(bool backToMenu) override {
+        lost.push_back(backToMenu);
+        real.sharedGameLost(backToMenu);
+    }
     int failures = 0;
+    std::vector<bool> lost;
+    UISharedGameScreens real;
+};
+
+// A lobby of one connection at a time that answers every request with the same reply: a join's
+// ports (its own), or a map.
+struct OneReplyLobby : LoopbackSocket {
+    explicit OneReplyLobby(std::vector<uint8_t> reply)
+        : LoopbackSocket(SOCK_STREAM, 4), reply_(std::move(reply)) {
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 20) != 1) continue;
+                const int c = ::accept(fd, nullptr, nullptr);
+                if (c < 0) continue;
+                uint8_t buf[4096];
+                pollfd q{c, POLLIN, 0};
+                if (::poll(&q, 1, 2000) == 1) (void)::recv(c, buf, sizeof buf, 0);
+                (void)::send(c, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+                ::close(c);
+            }
+        });
+    }
+    ~OneReplyLobby() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::vector<uint8_t> reply_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 // A UDP socket on loopback standing in for a room's relay: it only listens.
@@ -353,6 +393,97 @@ TEST_F(NetworkManagerTest, AFailedStartLeavesThePortsAloneStartsNothingAndTellsT
     EXPECT_EQ(nm().mode, NetworkMode::None);
     EXPECT_FALSE(nm().udpGame);
     EXPECT_FALSE(nm().hasNetworkActivity());
+}
+
+TEST_F(NetworkManagerTest, WhenTheLobbyGoesQuietTheOwnerPlaysOnAloneAndAGuestGoesBackToTheMenu) {
+    for (NetworkMode m : {NetworkMode::RoomOwner, NetworkMode::RoomGuest}) {
+        SCOPED_TRACE(m == NetworkMode::RoomOwner ? "owner" : "guest");
+        const bool guest = m == NetworkMode::RoomGuest;
+        startShared(true);
+        ASSERT_TRUE(MapSystem::Singleton->API_CreateMap("isle"));
+        frames(2);
+        if (guest) {
+            // A room's map, as a guest downloads it.
+            std::vector<uint8_t> stream(8, 0);
+            const std::vector<uint8_t> file = lobbytest::sampleMapFile();
+            stream.insert(stream.end(), file.begin(), file.end());
+            MapSystem::Singleton->API_LoadMap(std::span<const uint8_t>(stream));
+            frames(2);
+        }
+        // A relay that answers once, with another player in the room, and then never again.
+        RelayEar relay;
+        NetworkManager::RememberPorts(-1, relay.port);
+        nm().mode = m;
+        nm().startNetworkedGame();
+        wire::RelayDatagram hello;
+        hello.serverTime = 1000;
+        hello.mask = 0b10;
+        nm().udpGame->processDatagram(wire::encodeRelayDatagram(hello));
+        frames(2);
+        ASSERT_EQ(dump()["network"]["avatars"].size(), 8u);
+        EXPECT_TRUE(dump()["network"]["avatars"][1].at("shown").asBool());
+
+        frames(590);  // 9.8 s without a word
+        EXPECT_EQ(nm().mode, m);
+        EXPECT_TRUE(screens.lost.empty());
+        frames(20);
+        EXPECT_EQ(nm().mode, NetworkMode::None);
+        EXPECT_FALSE(nm().udpGame);
+        EXPECT_EQ(dump()["network"]["avatars"].size(), 0u);
+        ASSERT_EQ(screens.lost, std::vector<bool>{guest});
+        screens.lost.clear();
+        const Json ui = dump()["ui"];
+        EXPECT_EQ(ui.at("notification").asString(),
+                  guest ? "与服务器的连接断开了。\n房间的地图已关闭。"
+                        : "与服务器的连接断开了。\n你现在独自在自己的地图上玩。");
+        if (guest) {
+            // The menu, as before any map: no resuming the room's map, and nothing of it saved.
+            EXPECT_FALSE(MapSystem::bMapReady);
+            EXPECT_TRUE(ui.at("windows").at("WindowMain").asBool());
+            EXPECT_FALSE(ui.at("windows").at("ResumeBtn").asBool());
+            run("app-pause on\nframes 1\napp-pause off\n");
+            EXPECT_FALSE(std::filesystem::exists(data_->file(".sav")));
+        } else {
+            // The owner's map goes on, and is saved as any map of its own.
+            EXPECT_TRUE(MapSystem::bMapReady);
+            run("give Plank 5\npause\nframes 1\nresume\n");
+            auto bytes = files::readAll(data_->file("isle.sav"));
+            ASSERT_TRUE(bytes);
+            const MapReadResult r = decodeMap(std::vector<uint8_t>(bytes->begin(), bytes->end()));
+            int planks = 0;
+            for (const MapStack& st : r.map.inventory)
+                planks += st.type == ItemType::Plank ? st.count : 0;
+            EXPECT_EQ(planks, 5);
+        }
+        stopGame();
+        std::filesystem::remove(data_->file("isle.sav"));
+    }
+}
+
+TEST_F(NetworkManagerTest, AGuestLoadsNothingOfADamagedRoomMap) {
+    // A map no room that checks its uploads could hand out: a chest at NaN holding more planks
+    // than any chest can.
+    MapData m = lobbytest::sampleMap();
+    m.objects[0].pos.x = std::numeric_limits<float>::quiet_NaN();
+    m.objects[0].chest = {{ItemType::Plank, std::numeric_limits<int32_t>::max()}};
+    OneReplyLobby mapServer(wire::encodeMapReply(encodeMap(m)));
+    OneReplyLobby lobby(wire::encodePortsReply(wire::kCodeRoomJoined, mapServer.port, mapServer.port));
+    NetworkSettings::MASTER_PORT = lobby.port;
+    run("new-map mine\n");
+    const int before = dump()["raft"]["count"].asInt();
+    nm().tryToJoinRoom("sea", "pw");
+    ASSERT_TRUE(framesUntil([&] { return requestsDone(); }));
+    EXPECT_EQ(screens.failures, 1);
+    EXPECT_EQ(nm().mode, NetworkMode::None);
+    EXPECT_FALSE(nm().udpGame);
+    EXPECT_TRUE(eng().log.contains("GUEST: the room's map is damaged (implausible value: placed object 0"));
+    // The world in play is still the player's own.
+    ASSERT_TRUE(MapSystem::curMapID);
+    EXPECT_EQ(*MapSystem::curMapID, "mine");
+    EXPECT_EQ(dump()["raft"]["count"].asInt(), before);
+    const Json after = dump();
+    for (const Json& o : after.at("objects").items())
+        EXPECT_NE(o.at("kind").asString(), "Chest");
 }
 
 }  // namespace

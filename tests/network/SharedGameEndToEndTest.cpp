@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "GameProcess.h"
+#include "SharedGameSupport.h"
 #include "UdpLossProxy.h"
 #include "engine/Paths.h"
 #include "formats/map/MapCodec.h"
@@ -22,29 +23,15 @@ namespace {
 
 using namespace std::chrono_literals;
 using lobbytest::LobbyProcess;
-using nettest::GameOptions;
+using nettest::at;
+using nettest::createRoom;
 using nettest::GameProcess;
+using nettest::joinRoom;
+using nettest::kLobbyClock;
+using nettest::num;
+using nettest::shownAvatars;
+using nettest::world;
 using Clock = std::chrono::steady_clock;
-
-// The lobby's clock runs this much faster: the purifier's 30 s take 10 s, and a device is given
-// up after 3.3 s of silence (far longer than any frame here, sanitizers included).
-constexpr double kLobbyClock = 3;
-
-std::string num(double v) {
-    std::ostringstream s;
-    s << v;
-    return s.str();
-}
-
-// The multiplayer windows, as a player fills them in.
-std::string createRoom(const std::string& player, const std::string& room) {
-    return "mp-name " + player + "\nmp-create " + room +
-           " pw\nwait-until /network/mode RoomOwner 60\nwait-until /map/ready true 60\nframes 20\n";
-}
-std::string joinRoom(const std::string& player, const std::string& room) {
-    return "mp-name " + player + "\nmp-join " + room +
-           " pw\nwait-until /network/mode RoomGuest 60\nwait-until /map/ready true 60\nframes 20\n";
-}
 
 // The hammer's swing over the start raft's -z edge: a floor beyond it.
 const char* const kBuildFloor =
@@ -93,48 +80,10 @@ int inventoryTotal(const Json& d) {
         n += s.at("count").asInt();
     return n;
 }
-int shownAvatars(const Json& d) {
-    int n = 0;
-    for (const Json& a : d.at("network").at("avatars").items())
-        n += a.at("shown").asBool();
-    return n;
-}
 bool hasFloating(const Json& d, int id) {
     for (const Json& f : d.at("floating").at("items").items())
         if (f.at("id").asInt() == id) return true;
     return false;
-}
-
-// What every device of a room must agree on: the raft (without damage), and the placed objects
-// with their device state and contents, each in a fixed order.
-std::string world(const Json& d) {
-    std::vector<std::string> raft, objects;
-    for (const Json& e : d.at("raft").at("elements").items())
-        raft.push_back(e.at("type").asString() + " " + e.at("x").dump() + "," + e.at("y").dump() + "," +
-                       e.at("z").dump() + " r" + e.at("rot").dump());
-    for (const Json& o : d.at("objects").items()) {
-        const Json& p = o.at("pos");
-        std::string s = o.at("kind").asString() + " at";
-        for (size_t i = 0; i < 3; ++i)
-            s += " " + num(std::round(p[i].asNumber() * 100) / 100);
-        s += " " + (o.at("state").isNull() ? std::string("-") : o.at("state").asString());
-        if (const Json* items = o.find("items")) s += " " + items->dump();
-        objects.push_back(s);
-    }
-    std::sort(raft.begin(), raft.end());
-    std::sort(objects.begin(), objects.end());
-    std::string out = "raft:";
-    for (auto& r : raft)
-        out += "\n  " + r;
-    out += "\nobjects:";
-    for (auto& o : objects)
-        out += "\n  " + o;
-    return out;
-}
-
-std::string fileText(const std::string& path) {
-    auto t = files::readAll(path);
-    return t ? *t : "";
 }
 
 // A game's step that must succeed: its dump, or the test stops showing what the game said.
@@ -158,14 +107,6 @@ std::optional<Json> until(GameProcess& game, const std::function<bool(const Json
     }
     ADD_FAILURE() << "the condition never held in " << game.describe();
     return std::nullopt;
-}
-
-GameOptions at(const std::string& ip, int port, uint64_t seed) {
-    GameOptions o;
-    o.masterIp = ip;
-    o.masterPort = port;
-    o.seed = seed;
-    return o;
 }
 
 TEST(SharedGameEndToEnd, PlayersShareBuildsDevicesAChestAndDebrisLateJoinersCatchUpAndAllOutliveTheLobby) {
@@ -220,13 +161,14 @@ TEST(SharedGameEndToEnd, PlayersShareBuildsDevicesAChestAndDebrisLateJoinersCatc
         std::vector<std::pair<GameProcess*, int>> waits;
         for (GameProcess* g : {&owner, &alice, &bob})
             waits.emplace_back(g, g->send("wait-until /objects/0/state Ready 60"));
-        for (auto [g, n] : waits)
-            ASSERT_TRUE(g->result(n)) << g->describe();
+        for (auto [g, n] : waits) {
+            auto d = g->result(n);
+            ASSERT_TRUE(d) << g->describe();
+            // The lobby said so (a record's line: in the dump's recent lines, not the log file).
+            EXPECT_NE(d->at("log").dump().find("Purifier done received"), std::string::npos) << g->name();
+        }
     }
     EXPECT_GE(std::chrono::duration<double>(Clock::now() - started).count(), 30 / kLobbyClock * 0.5);
-    for (GameProcess* g : {&owner, &alice, &bob})
-        EXPECT_NE(fileText(g->dataDir() + "/driftwood.log").find("Purifier done received"), std::string::npos)
-            << g->name();
 
     // The owner places a chest and puts ten planks in: the lobby takes them and tells everyone.
     o = STEP(owner,
@@ -339,11 +281,8 @@ TEST(SharedGameEndToEnd, UnderLossDuplicatesAndReorderingEveryDeviceEndsWithTheS
     LobbyProcess lobby({}, kLobbyClock);
     // The games reach the lobby only through the proxy, on an address of its own.
     const std::string proxyIp = "127.0.0.3";
-    std::vector<int> tcpPorts = {lobby.port()}, udpPorts;
-    for (int p = lobby.firstRoomPort(); p < lobby.firstRoomPort() + 50; ++p) {
-        tcpPorts.push_back(p);
-        udpPorts.push_back(p);
-    }
+    std::vector<int> tcpPorts, udpPorts;
+    nettest::proxiedPorts(lobby.port(), lobby.firstRoomPort(), tcpPorts, udpPorts);
     nettest::UdpLossProxy proxy(proxyIp, "127.0.0.1", tcpPorts, udpPorts, 20261225);
     GameProcess owner("owner", "", at(proxyIp, lobby.port(), 11));
     GameProcess alice("alice", "", at(proxyIp, lobby.port(), 12));

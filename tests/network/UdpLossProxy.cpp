@@ -36,6 +36,10 @@ void nonBlocking(int fd) {
 int boundSocket(int type, const sockaddr_in& at) {
     const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     if (fd < 0) throw std::runtime_error("socket");
+    // A proxy of an earlier test in the same process may have left connections of these ports
+    // waiting out their close.
+    const int yes = 1;
+    if (type == SOCK_STREAM) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     if (bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
         const std::string why = std::strerror(errno);
         close(fd);

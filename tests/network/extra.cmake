@@ -6,3 +6,5 @@ target_compile_definitions(test_${d} PRIVATE DW_LOBBY_BIN="$<TARGET_FILE:driftwo
                                              DW_GAME_BIN="$<TARGET_FILE:driftwood>")
 # The windowed shared game draws on a private Xvfb.
 target_link_libraries(test_${d} PRIVATE dw_test_gl_support)
+# The room's own state records are played into a real game.
+target_link_libraries(test_${d} PRIVATE dw_lobby)

@@ -1,5 +1,6 @@
 // Creating, loading and automatically saving maps; coming back after a death; the map commands.
 #include <filesystem>
+#include <functional>
 
 #include "items/InventorySystem.h"
 #include "persistence/MapGameFixture.h"
@@ -200,24 +201,39 @@ TEST_F(MapSystemTest, BothWaysBackAfterDeath) {
     EXPECT_EQ(count(ItemType::Hook), 1);
 }
 
-TEST_F(MapSystemTest, AMapFromARoomIsSavedUnderTheEmptyName) {
-    run("new-map host\n");
+TEST_F(MapSystemTest, AMapFromARoomIsNeverSavedByAnyPathWhileTheOwnersMapIs) {
+    // Every way a save is asked for: the minute's timer, the app going to the background, the
+    // game menu opening, the app quitting.
+    struct Path {
+        const char* what;
+        std::function<void()> ask;
+    };
+    const Path paths[] = {
+        {"the automatic save's timer", [&] { run("frames 190 0.33\n"); }},
+        {"the app paused", [&] { run("app-pause on\nframes 1\napp-pause off\n"); }},
+        {"the game menu", [&] { run("pause\nframes 1\nresume\n"); }},
+        {"quitting", [&] { ms().OnApplicationQuit(); }},
+    };
     MapData m = smallMap();
     std::vector<uint8_t> stream(8, 0);
     const auto file = encodeMap(m);
     stream.insert(stream.end(), file.begin(), file.end());
-    ms().API_LoadMap(std::span<const uint8_t>(stream));
-    EXPECT_FALSE(MapSystem::curMapID.has_value());
-    EXPECT_TRUE(dump().at("map").at("id").isNull());
-    EXPECT_EQ(count(ItemType::Plank), 7);
-    ms().autoSaveGame();
-    EXPECT_FALSE(decodeFile(".sav").stoppedEarly);
-    const auto list = ds().getSavesList();
-    EXPECT_NE(std::find(list.begin(), list.end(), ""), list.end());
-    // And it can be played again from the list.
-    run("load-map \"\"\n");
-    EXPECT_EQ(*MapSystem::curMapID, "");
-    EXPECT_EQ(count(ItemType::Plank), 7);
+    for (const Path& p : paths) {
+        // A room's map, as a guest downloads it: it is not this player's to keep.
+        run("new-map host\n");
+        ms().API_LoadMap(std::span<const uint8_t>(stream));
+        EXPECT_FALSE(MapSystem::curMapID.has_value());
+        EXPECT_EQ(count(ItemType::Plank), 7);
+        p.ask();
+        EXPECT_FALSE(std::filesystem::exists(data_->file(".sav"))) << p.what;
+        EXPECT_EQ(ds().getSavesList(), std::vector<std::string>{"host"}) << p.what;
+
+        // The player's own map is saved the same way.
+        run("load-map host\ngive Plank 3\n");
+        p.ask();
+        EXPECT_EQ(countIn(decodeFile("host.sav"), ItemType::Plank), 3) << p.what;
+        std::filesystem::remove(data_->file("host.sav"));
+    }
 }
 
 TEST_F(MapSystemTest, HeadlessMapPicturesAreADebugLine) {

@@ -16,7 +16,9 @@ class WaterPurifier;
 
 // The hooks through which a shared game hears of every local action that other players must
 // see. Gameplay calls them unconditionally; the single-player game installs nothing, and the
-// stand-in does nothing and reports no shared game.
+// stand-in does nothing and reports no shared game. Each hook only reports the change: what a
+// shared game hears while it applies a change another player made is that change, not this
+// player's, and goes nowhere.
 class ISharedGame {
 public:
     virtual ~ISharedGame() = default;

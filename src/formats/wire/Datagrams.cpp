@@ -61,6 +61,20 @@ bool checkLength(ByteReader& r, int32_t field, size_t size) {
 
 }  // namespace
 
+std::string updateTypeName(UpdateType t) {
+    static constexpr const char* kNames[kUpdateTypeCount] = {
+        "BuildNew",           "BuildRem",      "ObjectNew",
+        "ObjectRem",          "PurifierStart", "CookerStart",
+        "PurifierDone",       "CookerDone",    "PalmStart",
+        "PalmReady",          "PalmKilled",    "FoodTakenFromCooker",
+        "WaterTakenFromPuri", "SeedAdded",     "PlantsTakenFromSeedBox",
+        "SpecialSkipMarker",  "TryToAddItems", "TryToTakeItems",
+        "GiveItem",           "ChestState",    "TakeItem",
+        "ItemSpawn",          "ItemTaken",     "ItemAttachedToHook"};
+    const auto v = static_cast<size_t>(t);
+    return v < static_cast<size_t>(kUpdateTypeCount) ? kNames[v] : std::to_string(v);
+}
+
 bool recordAllowed(UpdateType t, Direction d) {
     const int v = static_cast<int>(t);
     if (v >= kUpdateTypeCount) return false;
@@ -340,27 +354,64 @@ std::vector<uint8_t> encodeRelayDatagram(const RelayDatagram& d) {
     return out;
 }
 
+RelayRead readRelayDatagram(std::span<const uint8_t> bytes) {
+    RelayRead out;
+    ByteReader rd(bytes);
+    RelayDatagram& g = out.value;
+    auto stop = [&] {
+        out.error = rd.error().empty() ? "message ends early" : rd.error();
+        out.errorAt = rd.pos();
+        return out;
+    };
+    if (!(rd.i32(g.word) && rd.i32(g.length) && rd.i32(g.serverTime) && rd.u8(g.slot))) return stop();
+    out.head = true;
+    if (!rd.i32(g.ack)) return stop();
+    out.ack = true;
+    if (!rd.u8(g.mask)) return stop();
+    out.mask = true;
+    for (int i = 0; i < kMaxSlots; ++i) {
+        if ((g.mask & (1u << i)) && !readPose(rd, g.poses[i])) return stop();
+        out.slotsRead = i + 1;
+    }
+    uint8_t n = 0;
+    if (!rd.i32(g.baseUpdateId)) return stop();
+    out.base = true;
+    if (!rd.u8(n)) return stop();
+    if (n > 0 && !rd.i32(g.firstSeq)) return stop();
+    out.count = true;
+    g.records.reserve(n);
+    for (int j = 0; j < n; ++j) {
+        // A record of a type that never travels this way has no size a device knows: nothing
+        // after it can be found.
+        if (rd.remaining() > 0) {
+            const uint8_t t = rd.rest()[0];
+            if (t >= kUpdateTypeCount || !recordAllowed(static_cast<UpdateType>(t), Direction::ToDevice)) {
+                out.unsizedType = t;
+                rd.fail("record type that may not travel this way");
+                return stop();
+            }
+        }
+        UpdateRecord r;
+        if (!readRecord(rd, r, Direction::ToDevice)) return stop();
+        g.records.push_back(std::move(r));
+    }
+    out.records = true;
+    if (rd.remaining() != 0) {
+        rd.fail("bytes after the records");
+        return stop();
+    }
+    if (!checkLength(rd, g.length, bytes.size())) return stop();
+    out.whole = true;
+    return out;
+}
+
 Decoded<RelayDatagram> decodeRelayDatagram(std::span<const uint8_t> bytes) {
     Decoded<RelayDatagram> d;
-    ByteReader rd(bytes);
-    RelayDatagram& g = d.value;
-    uint8_t n = 0;
-    bool ok = rd.i32(g.word) && rd.i32(g.length) && checkLength(rd, g.length, bytes.size()) &&
-              rd.i32(g.serverTime) && rd.u8(g.slot) && rd.i32(g.ack) && rd.u8(g.mask);
-    for (int i = 0; ok && i < kMaxSlots; ++i)
-        if (g.mask & (1u << i)) ok = readPose(rd, g.poses[i]);
-    ok = ok && rd.i32(g.baseUpdateId) && rd.u8(n);
-    if (ok && n > 0) {
-        ok = rd.i32(g.firstSeq);
-        g.records.resize(n);
-        for (UpdateRecord& r : g.records)
-            if (!(ok = ok && readRecord(rd, r, Direction::ToDevice))) break;
-    }
-    if (ok && rd.remaining() != 0) ok = rd.fail("bytes after the records");
-    if (!ok) {
-        d.error = rd.error();
-        d.value = {};
-    }
+    RelayRead r = readRelayDatagram(bytes);
+    if (r.whole)
+        d.value = std::move(r.value);
+    else
+        d.error = r.error;
     return d;
 }
 

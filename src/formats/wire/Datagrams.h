@@ -51,7 +51,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "formats/wire/WireBytes.h"
@@ -97,6 +99,9 @@ enum class UpdateType : uint8_t {
 constexpr int kUpdateTypeCount = 24;
 
 enum class Direction { ToRelay, ToDevice };
+
+// The type's name ("BuildNew"), or its number for a value beyond the last.
+std::string updateTypeName(UpdateType t);
 
 // Whether a record of this type may travel this way.
 bool recordAllowed(UpdateType t, Direction d);
@@ -182,10 +187,33 @@ constexpr size_t kDeviceDatagramFixedSize = 33;
 // travels only with records.
 constexpr size_t kRelayDatagramFixedSize = 23;
 
+// A relay datagram as a device reads it: everything before the first thing that cannot be read,
+// so that a datagram cut short, or holding a record whose size the device cannot know, keeps
+// what came before it. Its parts in datagram order, each true once read whole.
+struct RelayRead {
+    RelayDatagram value;  // the fields read; records: those read whole
+    bool head = false;    // word, length, server time, slot
+    bool ack = false;
+    bool mask = false;
+    int slotsRead = 0;  // slots 0 .. slotsRead-1 handled: absent from the mask, or their pose read whole
+    bool base = false;
+    bool count = false;    // the record count, and the first sequence when there are records
+    bool records = false;  // every record, read whole
+    // The type byte of a record that may not travel to a device: the read stopped before it.
+    std::optional<uint8_t> unsizedType;
+    // What stopped the read (empty when nothing did), and where.
+    std::string error;
+    size_t errorAt = 0;
+    // Read to its end with nothing left over, and its length field is its size.
+    bool whole = false;
+};
+RelayRead readRelayDatagram(std::span<const uint8_t> bytes);
+
 std::vector<uint8_t> encodeDeviceDatagram(const DeviceDatagram& d);
 std::vector<uint8_t> encodeRelayDatagram(const RelayDatagram& d);
 // Bounds-checked. A datagram is refused whole when it ends early, has bytes left over, its length
-// field differs from its size, or it holds a record that may not travel its way.
+// field differs from its size, or it holds a record that may not travel its way (a relay
+// datagram is read by readRelayDatagram, and refused unless that read it whole).
 Decoded<DeviceDatagram> decodeDeviceDatagram(std::span<const uint8_t> bytes);
 Decoded<RelayDatagram> decodeRelayDatagram(std::span<const uint8_t> bytes);
 
