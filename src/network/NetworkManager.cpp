@@ -8,6 +8,7 @@
 #include "engine/GameObject.h"
 #include "engine/LocalFiles.h"
 #include "engine/StaticReset.h"
+#include "engine/Tr.h"
 #include "formats/map/MapFormat.h"
 #include "items/ItemSystem.h"
 #include "network/NetworkSettings.h"
@@ -182,7 +183,7 @@ void NetworkManager::startUploadingMap(const std::string& saveName, const std::s
         if (mapName.empty() || !MapSystem::isValidMapName(mapName) || !MapSystem::Singleton)
             return failed("startUploadingMap: cannot make a map named " + mapName);
         log("Going to create map " + mapName);
-        ports::notices().showNotification("在新地图上开始多人游戏 '" + mapName + "'");
+        ports::notices().showNotification(tr("在新地图上开始多人游戏 '{map}'", {{"map", mapName}}));
         mapToLoad = mapName;
         if (!MapSystem::Singleton->API_CreateMap(mapName))
             return failed("startUploadingMap: the map " + mapName + " could not be created");
