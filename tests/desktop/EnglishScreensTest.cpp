@@ -76,7 +76,7 @@ TEST(EnglishWindow, EveryWindowOfTheMenusAndOfPlayShowsOnlyEnglish) {
     w.at("gold shop, bought", "shop-buy FullFood");
     w.at("the wait for free gold", "free-gold");
     w.at("one second left", "frames 43 0.333");
-    w.at("free gold cooling down", "advert-cancel\nfree-gold");
+    w.at("free gold cooling down", "frames 5 0.333\nfree-gold");
     w.at("sleeping", "gold-shop close\nsleep-window");
     w.at("slept an hour", "sleep-pay gold", 30);
     w.at("the hammer and its panel", "give Hammer 1\ngive Rope 3\nhold Hammer");
