@@ -22,10 +22,17 @@ void GameHud::stepGoldCounter() {
     if (actualGold != target) {
         actualGold += (target - actualGold) * 0.2f;
         if (std::fabs(target - actualGold) < 0.1f) actualGold = target;
-        GoldAmountLabel.text = trn("{n} 金币", static_cast<long long>(std::ceil(actualGold)));
+        showGold(static_cast<long long>(std::ceil(actualGold)));
     } else {
-        GoldAmountLabel.text = trn("{n} 金币", g);
+        showGold(g);
     }
+}
+
+void GameHud::showGold(long long shown) {
+    if (shown == labelGold_ && labelLanguage_ == i18n::generation() && !GoldAmountLabel.text.empty()) return;
+    labelGold_ = shown;
+    labelLanguage_ = i18n::generation();
+    GoldAmountLabel.text = trn("{n} 金币", shown);
 }
 
 void GameHud::UpdateHud() {
