@@ -27,6 +27,9 @@ if(TARGET driftwood-lobby)
 endif()
 # The game finds its assets as share/driftwood beside the programs' folder.
 install(DIRECTORY ${DW_BUILD_ASSETS_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/driftwood)
+# The catalogues where gettext's own layout has them: share/locale/LANG/LC_MESSAGES/driftwood.mo.
+# The game binds share/locale beside its assets folder.
+install(DIRECTORY ${DW_BUILD_LOCALE_DIR}/ DESTINATION ${CMAKE_INSTALL_LOCALEDIR})
 install(DIRECTORY ${DW_BUILD_ICONS_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/org.driftwood.Driftwood.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Render.h"
+#include "engine/Tr.h"
 #include "engine/Transform.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
@@ -16,8 +17,8 @@
 #include "score/ScoreSystem.h"
 
 namespace {
-const char* const kCannotBuildHere = "你不能在这里建造它，\n请四处寻找更好的位置。";
-const char* const kNotEnoughResources = "您没有足够的资源。";
+const char* const kCannotBuildHere = N_("你不能在这里建造它，\n请四处寻找更好的位置。");
+const char* const kNotEnoughResources = N_("您没有足够的资源。");
 // Out of sight until the first update shows the preview at a slot.
 const Vec3 kParkedAt{9999.f, -9999.f, 99999.f};
 const Vec4 kAffordable{0, 1, 0, 1};
@@ -205,14 +206,15 @@ bool BuildSystem::previewAtSlot(int32_t x, int32_t y, int32_t z) {
 void BuildSystem::placeCurrentBuildable() {
     if (cooldownLeft > 0.f) return;
     if (!tempObject || !tempObject->activeSelf()) {
-        ports::notices().showNotification(kCannotBuildHere);
+        ports::notices().showNotification(tr(kCannotBuildHere));
         return;
     }
     Buildable* b = getActiveBuildable();
     InventorySystem* inv = InventorySystem::Singleton;
     if (!b || !inv || !inv->canBuy(*b)) {
-        ports::notices().showNotification(std::string(kNotEnoughResources) +
-                                          (b && inv ? inv->formatNeedString(*b) : std::string()));
+        const std::string need = b && inv ? inv->formatNeedString(*b) : std::string();
+        ports::notices().showNotification(need.empty() ? std::string(tr(kNotEnoughResources))
+                                                       : tr("您没有足够的资源。{need}", {{"need", need}}));
         return;
     }
     if (spawnOnGrid(tempObjectPfb.get(), lX, lY, lZ, chosenRotIndex, true)) return;

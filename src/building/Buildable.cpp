@@ -8,6 +8,7 @@
 #include "engine/GameObject.h"
 #include "engine/MeshBuilder.h"
 #include "engine/Render.h"
+#include "engine/Tr.h"
 #include "environment/Splash.h"
 
 namespace {
@@ -86,21 +87,22 @@ void Buildable::showDamage() {
 }
 
 std::string Buildable::getStringName() const {
+    // The element's name inside a message ("you destroyed the floor"), hence a context of its own.
     switch (type) {
         case BuildableType::Floor:
-            return "地板";
+            return trc("element", "地板");
         case BuildableType::Stairs:
-            return "楼梯";
+            return trc("element", "楼梯");
         case BuildableType::Wall:
-            return "墙";
+            return trc("element", "墙");
         case BuildableType::Floor_Catcher:
-            return "捕手";
+            return trc("element", "捕手");
         case BuildableType::WallBalustrade:
-            return "栏杆";
+            return trc("element", "栏杆");
         case BuildableType::WallWithWindow:
-            return "窗户";
+            return trc("element", "窗户");
         default:
-            return "物体";
+            return trc("element", "物体");
     }
 }
 

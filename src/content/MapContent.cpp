@@ -7,6 +7,7 @@
 #include "core/DataSystem.h"
 #include "engine/CurlWebDownloader.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "persistence/BuiltInMapsWindow.h"
 #include "persistence/InGameScreenshoot.h"
 #include "persistence/MapSystem.h"
@@ -14,13 +15,14 @@
 
 namespace {
 
-// Texts of our own (the map screens have no others for these cases).
-const char* kInvalidMapName = "这个名字不能用作地图名。\n请换一个名字。";
-const char* kDamagedMap = "收到的地图已损坏，只载入了一部分。";
-const char* kBackupLoaded = "地图文件已损坏。\n已改为载入 {time} 保存的备份（第 {n} 份）。";
-const char* kNoGoodCopy = "地图文件已损坏，也没有完好的备份。\n地图没有载入，文件原样保留。";
-const char* kMissingMap = "找不到这张地图的文件。";
-const char* kSaveFailed = "无法保存地图！\n请检查磁盘空间。";
+// Texts of our own (the map screens have no others for these cases), shown through the catalogue.
+const char* kInvalidMapName = N_("这个名字不能用作地图名。\n请换一个名字。");
+const char* kDamagedMap = N_("收到的地图已损坏，只载入了一部分。");
+// TRANSLATORS: {time} is when the backup was saved, {n} which backup it is (1 the newest).
+const char* kBackupLoaded = N_("地图文件已损坏。\n已改为载入 {time} 保存的备份（第 {n} 份）。");
+const char* kNoGoodCopy = N_("地图文件已损坏，也没有完好的备份。\n地图没有载入，文件原样保留。");
+const char* kMissingMap = N_("找不到这张地图的文件。");
+const char* kSaveFailed = N_("无法保存地图！\n请检查磁盘空间。");
 
 // Placed objects stand on the walkable top of a floor: a level is 2 units, the top sits 0.15
 // above the level's grid height (the floor template's top).

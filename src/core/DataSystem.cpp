@@ -4,14 +4,15 @@
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
 #include "engine/StaticReset.h"
+#include "engine/Tr.h"
 #include "formats/map/MapFormat.h"
 
 int32_t DataSystem::RAFT_MAP_VERSION = kMapVersionCurrent;
 bool DataSystem::bIsBusyWriting = false;
 
 namespace {
-const char* kGoldNotSaved = "金币未能保存，游戏会自动重试。";
-const char* kGoldSavedAgain = "金币已保存。";
+const char* kGoldNotSaved = N_("金币未能保存，游戏会自动重试。");
+const char* kGoldSavedAgain = N_("金币已保存。");
 // How often preference writes that could not be stored are tried again.
 constexpr float kPrefsRetrySeconds = 2.f;
 
@@ -30,14 +31,14 @@ void DataSystem::Init() {
     // The purse must never change unseen: a purchase whose gold is not on the disk is told.
     Prefs& prefs = engine().prefs;
     prefs.setWriteFailureHandler([](const std::string& key) {
-        if (key == "gold_amount") ports::notices().showNotification(kGoldNotSaved);
+        if (key == "gold_amount") ports::notices().showNotification(tr(kGoldNotSaved));
     });
     engine().timers.invokeRepeating(
         kPrefsRetrySeconds, kPrefsRetrySeconds,
         [] {
             Prefs& p = engine().prefs;
             const bool goldWaiting = p.isUnsaved("gold_amount");
-            if (p.retryUnsavedWrites() && goldWaiting) ports::notices().showNotification(kGoldSavedAgain);
+            if (p.retryUnsavedWrites() && goldWaiting) ports::notices().showNotification(tr(kGoldSavedAgain));
         },
         this);
 }

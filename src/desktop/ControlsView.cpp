@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "desktop/DrawnTexts.h"
 #include "desktop/GameScreenDrawing.h"
-#include "desktop/Translate.h"
+#include "engine/Tr.h"
 
 namespace gameui {
 
@@ -16,7 +17,7 @@ namespace {
 float labelColumnWidth(const std::vector<ControlsWindow::Row>& rows) {
     float widest = 0.f;
     for (const ControlsWindow::Row& r : rows)
-        widest = std::max(widest, ImGui::CalcTextSize(tr(r.label)).x);
+        widest = std::max(widest, ImGui::CalcTextSize(r.label.c_str()).x);
     return widest + theme::px(12.f);
 }
 
@@ -27,11 +28,11 @@ void bindingRow(ControlsWindow& w, const ControlsWindow::Row& row, bool pad, boo
         w.WaitingDevice() == (pad ? ControlsWindow::Device::Pad : ControlsWindow::Device::Keys);
     ImGui::PushID(static_cast<int>(row.action) + (pad ? 1000 : 0));
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(tr(row.label));
+    drawn::TextUnformatted(row.label.c_str());
     ImGui::SameLine(labelW);
     ImGui::PushStyleColor(ImGuiCol_Button, isWaiting ? theme::Accent : theme::Button);
-    const bool clicked = ImGui::Button(i18n::buttonLabel(row.binding.text.c_str()).c_str(),
-                                       ImVec2(ImGui::GetContentRegionAvail().x, theme::px(30.f)));
+    const bool clicked =
+        drawn::Button(row.binding.text.c_str(), ImVec2(ImGui::GetContentRegionAvail().x, theme::px(30.f)));
     ImGui::PopStyleColor();
     // The press that just ended a wait must not start the next one on the row under it.
     if (clicked && !holdOff) pad ? w.BeginPadRebind(row.action) : w.BeginRebind(row.action);
@@ -51,7 +52,7 @@ void drawControlsWindow(UIGamePlayMain& ui) {
     const ImVec2 c = theme::canvasSize();
     const ImVec2 size(std::min(c.x - 40.f, 780.f), std::min(c.y - 40.f, 560.f));
     if (theme::beginCenteredPanel("##controls", size)) {
-        theme::panelTitle("按键设置", true);
+        theme::panelTitle(tr("按键设置"), true);
         const float listH = ImGui::GetContentRegionAvail().y - theme::px(150.f);
         ImGui::BeginChild("##bindings", ImVec2(0.f, std::max(theme::px(120.f), listH)), false);
         // Keys on the left, controller buttons on the right, scrolled together.
@@ -59,9 +60,9 @@ void drawControlsWindow(UIGamePlayMain& ui) {
                               ImGuiTableFlags_SizingStretchSame | ImGuiTableFlags_PadOuterX)) {
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
-            ImGui::TextColored(theme::colv(theme::Gold), "%s", tr("键盘和鼠标"));
+            drawn::TextColored(theme::colv(theme::Gold), tr("键盘和鼠标"));
             ImGui::TableNextColumn();
-            ImGui::TextColored(theme::colv(theme::Gold), "%s", tr("手柄"));
+            drawn::TextColored(theme::colv(theme::Gold), tr("手柄"));
             const float keyLabelW = labelColumnWidth(w.KeyRows), padLabelW = labelColumnWidth(w.PadRows);
             const size_t n = std::max(w.KeyRows.size(), w.PadRows.size());
             for (size_t i = 0; i < n; ++i) {
@@ -77,16 +78,15 @@ void drawControlsWindow(UIGamePlayMain& ui) {
 
         // What to press, or what the last press did; the fixed keys when there is nothing to say.
         if (!w.StatusText.text.empty())
-            theme::textCentered(tr(w.StatusText.text), theme::Gold);
+            theme::textCentered(w.StatusText.text.c_str(), theme::Gold);
         else
-            theme::textCentered("固定按键：Esc 菜单　F11 全屏　手柄开始键 菜单", theme::TextDim);
+            theme::textCentered(tr("固定按键：Esc 菜单　F11 全屏　手柄开始键 菜单"), theme::TextDim);
         bool invert = w.InvertYToggle.isOn;
-        if (ImGui::Checkbox(i18n::buttonLabel("反转 Y 轴（鼠标和手柄）").c_str(), &invert))
-            w.SetInvertY(invert);
+        if (drawn::Checkbox(tr("反转 Y 轴（鼠标和手柄）"), &invert)) w.SetInvertY(invert);
         const float half = (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) * 0.5f;
-        if (theme::bigButton("恢复默认", ImVec2(half / theme::scale(), 44.f))) w.ResetToDefaults();
+        if (theme::bigButton(tr("恢复默认"), ImVec2(half / theme::scale(), 44.f))) w.ResetToDefaults();
         ImGui::SameLine();
-        if (theme::bigButton("关闭", ImVec2(0.f, 44.f))) ui.menus.HideControlWindow();
+        if (theme::bigButton(tr("关闭"), ImVec2(0.f, 44.f))) ui.menus.HideControlWindow();
     }
     theme::endPanel();
     if (holdOff && !ended && !ImGui::IsAnyMouseDown()) holdOff = false;

@@ -4,15 +4,16 @@
 
 #include <algorithm>
 
+#include "desktop/DrawnTexts.h"
 #include "desktop/InventoryWidgets.h"
-#include "desktop/Translate.h"
+#include "engine/Tr.h"
 
 namespace invview {
 
 void drawCrafting(UIInventory& ui) {
     if (!ui.CraftWindow.active) return;
     bool closed = false;
-    if (beginItemWindow("##crafting", "制作", 800.f, ui.ButtonCloseInventoryWindows.active, closed) &&
+    if (beginItemWindow("##crafting", tr("制作"), 800.f, ui.ButtonCloseInventoryWindows.active, closed) &&
         !closed) {
         const float infoW = theme::px(290.f);
         const float listW = ImGui::GetContentRegionAvail().x - infoW - ImGui::GetStyle().ItemSpacing.x;
@@ -29,16 +30,16 @@ void drawCrafting(UIInventory& ui) {
         ImGui::Indent(theme::px(10.f));
         ImGui::Dummy(ImVec2(0.f, theme::px(4.f)));
         if (!ui.CraftWindowSubwindowInfo.active) {
-            theme::textWrapped("选择一个配方，看看需要什么。\n绿色的配方现在就能制作。", theme::TextDim);
+            theme::textWrapped(tr("选择一个配方，看看需要什么。\n绿色的配方现在就能制作。"), theme::TextDim);
         } else {
             theme::pushFont(theme::FontSize::Large);
-            ImGui::TextColored(theme::colv(theme::Gold), "%s", tr(ui.CraftableItemInfo.text));
+            drawn::TextColored(theme::colv(theme::Gold), ui.CraftableItemInfo.text.c_str());
             theme::popFont();
             ImGui::PushTextWrapPos(ImGui::GetWindowWidth() - theme::px(12.f));
-            ImGui::TextColored(theme::colv(theme::Text), "%s", tr(ui.CraftableItemDesc.text));
+            drawn::TextColored(theme::colv(theme::Text), ui.CraftableItemDesc.text.c_str());
             ImGui::PopTextWrapPos();
             ImGui::Dummy(ImVec2(0.f, theme::px(6.f)));
-            ImGui::TextColored(theme::colv(theme::TextDim), "%s", tr("需要："));
+            drawn::TextColored(theme::colv(theme::TextDim), tr("需要："));
             const float cell = 78.f;
             ImDrawList* dl = ImGui::GetWindowDrawList();
             ImVec2 p = ImGui::GetCursorScreenPos();
@@ -55,7 +56,7 @@ void drawCrafting(UIInventory& ui) {
                 p.x += s + theme::px(6.f);
             }
             ImGui::SetCursorScreenPos(ImVec2(x0, rowBottom + theme::px(10.f)));
-            if (theme::bigButton("制作", ImVec2(infoW / theme::scale() - 30.f, 52.f),
+            if (theme::bigButton(trc("button", "制作"), ImVec2(infoW / theme::scale() - 30.f, 52.f),
                                  theme::ButtonKind::Primary))
                 ui.CraftSelectedCraftableItem();
         }

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <map>
 
+#include "desktop/DrawnTexts.h"
 #include "desktop/GameFonts.h"
 #include "desktop/GameScreenDrawing.h"
 #include "desktop/Theme.h"
-#include "desktop/Translate.h"
 #include "engine/Engine.h"
 #include "screens/UIGamePlayMain.h"
 
@@ -55,8 +55,8 @@ void beforeFrame(Engine& e, int screenW, int screenH) {
 
 void draw(Engine& e) {
     UIGamePlayMain* ui = UIGamePlayMain::Singleton;
+    drawn::beginFrame();
     if (!ui) return;
-    i18n::sync(e);
     gPanelsLast.swap(gPanelsThis);
     gPanelsThis.clear();
     // Back to front: each layer's windows are raised as they are drawn, so this order is also
@@ -98,9 +98,8 @@ void pressMenu(ButtonType t, const std::string& data) {
 }
 
 const char* outsideText(const std::string& s) {
-    const char* shown = tr(s);
-    gamefonts::noteText(shown);
-    return shown;
+    gamefonts::noteText(s);
+    return s.c_str();
 }
 
 void dimScreen(const char* id, float alpha) {

@@ -5,10 +5,11 @@
 
 #include <cmath>
 
+#include "desktop/DrawnTexts.h"
 #include "desktop/GameScreenDrawing.h"
 #include "desktop/GameUI.h"
-#include "desktop/Translate.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "player/ArrayController.h"
 #include "player/PlayerMovement.h"
 #include "player/RaftJoystick.h"
@@ -50,7 +51,7 @@ void statBar(ImDrawList* dl, ImVec2 posUnits, float frac, bool low, ImU32 color,
     ImFont* font = theme::font(FontSize::Body);
     const float fs = theme::px(theme::fontUnits(FontSize::Body));
     char buf[64];
-    std::snprintf(buf, sizeof buf, low ? "%s  %d%%  !" : "%s  %d%%", tr(label),
+    std::snprintf(buf, sizeof buf, low ? "%s  %d%%  !" : "%s  %d%%", label,
                   static_cast<int>(std::lround(f * 100.f)));
     // A low stat's label pulses too, toward white-hot, so the warning reads without colour vision.
     const ImU32 textCol = low ? lerpCol(theme::Text, IM_COL32(255, 255, 255, 255), pulse) : theme::Text;
@@ -235,10 +236,12 @@ void drawHud(Engine& e, UIGamePlayMain& ui) {
     if (ui.menus.gameStared) {
         const ImVec2 s0 = theme::px(ImVec2(16.f, 15.f)), s1 = theme::px(ImVec2(218.f, 125.f));
         noteHudPanel({s0.x, s0.y, s1.x, s1.y});
-        statBar(bg, ImVec2(22.f, 20.f), ui.hud.FillHeart.fillAmount, ui.hud.lowHealth, theme::Health, "生命",
+        statBar(bg, ImVec2(22.f, 20.f), ui.hud.FillHeart.fillAmount, ui.hud.lowHealth, theme::Health,
+                tr("生命"), t);
+        statBar(bg, ImVec2(22.f, 58.f), ui.hud.FillFood.fillAmount, ui.hud.lowFood, theme::Food, tr("食物"),
                 t);
-        statBar(bg, ImVec2(22.f, 58.f), ui.hud.FillFood.fillAmount, ui.hud.lowFood, theme::Food, "食物", t);
-        statBar(bg, ImVec2(22.f, 96.f), ui.hud.FillDrink.fillAmount, ui.hud.lowDrink, theme::Drink, "水", t);
+        statBar(bg, ImVec2(22.f, 96.f), ui.hud.FillDrink.fillAmount, ui.hud.lowDrink, theme::Drink, tr("水"),
+                t);
     }
 
     // The centre: crosshair dot and the hold circle.
@@ -251,7 +254,7 @@ void drawHud(Engine& e, UIGamePlayMain& ui) {
     const float bs = theme::px(theme::fontUnits(FontSize::Body));
     auto centred = [&](const std::string& s, float yUnits, ImU32 col) {
         if (s.empty() || !body) return;
-        const ImVec2 ts = body->CalcTextSizeA(bs, 1e9f, 0.f, tr(s));
+        const ImVec2 ts = body->CalcTextSizeA(bs, 1e9f, 0.f, s.c_str());
         theme::shadowText(bg, ImVec2(mid.x - ts.x * 0.5f, theme::px(yUnits)), col, s.c_str(), body, bs);
     };
     // The plain inventory listing (InventoryText) stays a model value: the quick bar and the
@@ -267,12 +270,12 @@ void drawHud(Engine& e, UIGamePlayMain& ui) {
         theme::drawCoin(dl, ImVec2(p.x + theme::px(14.f), p.y + theme::px(15.f)), theme::px(13.f));
         ImGui::SetCursorScreenPos(ImVec2(p.x + theme::px(36.f), p.y));
         theme::pushFont(FontSize::Large);
-        ImGui::TextColored(theme::colv(theme::Gold), "%s", tr(ui.hud.GoldAmountLabel.text));
+        drawn::TextColored(theme::colv(theme::Gold), ui.hud.GoldAmountLabel.text.c_str());
         theme::popFont();
-        if (theme::bigButton("商店", ImVec2(100.f, 40.f), theme::ButtonKind::Gold))
+        if (theme::bigButton(tr("商店"), ImVec2(100.f, 40.f), theme::ButtonKind::Gold))
             ui.goldShop.OpenGoldPurchables();
         ImGui::SameLine();
-        if (theme::bigButton("菜单", ImVec2(0.f, 40.f))) pressMenu(ButtonType::Pause);
+        if (theme::bigButton(tr("菜单"), ImVec2(0.f, 40.f))) pressMenu(ButtonType::Pause);
     }
     theme::endPanel();
 
@@ -281,14 +284,14 @@ void drawHud(Engine& e, UIGamePlayMain& ui) {
     // On-screen controls, bottom right, for touches only: use and jump, and the build buttons.
     if (touchButtons && ui.hud.UseBtn.active) {
         const theme::HoldState use =
-            theme::roundButton("##use", ImVec2(c.x - 82.f, c.y - 84.f), 52.f, "使用");
+            theme::roundButton("##use", ImVec2(c.x - 82.f, c.y - 84.f), 52.f, tr("使用"));
         if (use.pressed) ui.Clicked_UseItemDown();
         if (use.released) ui.Clicked_UseItemUp();
     }
     const ImVec2 jumpAt(c.x - 190.f, c.y - 58.f);
     const float jumpR = 34.f;
     if (touchButtons) {
-        const theme::HoldState jump = theme::roundButton("##jump", jumpAt, jumpR, "跳");
+        const theme::HoldState jump = theme::roundButton("##jump", jumpAt, jumpR, tr("跳"));
         if (jump.pressed) ui.OnJumpBtnDown();
         if (jump.released) ui.OnJumpBtnUp();
     }
@@ -303,7 +306,7 @@ void drawHud(Engine& e, UIGamePlayMain& ui) {
     }
     if (touchButtons && (ui.hud.NextRotBtn.active || ui.hud.ItemEditingRotButton.active)) {
         const theme::HoldState rot =
-            theme::roundButton("##rot", ImVec2(c.x - 170.f, c.y - 150.f), 30.f, "旋转");
+            theme::roundButton("##rot", ImVec2(c.x - 170.f, c.y - 150.f), 30.f, tr("旋转"));
         if (rot.pressed) ui.Clicked_RotateItemDown();
         if (rot.released) ui.Clicked_RotateItemUp();
     }

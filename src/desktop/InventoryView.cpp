@@ -10,10 +10,11 @@
 #include <cmath>
 #include <string>
 
+#include "desktop/DrawnTexts.h"
 #include "desktop/GameUI.h"
 #include "desktop/InventoryWidgets.h"
-#include "desktop/Translate.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "screens/UIGamePlayMain.h"
 #include "screens/UINewItemQueue.h"
 
@@ -150,9 +151,10 @@ void quickBar(UIInventory& ui) {
 void windowButtons(UIInventory& ui, UIGamePlayMain& game) {
     if (!game.hud.Hud.active || !game.menus.gameStared || !ui.WindowQuickInventory.active) return;
     if (theme::beginPanel("##invbuttons", ImVec2(16.f, 140.f), ImVec2(150.f, 176.f), 0.8f)) {
-        if (theme::bigButton("背包  I", ImVec2(0.f, 46.f))) ui.ToggleInventoryShow();
-        if (theme::bigButton("制作  C", ImVec2(0.f, 46.f))) ui.ToggleCraftShow();
-        if (theme::bigButton("道具商店  B", ImVec2(0.f, 46.f), theme::ButtonKind::Gold)) ui.ToggleItemShop();
+        if (theme::bigButton(tr("背包  I"), ImVec2(0.f, 46.f))) ui.ToggleInventoryShow();
+        if (theme::bigButton(tr("制作  C"), ImVec2(0.f, 46.f))) ui.ToggleCraftShow();
+        if (theme::bigButton(tr("道具商店  B"), ImVec2(0.f, 46.f), theme::ButtonKind::Gold))
+            ui.ToggleItemShop();
     }
     theme::endPanel();
 }
@@ -160,7 +162,7 @@ void windowButtons(UIInventory& ui, UIGamePlayMain& game) {
 void inventoryWindow(UIInventory& ui) {
     if (!ui.WindowInventory.active) return;
     bool closed = false;
-    if (beginItemWindow("##inventory", "背包", 700.f, ui.ButtonCloseInventoryWindows.active, closed) &&
+    if (beginItemWindow("##inventory", tr("背包"), 700.f, ui.ButtonCloseInventoryWindows.active, closed) &&
         !closed) {
         const float infoW = theme::px(220.f);
         const float gridW = ImGui::GetContentRegionAvail().x - infoW - ImGui::GetStyle().ItemSpacing.x;
@@ -169,7 +171,7 @@ void inventoryWindow(UIInventory& ui) {
                           ImGuiWindowFlags_NoScrollbar);
         if (ui.InventoryItems.empty()) {
             ImGui::Dummy(ImVec2(0, theme::px(60.f)));
-            theme::textCentered("你的库存是空的。\n用钩子把漂浮的物品拉上来！", theme::TextDim);
+            theme::textCentered(tr("你的库存是空的。\n用钩子把漂浮的物品拉上来！"), theme::TextDim);
         }
         // Four columns and three rows: one page.
         const float gap = ImGui::GetStyle().ItemSpacing.x;
@@ -194,11 +196,11 @@ void inventoryWindow(UIInventory& ui) {
         ImGui::BeginChild("##invinfo", ImVec2(infoW, ImGui::GetContentRegionAvail().y - footer), false);
         if (ui.InventorySelectedItemWindow.active) {
             theme::pushFont(FontSize::Large);
-            ImGui::TextColored(theme::colv(theme::Gold), "%s", tr(ui.InventorySelectedItemName.text));
+            drawn::TextColored(theme::colv(theme::Gold), ui.InventorySelectedItemName.text.c_str());
             theme::popFont();
-            theme::textWrapped(tr(ui.InventorySelectedItemDesc.text));
+            theme::textWrapped(ui.InventorySelectedItemDesc.text.c_str());
         } else {
-            theme::textWrapped("点一下物品就能拿在手里。把它拖到下面的物品槽里，就能随时取用。",
+            theme::textWrapped(tr("点一下物品就能拿在手里。把它拖到下面的物品槽里，就能随时取用。"),
                                theme::TextDim);
         }
         ImGui::EndChild();
@@ -214,11 +216,11 @@ void inventoryWindow(UIInventory& ui) {
         {
             ImFont* f = theme::font(FontSize::Large);
             const float fs = theme::px(theme::fontUnits(FontSize::Large));
-            const ImVec2 ts = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, tr(ui.PageNum.text)) : ImVec2();
+            const ImVec2 ts = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, ui.PageNum.text.c_str()) : ImVec2();
             const float boxW = ImGui::GetItemRectSize().x;
             theme::shadowText(ImGui::GetWindowDrawList(),
                               ImVec2(p.x + (boxW - ts.x) * 0.5f, p.y + (theme::px(46.f) - ts.y) * 0.5f),
-                              theme::Text, tr(ui.PageNum.text), f, fs);
+                              theme::Text, ui.PageNum.text.c_str(), f, fs);
         }
         ImGui::SameLine();
         if (theme::bigButton(">", ImVec2(bw, 46.f), theme::ButtonKind::Normal, ui.NextPage.interactable))
@@ -243,7 +245,7 @@ void buildPanel(UIInventory& ui) {
     noteHudPanel({b0.x, b0.y, b1.x, b1.y});
     if (theme::beginPanel("##buildreqs", ImVec2((c.x - width) * 0.5f, top), ImVec2(width, height), 0.9f,
                           false)) {
-        theme::textCentered(tr(ui.Buidlable_Window_Building_Item_Name.text), theme::Gold);
+        theme::textCentered(ui.Buidlable_Window_Building_Item_Name.text.c_str(), theme::Gold);
         const float rowW = static_cast<float>(n) * cell + static_cast<float>(n > 0 ? n - 1 : 0) * gap;
         ImGui::SetCursorPosX((ImGui::GetWindowWidth() - theme::px(rowW)) * 0.5f);
         ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -281,9 +283,9 @@ void newItems() {
         const float ty = p0.y + (p1.y - p0.y - fs) * 0.5f;
         const std::string& name = row->Name.text;
         theme::shadowText(dl, ImVec2(p0.x + theme::px(12.f), ty), fade(theme::Text, a), name.c_str(), f, fs);
-        const ImVec2 ts = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, tr(row->Num.text)) : ImVec2();
+        const ImVec2 ts = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, row->Num.text.c_str()) : ImVec2();
         theme::shadowText(dl, ImVec2(p1.x - ts.x - theme::px(12.f), ty), fade(theme::Good, a),
-                          tr(row->Num.text), f, fs);
+                          row->Num.text.c_str(), f, fs);
         y += 42.f;
     }
     ImGui::End();
@@ -341,21 +343,21 @@ void drawSlot(ImDrawList* dl, const ItemInfoBox& w, ImVec2 min, ImVec2 max, floa
     ImFont* small = theme::font(FontSize::Small);
     const float fs = std::min(theme::px(theme::fontUnits(FontSize::Small)), side * 0.24f);
     if (hasName && small) {
-        const ImVec2 ts = small->CalcTextSizeA(fs, 1e9f, 0.f, tr(w.Name.text));
+        const ImVec2 ts = small->CalcTextSizeA(fs, 1e9f, 0.f, w.Name.text.c_str());
         const float maxW = max.x - min.x - theme::px(6.f);
         const float x = ts.x <= maxW ? min.x + (max.x - min.x - ts.x) * 0.5f : min.x + theme::px(3.f);
         dl->PushClipRect(min, max, true);
-        theme::shadowText(dl, ImVec2(x, max.y - nameH), fade(theme::Text, a), tr(w.Name.text), small, fs);
+        theme::shadowText(dl, ImVec2(x, max.y - nameH), fade(theme::Text, a), w.Name.text.c_str(), small, fs);
         dl->PopClipRect();
     }
     if (!w.Num.text.empty()) {
         ImFont* f = theme::font(FontSize::Body);
         const float ns = std::min(theme::px(theme::fontUnits(FontSize::Body)), side * 0.28f);
-        const ImVec2 ts = f ? f->CalcTextSizeA(ns, 1e9f, 0.f, tr(w.Num.text)) : ImVec2();
+        const ImVec2 ts = f ? f->CalcTextSizeA(ns, 1e9f, 0.f, w.Num.text.c_str()) : ImVec2();
         const ImVec2 at(max.x - ts.x - theme::px(6.f), min.y + theme::px(3.f));
         dl->AddRectFilled(ImVec2(at.x - theme::px(4.f), at.y), ImVec2(max.x - theme::px(2.f), at.y + ts.y),
                           theme::col(0.f, 0.f, 0.f, 0.35f * a), theme::px(6.f));
-        theme::shadowText(dl, at, fade(theme::Gold, a), tr(w.Num.text), f, ns);
+        theme::shadowText(dl, at, fade(theme::Gold, a), w.Num.text.c_str(), f, ns);
     }
 }
 
@@ -446,7 +448,7 @@ bool closeButton() {
     // Level with the title and clear of the rim line under it.
     ImGui::SetCursorPos(ImVec2(ImGui::GetWindowWidth() - theme::px(w) - ImGui::GetStyle().WindowPadding.x,
                                ImGui::GetStyle().WindowPadding.y - theme::px(4.f)));
-    return theme::bigButton("关闭", ImVec2(w, 36.f), theme::ButtonKind::Danger);
+    return theme::bigButton(tr("关闭"), ImVec2(w, 36.f), theme::ButtonKind::Danger);
 }
 
 }  // namespace invview

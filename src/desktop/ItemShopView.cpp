@@ -3,8 +3,9 @@
 
 #include <algorithm>
 
+#include "desktop/DrawnTexts.h"
 #include "desktop/InventoryWidgets.h"
-#include "desktop/Translate.h"
+#include "engine/Tr.h"
 #include "screens/UIGamePlayMain.h"
 
 namespace invview {
@@ -12,7 +13,7 @@ namespace invview {
 void drawItemShop(UIInventory& ui) {
     if (!ui.WindowItemShop.active) return;
     bool closed = false;
-    if (beginItemWindow("##itemshop", "道具商店", 820.f, true, closed) && !closed) {
+    if (beginItemWindow("##itemshop", tr("道具商店"), 820.f, true, closed) && !closed) {
         const float infoW = theme::px(300.f);
         const float listW = ImGui::GetContentRegionAvail().x - infoW - ImGui::GetStyle().ItemSpacing.x;
         ImGui::BeginChild("##buyables", ImVec2(listW, 0.f), false);
@@ -34,23 +35,23 @@ void drawItemShop(UIInventory& ui) {
             theme::drawCoin(dl, ImVec2(p.x + theme::px(11.f), p.y + theme::px(12.f)), theme::px(10.f));
             ImGui::SetCursorScreenPos(ImVec2(p.x + theme::px(28.f), p.y));
             if (const UIGamePlayMain* game = UIGamePlayMain::Singleton)
-                ImGui::TextColored(theme::colv(theme::Gold), "%s", tr(game->hud.GoldAmountLabel.text));
+                drawn::TextColored(theme::colv(theme::Gold), game->hud.GoldAmountLabel.text.c_str());
             else
                 ImGui::NewLine();
         }
         if (!ui.WindowItemShopInfo.active) {
             ImGui::Dummy(ImVec2(0.f, theme::px(10.f)));
-            theme::textWrapped("点一下物品，看看它的价格。", theme::TextDim);
+            theme::textWrapped(tr("点一下物品，看看它的价格。"), theme::TextDim);
         } else {
             theme::pushFont(theme::FontSize::Large);
-            ImGui::TextColored(theme::colv(theme::Gold), "%s", tr(ui.ItemShop_ItemName.text));
+            drawn::TextColored(theme::colv(theme::Gold), ui.ItemShop_ItemName.text.c_str());
             theme::popFont();
             ImGui::PushTextWrapPos(ImGui::GetWindowWidth() - theme::px(12.f));
-            ImGui::TextColored(theme::colv(theme::Text), "%s", tr(ui.ItemShop_ItemDesc.text));
+            drawn::TextColored(theme::colv(theme::Text), ui.ItemShop_ItemDesc.text.c_str());
             ImGui::PopTextWrapPos();
             ImGui::SetCursorPosY(std::max(ImGui::GetCursorPosY() + theme::px(8.f),
                                           ImGui::GetWindowHeight() - theme::px(222.f)));
-            ImGui::TextColored(theme::colv(theme::TextDim), "%s", tr("数量"));
+            drawn::TextColored(theme::colv(theme::TextDim), tr("数量"));
             amountField(
                 "##shopamount", ui.ItemShop_Amount, [](UIInventory& u) { u.ItemShopDecreseAmount(); },
                 [](UIInventory& u) { u.ItemShopIncreseAmount(); },
@@ -61,10 +62,10 @@ void drawItemShop(UIInventory& ui) {
             theme::drawCoin(dl, ImVec2(p.x + theme::px(13.f), p.y + theme::px(16.f)), theme::px(12.f));
             ImGui::SetCursorScreenPos(ImVec2(p.x + theme::px(32.f), p.y));
             theme::pushFont(theme::FontSize::Large);
-            ImGui::TextColored(theme::colv(theme::Gold), "%s", tr(ui.ItemShop_GoldTxt.text));
+            drawn::TextColored(theme::colv(theme::Gold), ui.ItemShop_GoldTxt.text.c_str());
             theme::popFont();
             ImGui::Dummy(ImVec2(0.f, theme::px(4.f)));
-            if (theme::bigButton("购买", ImVec2(infoW / theme::scale() - 30.f, 52.f),
+            if (theme::bigButton(tr("购买"), ImVec2(infoW / theme::scale() - 30.f, 52.f),
                                  theme::ButtonKind::Gold))
                 ui.RequestBuyActualBuyableItem();
         }

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "desktop/DrawnTexts.h"
 #include "desktop/GameScreenDrawing.h"
 #include "desktop/GameUI.h"
 #include "desktop/Theme.h"
-#include "desktop/Translate.h"
 #include "devices/DeviceLabel.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 
 namespace gameui {
 
@@ -44,7 +45,7 @@ Placed placeLabel(DeviceLabel* b, const Engine& e, const ImVec2& display) {
     p.fontPx = (b->bIsHintOnly ? kHintFontUnits : kButtonFontUnits) * b->scale * sy;
     ImFont* f = theme::font(theme::FontSize::Large);
     if (!f) f = ImGui::GetFont();
-    const ImVec2 ts = f->CalcTextSizeA(p.fontPx, 1e9f, 0.f, tr(b->text()));
+    const ImVec2 ts = f->CalcTextSizeA(p.fontPx, 1e9f, 0.f, b->text().c_str());
     const ImVec2 pad(p.fontPx * 0.6f, p.fontPx * 0.32f);
     const float pointer = p.fontPx * 0.35f;
     // The plaque sits above its anchor so that the pointer touches the device.
@@ -119,9 +120,9 @@ void drawPlaque(ImDrawList* dl, const Placed& p, bool highlighted, bool pressed)
     dl->AddRect(p.min, p.max, fade(edge, p.alpha), r, 0, b.bIsHintOnly ? rim * 0.7f : rim);
     ImFont* f = theme::font(theme::FontSize::Large);
     if (!f) f = ImGui::GetFont();
-    const ImVec2 ts = f->CalcTextSizeA(p.fontPx, 1e9f, 0.f, tr(b.text()));
+    const ImVec2 ts = f->CalcTextSizeA(p.fontPx, 1e9f, 0.f, b.text().c_str());
     const ImVec2 at((p.min.x + p.max.x - ts.x) * 0.5f, (p.min.y + p.max.y - ts.y) * 0.5f);
-    theme::shadowText(dl, at, fade(text, p.alpha), tr(b.text()), f, p.fontPx);
+    theme::shadowText(dl, at, fade(text, p.alpha), b.text().c_str(), f, p.fontPx);
 }
 
 }  // namespace

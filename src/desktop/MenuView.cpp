@@ -7,9 +7,10 @@
 #include <algorithm>
 
 #include "core/DataSystem.h"
+#include "desktop/DrawnTexts.h"
 #include "desktop/GameScreenDrawing.h"
-#include "desktop/Translate.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 
 namespace gameui {
 
@@ -18,7 +19,8 @@ namespace {
 using theme::ButtonKind;
 using theme::FontSize;
 
-const char* const kTitle = "漂流木 Driftwood";
+// TRANSLATORS: the game's title over the main menu, in the title font.
+const char* const kTitle = N_("漂流木 Driftwood");
 
 void drawTitle(const UIGamePlayMain& ui) {
     ImFont* f = theme::font(FontSize::Title);
@@ -32,7 +34,8 @@ void drawTitle(const UIGamePlayMain& ui) {
     const float alpha = 1.f - std::clamp(note, 0.f, 1.f);
     if (alpha < 0.01f) return;
     const float size = theme::px(theme::fontUnits(FontSize::Title));
-    const ImVec2 ts = f->CalcTextSizeA(size, 1e9f, 0.f, kTitle);
+    const char* title = tr(kTitle);
+    const ImVec2 ts = f->CalcTextSizeA(size, 1e9f, 0.f, title);
     const ImVec2 c = theme::canvasSize();
     // A window of its own, so that the windows drawn after it cover it.
     ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -44,14 +47,14 @@ void drawTitle(const UIGamePlayMain& ui) {
     const ImVec2 pos(theme::px(c.x * 0.5f) - ts.x * 0.5f, theme::px(34.f));
     ImVec4 text = theme::colv(theme::Text);
     text.w *= alpha;
-    theme::shadowText(ImGui::GetWindowDrawList(), pos, ImGui::ColorConvertFloat4ToU32(text), kTitle, f, size);
+    theme::shadowText(ImGui::GetWindowDrawList(), pos, ImGui::ColorConvertFloat4ToU32(text), title, f, size);
     ImGui::End();
 }
 
 void backButton(UIGamePlayMain& ui) {
     if (!ui.menus.Btn_Back.active) return;
     if (theme::beginPanel("##back", ImVec2(16.f, 16.f), ImVec2(130.f, 70.f))) {
-        if (theme::bigButton("返回", ImVec2(0.f, 42.f))) pressMenu(ButtonType::Show_MainMenuAkaBack);
+        if (theme::bigButton(tr("返回"), ImVec2(0.f, 42.f))) pressMenu(ButtonType::Show_MainMenuAkaBack);
     }
     theme::endPanel();
 }
@@ -66,25 +69,26 @@ void mainWindow(UIGamePlayMain& ui) {
     const ImVec2 c = theme::canvasSize();
     if (theme::beginPanel("##main", ImVec2((c.x - 340.f) * 0.5f, std::max(110.f, (c.y - h) * 0.5f + 30.f)),
                           ImVec2(340.f, h))) {
-        if (ui.menus.ResumeBtn.active && theme::bigButton("继续游戏", {}, ButtonKind::Primary))
+        if (ui.menus.ResumeBtn.active && theme::bigButton(tr("继续游戏"), {}, ButtonKind::Primary))
             pressMenu(ButtonType::Resume);
-        if (theme::bigButton("新游戏", {},
+        if (theme::bigButton(tr("新游戏"), {},
                              ui.menus.ResumeBtn.active ? ButtonKind::Normal : ButtonKind::Primary))
             pressMenu(ButtonType::Show_CreateMap);
-        if (theme::bigButton("加载游戏")) {
+        if (theme::bigButton(tr("加载游戏"))) {
             pressMenu(ButtonType::Show_MapList);
             ui.menus.ShowLocalMaps();
         }
-        if (ui.menus.MultiplayerButton.active && theme::bigButton("多人游戏"))
+        if (ui.menus.MultiplayerButton.active && theme::bigButton(tr("多人游戏")))
             ui.multiplayer.ShowMultiplayerUI();
-        if (theme::bigButton("选项")) pressMenu(ButtonType::Options);
-        if (theme::bigButton("帮助")) {
+        if (theme::bigButton(tr("选项"))) pressMenu(ButtonType::Options);
+        if (theme::bigButton(tr("帮助"))) {
             pressMenu(ButtonType::HelpTopics);
             ui.help.ShowHelpTopicsWindow();
         }
-        if (theme::bigButton("每日奖励", {}, ButtonKind::Gold)) ui.dailyReward.ShowDailyRewardsWindow();
-        if (ui.menus.CredtisBtn.active && theme::bigButton("制作人员")) ui.menus.CREDITS_ShowCreditWindow();
-        if (ui.menus.GameExitButton.active && theme::bigButton("退出游戏", {}, ButtonKind::Danger))
+        if (theme::bigButton(tr("每日奖励"), {}, ButtonKind::Gold)) ui.dailyReward.ShowDailyRewardsWindow();
+        if (ui.menus.CredtisBtn.active && theme::bigButton(tr("制作人员")))
+            ui.menus.CREDITS_ShowCreditWindow();
+        if (ui.menus.GameExitButton.active && theme::bigButton(tr("退出游戏"), {}, ButtonKind::Danger))
             ui.menus.Clicked_ExitGame();
     }
     theme::endPanel();
@@ -93,15 +97,15 @@ void mainWindow(UIGamePlayMain& ui) {
 void newGameWindow(MainMenuScreen& menus) {
     if (!menus.WindowNewGame.active) return;
     if (theme::beginCenteredPanel("##newgame", ImVec2(440.f, 250.f))) {
-        theme::panelTitle("新游戏");
-        ImGui::TextUnformatted(tr("地图名称"));
+        theme::panelTitle(tr("新游戏"));
+        drawn::TextUnformatted(tr("地图名称"));
         ImGui::SetNextItemWidth(-1.f);
         if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
         const bool enter = ImGui::InputText("##mapname", &menus.Input_NewGameName.text,
                                             ImGuiInputTextFlags_EnterReturnsTrue);
         outsideText(menus.Input_NewGameName.text);
         ImGui::Dummy(ImVec2(0.f, theme::px(6.f)));
-        if (theme::bigButton("创建并开始", ImVec2(0.f, 52.f), ButtonKind::Primary) || enter)
+        if (theme::bigButton(tr("创建并开始"), ImVec2(0.f, 52.f), ButtonKind::Primary) || enter)
             pressMenu(ButtonType::CreateMap);
     }
     theme::endPanel();
@@ -112,14 +116,14 @@ void mapListWindow(MainMenuScreen& menus) {
     const ImVec2 c = theme::canvasSize();
     const ImVec2 size(std::min(c.x - 40.f, 760.f), std::min(c.y - 120.f, 460.f));
     if (theme::beginCenteredPanel("##maplist", size)) {
-        theme::panelTitle("加载游戏", true);
+        theme::panelTitle(tr("加载游戏"), true);
         const float listW = theme::px(size.x * 0.42f);
         ImGui::BeginChild("##entries", ImVec2(listW, 0.f), false);
         for (const DefaultButtonHandler& entry : menus.ScrollView_GameList) {
             const bool chosen = entry.DataStr == menus.selectedLocalMap && menus.LocalMapInfoColumn.active;
             ImGui::PushID(entry.Id);
             ImGui::PushStyleColor(ImGuiCol_Button, chosen ? theme::Accent : theme::Button);
-            if (ImGui::Button(outsideText(entry.Txt.text), ImVec2(-1.f, theme::px(46.f)))) entry.OnClicked();
+            if (drawn::Button(outsideText(entry.Txt.text), ImVec2(-1.f, theme::px(46.f)))) entry.OnClicked();
             ImGui::PopStyleColor();
             ImGui::PopID();
         }
@@ -138,8 +142,8 @@ void mapListWindow(MainMenuScreen& menus) {
                 theme::drawPanelRect(dl, p, ImVec2(p.x + pic.x, p.y + pic.y), 1.f, true);
                 const char* none = tr("还没有图片");
                 const ImVec2 ts = ImGui::CalcTextSize(none);
-                dl->AddText(ImVec2(p.x + (pic.x - ts.x) * 0.5f, p.y + (pic.y - ts.y) * 0.5f), theme::TextDim,
-                            none);
+                drawn::AddText(dl, ImVec2(p.x + (pic.x - ts.x) * 0.5f, p.y + (pic.y - ts.y) * 0.5f),
+                               theme::TextDim, none);
             }
             dl->AddRect(p, ImVec2(p.x + pic.x, p.y + pic.y), theme::PanelRim, theme::px(10.f), 0,
                         theme::px(2.f));
@@ -149,10 +153,10 @@ void mapListWindow(MainMenuScreen& menus) {
             theme::popFont();
             ImGui::SetCursorPosY(
                 std::max(ImGui::GetCursorPosY(), ImGui::GetWindowHeight() - theme::px(58.f)));
-            if (theme::bigButton("开始", ImVec2(0.f, 52.f), ButtonKind::Primary)) menus.PlaySelectedMap();
+            if (theme::bigButton(tr("开始"), ImVec2(0.f, 52.f), ButtonKind::Primary)) menus.PlaySelectedMap();
         } else {
             ImGui::Dummy(ImVec2(0.f, theme::px(60.f)));
-            theme::textCentered("选择一张地图", theme::TextDim);
+            theme::textCentered(tr("选择一张地图"), theme::TextDim);
         }
         ImGui::EndChild();
     }
@@ -161,19 +165,23 @@ void mapListWindow(MainMenuScreen& menus) {
 
 bool combo(const char* label, UIDropdown& d, int& chosen) {
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(tr(label));
+    drawn::TextUnformatted(label);
     ImGui::SameLine(theme::px(150.f));
     ImGui::SetNextItemWidth(-1.f);
     const char* preview = d.value >= 0 && d.value < static_cast<int>(d.options.size())
-                              ? tr(d.options[static_cast<size_t>(d.value)])
+                              ? d.options[static_cast<size_t>(d.value)].c_str()
                               : "-";
     bool changed = false;
     ImGui::PushID(label);
-    if (ImGui::BeginCombo("##combo", preview)) {
+    if (drawn::BeginCombo("##combo", preview)) {
         for (int i = 0; i < static_cast<int>(d.options.size()); ++i) {
             const bool sel = i == d.value;
-            if (ImGui::Selectable(i18n::buttonLabel(d.options[static_cast<size_t>(i)].c_str()).c_str(), sel,
-                                  0, ImVec2(0, theme::px(34.f)))) {
+            // The same text in another language is the same entry.
+            ImGui::PushID(i);
+            const bool picked = drawn::Selectable(d.options[static_cast<size_t>(i)].c_str(), sel, 0,
+                                                  ImVec2(0, theme::px(34.f)));
+            ImGui::PopID();
+            if (picked) {
                 chosen = i;
                 changed = true;
             }
@@ -187,7 +195,7 @@ bool combo(const char* label, UIDropdown& d, int& chosen) {
 
 bool slider(const char* label, UISlider& s, float& v, const char* fmt) {
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(tr(label));
+    drawn::TextUnformatted(label);
     ImGui::SameLine(theme::px(150.f));
     ImGui::SetNextItemWidth(-1.f);
     v = s.value;
@@ -200,9 +208,9 @@ bool slider(const char* label, UISlider& s, float& v, const char* fmt) {
 // A volume row: the slider and, at the end of the line, its mute box.
 void volumeRow(const char* label, OptionsWindow& o, OptionsWindow::SoundChannel ch) {
     const int i = static_cast<int>(ch);
-    ImGui::PushID(label);
+    ImGui::PushID(i);
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(tr(label));
+    drawn::TextUnformatted(label);
     ImGui::SameLine(theme::px(110.f));
     const char* const muteLabel = tr("静音");
     const float boxW = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x +
@@ -213,7 +221,7 @@ void volumeRow(const char* label, OptionsWindow& o, OptionsWindow::SoundChannel 
         o.Options_OnVolumeChanged(ch, v);
     ImGui::SameLine();
     bool mute = o.MuteToggles[i].isOn;
-    if (ImGui::Checkbox(i18n::buttonLabel("静音").c_str(), &mute)) o.Options_OnMuteChanged(ch, mute);
+    if (drawn::Checkbox(muteLabel, &mute)) o.Options_OnMuteChanged(ch, mute);
     ImGui::PopID();
 }
 
@@ -222,21 +230,22 @@ void optionsWindow(UIGamePlayMain& ui) {
     const ImVec2 c = theme::canvasSize();
     const ImVec2 size(std::min(c.x - 40.f, 900.f), std::min(c.y - 110.f, 420.f));
     if (theme::beginCenteredPanel("##options", size)) {
-        theme::panelTitle("选项", true);
+        theme::panelTitle(tr("选项"), true);
         // Picture and play on the left, sound and the controls on the right.
         ImGui::BeginChild("##general", ImVec2(ImGui::GetContentRegionAvail().x * 0.54f, 0.f), false);
         int i = 0;
-        if (combo("画质", ui.options.GraphicsQualityDropdown, i)) ui.options.ChangeGraphicsQuality(i);
-        if (combo("水面", ui.options.WaterQualityDropdown, i)) ui.options.ChangeWaterQuality(i);
-        if (combo("难度", ui.options.DropdownDifficulity, i)) ui.options.ChangeDifficulity(i);
-        if (combo("操作方式", ui.options.DropdownControllingMode, i)) ui.options.SetControllingMode(i);
-        if (combo("语言", ui.options.LanguageDropdown, i)) ui.options.ChangeLanguage(i);
+        if (combo(tr("画质"), ui.options.GraphicsQualityDropdown, i)) ui.options.ChangeGraphicsQuality(i);
+        if (combo(tr("水面"), ui.options.WaterQualityDropdown, i)) ui.options.ChangeWaterQuality(i);
+        if (combo(tr("难度"), ui.options.DropdownDifficulity, i)) ui.options.ChangeDifficulity(i);
+        if (combo(tr("操作方式"), ui.options.DropdownControllingMode, i)) ui.options.SetControllingMode(i);
+        if (combo(tr("语言"), ui.options.LanguageDropdown, i)) ui.options.ChangeLanguage(i);
         float v = 0.f;
-        if (slider("灵敏度", ui.options.SensivitySlider, v, "%.2f")) ui.options.Options_OnSensivityChanged(v);
+        if (slider(tr("灵敏度"), ui.options.SensivitySlider, v, "%.2f"))
+            ui.options.Options_OnSensivityChanged(v);
         // The interface scale is applied when the slider is let go: the screens resize under it.
         // The slider grows the interface to the right.
         static float pendingScale = -1.f;
-        if (slider("界面大小", ui.options.SliderGUISCale, v, "%.2f")) {
+        if (slider(tr("界面大小"), ui.options.SliderGUISCale, v, "%.2f")) {
             pendingScale = v;
             ui.options.SliderGUISCale.value = v;
         }
@@ -244,23 +253,24 @@ void optionsWindow(UIGamePlayMain& ui) {
             ui.options.Options_OnGUIScaleSliderMoved(pendingScale);
             pendingScale = -1.f;
         }
-        if (slider("视距", ui.options.DrawDistSlider, v, "%.2f")) ui.options.Options_OnDrawDistanceChanged(v);
+        if (slider(tr("视距"), ui.options.DrawDistSlider, v, "%.2f"))
+            ui.options.Options_OnDrawDistanceChanged(v);
         ImGui::EndChild();
         ImGui::SameLine(0.f, theme::px(18.f));
         ImGui::BeginChild("##sound", ImVec2(0.f, 0.f), false);
-        ImGui::TextColored(theme::colv(theme::Gold), "%s", tr("声音"));
+        drawn::TextColored(theme::colv(theme::Gold), tr("声音"));
         using Ch = OptionsWindow::SoundChannel;
-        volumeRow("总音量", ui.options, Ch::Master);
-        volumeRow("音效", ui.options, Ch::Effects);
-        volumeRow("环境音", ui.options, Ch::Ambience);
+        volumeRow(tr("总音量"), ui.options, Ch::Master);
+        volumeRow(tr("音效"), ui.options, Ch::Effects);
+        volumeRow(tr("环境音"), ui.options, Ch::Ambience);
         ImGui::Dummy(ImVec2(0.f, theme::px(6.f)));
         // The network manager stays or leaves when the game starts: the box says so.
         bool shared = ui.options.MultiplayerToggle.isOn;
-        if (ImGui::Checkbox(i18n::buttonLabel("多人游戏（下次启动时生效）##multiplayer").c_str(), &shared))
+        if (drawn::Checkbox(tr("多人游戏（下次启动时生效）"), &shared))
             ui.options.Options_OnMultiplayerChanged(shared);
         ImGui::SetCursorPosY(
             std::max(ImGui::GetCursorPosY() + theme::px(8.f), ImGui::GetWindowHeight() - theme::px(50.f)));
-        if (theme::bigButton("按键设置", ImVec2(0.f, 44.f))) ui.menus.ShowControlWindow();
+        if (theme::bigButton(tr("按键设置"), ImVec2(0.f, 44.f))) ui.menus.ShowControlWindow();
         ImGui::EndChild();
     }
     theme::endPanel();
@@ -271,14 +281,14 @@ void helpWindow(HelpWindow& help) {
     const ImVec2 c = theme::canvasSize();
     const ImVec2 size(std::min(c.x - 40.f, 660.f), std::min(c.y - 110.f, 470.f));
     if (theme::beginCenteredPanel("##help", size)) {
-        theme::panelTitle("帮助", true);
+        theme::panelTitle(tr("帮助"), true);
         int i = 0;
-        if (combo("主题", help.HelpTopicsDropdown, i)) help.OnHelpTopicChanged(i);
+        if (combo(tr("主题"), help.HelpTopicsDropdown, i)) help.OnHelpTopicChanged(i);
         // The text keeps a margin inside its darker box.
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, theme::px(ImVec2(14.f, 10.f)));
         ImGui::BeginChild("##helptext", ImVec2(0.f, 0.f), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
         ImGui::PopStyleVar();
-        theme::textWrapped(tr(help.HelpTopicDesc.text));
+        theme::textWrapped(help.HelpTopicDesc.text.c_str());
         ImGui::EndChild();
     }
     theme::endPanel();
@@ -290,9 +300,9 @@ void smallWindows(UIGamePlayMain& ui) {
     if (ui.menus.ControlsWindow.active) drawControlsWindow(ui);
     if (ui.menus.CredtisWindow.active) {
         if (theme::beginCenteredPanel("##credits", ImVec2(420.f, 220.f))) {
-            theme::panelTitle("制作人员");
-            theme::textCentered("漂流木 Driftwood\n感谢您的游玩！");
-            if (theme::bigButton("关闭", ImVec2(0.f, 44.f))) ui.menus.CREDITS_HideCreditsWindow();
+            theme::panelTitle(tr("制作人员"));
+            theme::textCentered(tr("漂流木 Driftwood\n感谢您的游玩！"));
+            if (theme::bigButton(tr("关闭"), ImVec2(0.f, 44.f))) ui.menus.CREDITS_HideCreditsWindow();
         }
         theme::endPanel();
     }
@@ -316,7 +326,7 @@ void smallWindows(UIGamePlayMain& ui) {
             } else {
                 ImGui::Dummy(ImVec2(0.f, picH));
             }
-            if (theme::bigButton("关闭", ImVec2(0.f, 44.f))) ui.menus.ClsoeImagePreviewWindow();
+            if (theme::bigButton(tr("关闭"), ImVec2(0.f, 44.f))) ui.menus.ClsoeImagePreviewWindow();
         }
         theme::endPanel();
     }
@@ -326,8 +336,8 @@ void smallWindows(UIGamePlayMain& ui) {
         // Above the quick bar (at most 108 units tall), below the crosshair.
         if (theme::beginPanel("##steering", ImVec2((c.x - 420.f) * 0.5f, c.y - 272.f),
                               ImVec2(420.f, 150.f))) {
-            theme::textCentered("W A S D 移动，鼠标看\n按住鼠标左键扔出钩子\nEsc 打开菜单");
-            if (theme::bigButton("明白了", ImVec2(0.f, 40.f))) ui.menus.HideSteeringInfoScreen();
+            theme::textCentered(tr("W A S D 移动，鼠标看\n按住鼠标左键扔出钩子\nEsc 打开菜单"));
+            if (theme::bigButton(tr("明白了"), ImVec2(0.f, 40.f))) ui.menus.HideSteeringInfoScreen();
         }
         theme::endPanel();
     }

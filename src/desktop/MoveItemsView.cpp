@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "desktop/InventoryWidgets.h"
+#include "engine/Tr.h"
 
 namespace invview {
 
@@ -13,7 +14,7 @@ void drawMoveItems(UIInventory& ui) {
     const ImVec2 c = theme::canvasSize();
     const ImVec2 size(std::min(c.x - 40.f, 900.f), std::min(c.y - 40.f, 520.f));
     if (theme::beginCenteredPanel("##moveitems", size)) {
-        theme::panelTitle("箱子", true);
+        theme::panelTitle(tr("箱子"), true);
         ImGui::SameLine();
         if (closeButton()) {
             ui.HideAllWindows();
@@ -34,24 +35,24 @@ void drawMoveItems(UIInventory& ui) {
             slotGrid(list, 76.f, id);
             ImGui::EndChild();
         };
-        side("##left", "背包", ui.MovingItemsLefts, "空");
+        side("##left", tr("背包"), ui.MovingItemsLefts, tr("空"));
         ImGui::SameLine();
         ImGui::BeginChild("##movemid", ImVec2(midW, 0.f), false);
         ImGui::Dummy(ImVec2(0.f, theme::px(40.f)));
-        theme::textCentered("数量", theme::TextDim);
+        theme::textCentered(tr("数量"), theme::TextDim);
         amountField(
             "##moveamount", ui.MovingItems_AmountInput, [](UIInventory& u) { u.MovingItems_DecreseAmount(); },
             [](UIInventory& u) { u.MovingItems_IncreseAmount(); },
             [](UIInventory& u, const std::string& t) { u.MovingItems_OnItemAmountChangedFromUI(t); }, ui);
         ImGui::Dummy(ImVec2(0.f, theme::px(20.f)));
-        if (theme::bigButton("放入箱子  >", ImVec2(0.f, 56.f), theme::ButtonKind::Primary))
+        if (theme::bigButton(tr("放入箱子  >"), ImVec2(0.f, 56.f), theme::ButtonKind::Primary))
             ui.MovingItems_Clicked_MoveToRight();
         ImGui::Dummy(ImVec2(0.f, theme::px(8.f)));
-        if (theme::bigButton("<  取出", ImVec2(0.f, 56.f), theme::ButtonKind::Primary))
+        if (theme::bigButton(tr("<  取出"), ImVec2(0.f, 56.f), theme::ButtonKind::Primary))
             ui.MovingItems_Clicked_MoveToLeft();
         ImGui::EndChild();
         ImGui::SameLine();
-        side("##right", "箱子", ui.MovingItemsRights, "空");
+        side("##right", tr("箱子"), ui.MovingItemsRights, tr("空"));
     }
     theme::endPanel();
 }

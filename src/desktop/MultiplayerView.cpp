@@ -7,9 +7,10 @@
 #include <string>
 
 #include "core/DataSystem.h"
+#include "desktop/DrawnTexts.h"
 #include "desktop/GameScreenDrawing.h"
-#include "desktop/Translate.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 
 namespace gameui {
 
@@ -21,7 +22,7 @@ using theme::FontSize;
 // A labelled one-line field; true when Enter was pressed in it.
 bool field(const char* label, const char* id, UIInputField& f, bool focus, ImGuiInputTextFlags flags = 0) {
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(tr(label));
+    drawn::TextUnformatted(label);
     ImGui::SameLine(theme::px(120.f));
     ImGui::SetNextItemWidth(-1.f);
     if (focus && ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
@@ -44,29 +45,29 @@ void roomList(UIMultiplayer& mp) {
     const ImVec2 c = theme::canvasSize();
     const ImVec2 size(std::min(c.x - 40.f, 720.f), std::min(c.y - 120.f, 470.f));
     if (theme::beginCenteredPanel("##mplist", size)) {
-        theme::panelTitle("多人游戏", true);
+        theme::panelTitle(tr("多人游戏"), true);
         const std::string name = DataSystem::Multiplayer_GetName();
         ImGui::AlignTextToFramePadding();
-        ImGui::TextColored(theme::colv(theme::TextDim), "%s", tr("你的名字："));
+        drawn::TextColored(theme::colv(theme::TextDim), tr("你的名字："));
         ImGui::SameLine();
-        ImGui::TextColored(theme::colv(theme::Gold), "%s", name.empty() ? "-" : outsideText(name));
+        drawn::TextColored(theme::colv(theme::Gold), name.empty() ? "-" : outsideText(name));
         ImGui::SameLine();
-        if (theme::bigButton("更改名字", ImVec2(130.f, 38.f))) mp.ShowChangeNameWindow();
+        if (theme::bigButton(tr("更改名字"), ImVec2(130.f, 38.f))) mp.ShowChangeNameWindow();
         // The list's own buttons under the name.
         const bool busy = mp.tcp_getRoomsList != nullptr;
-        if (theme::bigButton(busy ? "正在刷新…##refresh" : "刷新##refresh", ImVec2(150.f, 46.f)))
-            mp.RequestRefreshServerList();
+        const std::string refresh = std::string(busy ? tr("正在刷新…") : tr("刷新")) + "##refresh";
+        if (theme::bigButton(refresh.c_str(), ImVec2(150.f, 46.f))) mp.RequestRefreshServerList();
         ImGui::SameLine();
-        if (theme::bigButton("创建房间", ImVec2(170.f, 46.f), ButtonKind::Primary)) mp.ShowCreateRoomUI();
+        if (theme::bigButton(tr("创建房间"), ImVec2(170.f, 46.f), ButtonKind::Primary)) mp.ShowCreateRoomUI();
         ImGui::SameLine();
-        if (theme::bigButton("关闭", ImVec2(0.f, 46.f), ButtonKind::Danger)) mp.CloseMultiplayerWindows();
+        if (theme::bigButton(tr("关闭"), ImVec2(0.f, 46.f), ButtonKind::Danger)) mp.CloseMultiplayerWindows();
         ImGui::Dummy(ImVec2(0.f, theme::px(4.f)));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, theme::px(ImVec2(10.f, 8.f)));
         ImGui::BeginChild("##rooms", ImVec2(0.f, 0.f), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
         ImGui::PopStyleVar();
         if (mp.UIServerList.empty()) {
             ImGui::Dummy(ImVec2(0.f, theme::px(40.f)));
-            theme::textCentered(busy ? "正在获取房间列表…" : "没有房间。点击“刷新”看看谁在玩。",
+            theme::textCentered(busy ? tr("正在获取房间列表…") : tr("没有房间。点击“刷新”看看谁在玩。"),
                                 theme::TextDim);
         }
         const float h = theme::px(52.f);
@@ -92,13 +93,13 @@ void roomList(UIMultiplayer& mp) {
             // Players on the right, and whether the room asks for a password.
             const std::string count =
                 std::to_string(entry.info.players) + " / " + std::to_string(entry.info.maxPlayers);
-            const char* lock = tr(entry.info.isPassword ? "需要密码" : "无密码");
+            const char* lock = entry.info.isPassword ? tr("需要密码") : tr("无密码");
             const ImVec2 cs = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, count.c_str()) : ImVec2();
             const ImVec2 ls = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, lock) : ImVec2();
             const float right = p.x + w - theme::px(16.f);
-            dl->AddText(f, fs, ImVec2(right - cs.x, ty), theme::Gold, count.c_str());
-            dl->AddText(f, fs, ImVec2(right - cs.x - theme::px(24.f) - ls.x, ty),
-                        hover ? theme::Text : theme::TextDim, lock);
+            drawn::AddText(dl, f, fs, ImVec2(right - cs.x, ty), theme::Gold, count.c_str());
+            drawn::AddText(dl, f, fs, ImVec2(right - cs.x - theme::px(24.f) - ls.x, ty),
+                           hover ? theme::Text : theme::TextDim, lock);
             if (clicked) mp.TryJoinToServer(entry);
             ImGui::PopID();
         }
@@ -110,11 +111,11 @@ void roomList(UIMultiplayer& mp) {
 void changeNameWindow(UIMultiplayer& mp) {
     dimScreen("##mpnamedim", 0.5f);
     if (theme::beginCenteredPanel("##mpname", ImVec2(460.f, 230.f))) {
-        theme::panelTitle("更改名字");
-        const bool enter = field("名字", "##mpnamefield", mp.MultiplayerNameField, true);
-        theme::textCentered("2 到 11 个字符", theme::TextDim);
+        theme::panelTitle(tr("更改名字"));
+        const bool enter = field(tr("名字"), "##mpnamefield", mp.MultiplayerNameField, true);
+        theme::textCentered(tr("2 到 11 个字符"), theme::TextDim);
         bool ok = false, cancel = false;
-        answerButtons("确定", "取消", ok, cancel);
+        answerButtons(tr("确定"), tr("取消"), ok, cancel);
         if (ok || enter)
             mp.TryChangeMultiplayerName();
         else if (cancel)
@@ -126,34 +127,37 @@ void changeNameWindow(UIMultiplayer& mp) {
 void createRoomWindow(UIMultiplayer& mp) {
     dimScreen("##mpcreatedim", 0.5f);
     if (theme::beginCenteredPanel("##mpcreate", ImVec2(500.f, 320.f))) {
-        theme::panelTitle("创建房间");
-        bool enter = field("房间名称", "##mproomname", mp.MultiplayerRoomNameField, true);
-        enter |= field("密码", "##mproompass", mp.MultiplayerRoomPasswordField, false,
+        theme::panelTitle(tr("创建房间"));
+        bool enter = field(tr("房间名称"), "##mproomname", mp.MultiplayerRoomNameField, true);
+        enter |= field(tr("密码"), "##mproompass", mp.MultiplayerRoomPasswordField, false,
                        ImGuiInputTextFlags_Password);
         ImGui::AlignTextToFramePadding();
-        ImGui::TextUnformatted(tr("地图"));
+        drawn::TextUnformatted(tr("地图"));
         ImGui::SameLine(theme::px(120.f));
         ImGui::SetNextItemWidth(-1.f);
         UIDropdown& maps = mp.CreateRoomMapList;
         // The first option is a fresh map named after the room.
-        auto shown = [&](int i) -> const char* {
+        // A map's shown name is made here, so it is kept while ImGui reads it.
+        auto shown = [&](int i) -> std::string {
             if (i < 0 || i >= static_cast<int>(maps.options.size())) return "-";
-            return i == 0 ? tr("新地图")
-                          : outsideText(MainMenuScreen::MapDisplayName(maps.options[static_cast<size_t>(i)]));
+            if (i == 0) return tr("新地图");
+            const std::string name = MainMenuScreen::MapDisplayName(maps.options[static_cast<size_t>(i)]);
+            outsideText(name);
+            return name;
         };
-        if (ImGui::BeginCombo("##mpmap", shown(maps.value))) {
+        if (drawn::BeginCombo("##mpmap", shown(maps.value).c_str())) {
             for (int i = 0; i < static_cast<int>(maps.options.size()); ++i) {
                 ImGui::PushID(i);
                 const bool sel = i == maps.value;
-                if (ImGui::Selectable(shown(i), sel, 0, ImVec2(0, theme::px(34.f)))) maps.value = i;
+                if (drawn::Selectable(shown(i).c_str(), sel, 0, ImVec2(0, theme::px(34.f)))) maps.value = i;
                 if (sel) ImGui::SetItemDefaultFocus();
                 ImGui::PopID();
             }
             ImGui::EndCombo();
         }
-        theme::textCentered("名称和密码最多 11 个字符", theme::TextDim);
+        theme::textCentered(tr("名称和密码最多 11 个字符"), theme::TextDim);
         bool ok = false, cancel = false;
-        answerButtons("创建", "取消", ok, cancel);
+        answerButtons(tr("创建"), tr("取消"), ok, cancel);
         if (ok || enter)
             mp.TryCreateRoom();
         else if (cancel)
@@ -165,13 +169,13 @@ void createRoomWindow(UIMultiplayer& mp) {
 void passwordWindow(UIMultiplayer& mp) {
     dimScreen("##mppassdim", 0.5f);
     if (theme::beginCenteredPanel("##mppass", ImVec2(460.f, 240.f))) {
-        theme::panelTitle("输入密码");
+        theme::panelTitle(tr("输入密码"));
         if (mp.lastClickedServerItem)
             theme::textCentered(outsideText(mp.lastClickedServerItem->info.name), theme::Gold);
         const bool enter =
-            field("密码", "##mpjoinpass", mp.passwordField, true, ImGuiInputTextFlags_Password);
+            field(tr("密码"), "##mpjoinpass", mp.passwordField, true, ImGuiInputTextFlags_Password);
         bool ok = false, cancel = false;
-        answerButtons("加入", "取消", ok, cancel);
+        answerButtons(tr("加入"), tr("取消"), ok, cancel);
         if (ok || enter)
             mp.OnTryJoinWithPassword();
         else if (cancel)
@@ -183,11 +187,11 @@ void passwordWindow(UIMultiplayer& mp) {
 void connectionWindow(UIMultiplayer& mp) {
     dimScreen("##mpconndim", 0.5f);
     if (theme::beginCenteredPanel("##mpconn", ImVec2(440.f, 210.f))) {
-        theme::panelTitle("加入房间");
+        theme::panelTitle(tr("加入房间"));
         if (mp.lastClickedServerItem)
             theme::textCentered(outsideText(mp.lastClickedServerItem->info.name), theme::Gold);
         bool ok = false, cancel = false;
-        answerButtons("加入", "取消", ok, cancel);
+        answerButtons(tr("加入"), tr("取消"), ok, cancel);
         if (ok) {
             mp.OnReceivedJoinResponse();
             mp.OnTryJoinWithPassword();
@@ -209,7 +213,7 @@ void waitingWindow() {
         const std::string text = std::string(tr("连接中")) + kDots[phase];
         theme::textCentered(text.c_str());
         theme::popFont();
-        theme::textCentered("请稍候", theme::TextDim);
+        theme::textCentered(tr("请稍候"), theme::TextDim);
     }
     theme::endPanel();
 }

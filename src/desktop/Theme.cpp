@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "desktop/Translate.h"
+#include "desktop/DrawnTexts.h"
 #include "kinds/Palette.h"
 
 namespace theme {
@@ -222,11 +222,10 @@ bool beginCenteredPanel(const char* id, ImVec2 sizeUnits, float alpha) {
 }
 
 void panelTitle(const char* text, bool atStart) {
-    text = tr(text);
     pushFont(FontSize::Large);
     if (atStart) {
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + px(6.f));
-        ImGui::TextColored(colv(Gold), "%s", tr(text));
+        drawn::TextColored(colv(Gold), text);
     } else {
         textCentered(text, Gold);
     }
@@ -275,7 +274,7 @@ bool bigButton(const char* label, ImVec2 sizeUnits, ButtonKind kind, bool enable
     ImGui::PushStyleColor(ImGuiCol_Text, darkText ? col(0.2f, 0.12f, 0.03f) : (enabled ? Text : TextDim));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, px(12.f));
     if (!enabled) ImGui::BeginDisabled();
-    const bool clicked = ImGui::Button(i18n::buttonLabel(label).c_str(), size);
+    const bool clicked = drawn::Button(label, size);
     if (!enabled) ImGui::EndDisabled();
     // A light rim makes the button read as a raised plank.
     const ImVec2 mn = ImGui::GetItemRectMin(), mx = ImGui::GetItemRectMax();
@@ -313,7 +312,6 @@ HoldState roundButton(const char* id, ImVec2 centerUnits, float radiusUnits, con
     dl->AddCircleFilled(c, r, withAlpha(s.held ? ButtonActive : PanelFill, std::min(a, 1.f)), 40);
     dl->AddCircle(c, r, withAlpha(PanelRim, std::min(a + 0.2f, 1.f)), 40, std::max(1.5f, px(2.5f)));
     if (label && *label) {
-        label = tr(label);
         ImFont* f = font(FontSize::Body) ? font(FontSize::Body) : ImGui::GetFont();
         const float size = px(fontUnits(FontSize::Body));
         const ImVec2 ts = f->CalcTextSizeA(size, 1e9f, 0.f, label);
@@ -329,7 +327,7 @@ HoldState roundButton(const char* id, ImVec2 centerUnits, float radiusUnits, con
 void shadowText(ImDrawList* dl, ImVec2 pos, ImU32 color, const char* text, ImFont* f, float sizePx) {
     if (!f) f = ImGui::GetFont();
     if (sizePx <= 0.f) sizePx = ImGui::GetFontSize();
-    text = tr(text);
+    drawn::text(text);
     const float o = std::max(1.f, px(1.5f));
     const float a = colv(color).w;
     dl->AddText(f, sizePx, ImVec2(pos.x + o, pos.y + o), withAlpha(TextShadow, a), text);
@@ -339,7 +337,7 @@ void shadowText(ImDrawList* dl, ImVec2 pos, ImU32 color, const char* text, ImFon
 void textCentered(const char* text, ImU32 color) {
     // Line by line, each centred on the window's content width.
     const float w = ImGui::GetContentRegionAvail().x;
-    const char* line = tr(text);
+    const char* line = text;
     while (true) {
         const char* end = line;
         while (*end && *end != '\n')
@@ -348,7 +346,7 @@ void textCentered(const char* text, ImU32 color) {
         const float x = ImGui::GetCursorPosX() + std::max(0.f, (w - ts.x) * 0.5f);
         ImGui::SetCursorPosX(x);
         if (color) ImGui::PushStyleColor(ImGuiCol_Text, color);
-        ImGui::TextUnformatted(line, end);
+        drawn::TextUnformatted(line, end);
         if (color) ImGui::PopStyleColor();
         if (!*end) break;
         line = end + 1;
@@ -358,7 +356,7 @@ void textCentered(const char* text, ImU32 color) {
 void textWrapped(const char* text, ImU32 color) {
     if (color) ImGui::PushStyleColor(ImGuiCol_Text, color);
     ImGui::PushTextWrapPos(0.f);
-    ImGui::TextUnformatted(tr(text));
+    drawn::TextUnformatted(text);
     ImGui::PopTextWrapPos();
     if (color) ImGui::PopStyleColor();
 }

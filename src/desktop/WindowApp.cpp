@@ -20,10 +20,12 @@
 #include "backends/imgui_impl_sdl.h"
 #include "content/IconArt.h"
 #include "desktop/DesktopInput.h"
+#include "desktop/DrawnTexts.h"
 #include "desktop/GameUI.h"
 #include "desktop/UiDrawer.h"
 #include "engine/DesktopHostBridge.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "persistence/MapSystem.h"
 #include "render/Renderer.h"
 #include "screens/UIGamePlayMain.h"
@@ -37,7 +39,7 @@ constexpr double kCappedFrameRate = 60.0;
 // Longest frame handed to the game; a stall (window dragged, debugger) must not fling objects.
 constexpr float kMaxFrameTime = 0.25f;
 // The game's name on the window's title bar.
-const char* const kTitle = "漂流木 Driftwood";
+const char* const kTitle = N_("漂流木 Driftwood");
 // The desktop entry's id: docks tie the window to its launcher through the window's class.
 const char* const kDesktopId = "org.driftwood.Driftwood";
 
@@ -450,6 +452,7 @@ int WindowApp::run() {
     if (!scriptText_.empty()) {
         runner.emplace(*session_, scriptText_, opt_.scriptPath);
         runner->screenshot = [this](const std::string& path, std::string& e) { return screenshot(path, e); };
+        runner->drawnTexts = [] { return drawn::lastFrame(); };
     }
     auto last = std::chrono::steady_clock::now();
     double fpsTime = 0;

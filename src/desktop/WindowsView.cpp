@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "desktop/DrawnTexts.h"
 #include "desktop/GameScreenDrawing.h"
 #include "desktop/GameUI.h"
-#include "desktop/Translate.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "screens/UIInventory.h"
 
 namespace gameui {
@@ -34,17 +35,18 @@ void goldShop(UIGamePlayMain& ui) {
     const ImVec2 c = theme::canvasSize();
     const ImVec2 size(std::min(c.x - 40.f, 780.f), std::min(c.y - 60.f, 520.f));
     if (theme::beginCenteredPanel("##goldshop", size)) {
-        theme::panelTitle("金币商店", true);
-        ImGui::TextColored(theme::colv(theme::Gold), "%s", tr(ui.hud.GoldAmountLabel.text));
+        theme::panelTitle(tr("金币商店"), true);
+        drawn::TextColored(theme::colv(theme::Gold), ui.hud.GoldAmountLabel.text.c_str());
         ImGui::SameLine(ImGui::GetContentRegionAvail().x - theme::px(300.f));
         // Cooling down, the button says how long is left and does nothing.
         const bool ready = ui.goldShop.IsFreeGoldReady();
         const std::string freeLabel =
-            ready ? std::string("免费 +2 金币") : ui.goldShop.FreeGoldWaitText() + " 后再领##free";
+            ready ? std::string(tr("免费 +2 金币"))
+                  : tr("{time} 后再领", {{"time", ui.goldShop.FreeGoldWaitText()}}) + "##free";
         if (theme::bigButton(freeLabel.c_str(), ImVec2(170.f, 40.f), ButtonKind::Gold, ready))
             ui.goldShop.TryRewardedAdForFreeGold();
         ImGui::SameLine();
-        if (theme::bigButton("关闭", ImVec2(0.f, 40.f), ButtonKind::Danger))
+        if (theme::bigButton(tr("关闭"), ImVec2(0.f, 40.f), ButtonKind::Danger))
             ui.goldShop.CloseGoldPurchables();
         ImGui::BeginChild("##entries", ImVec2(0.f, 0.f), false);
         const float gap = ImGui::GetStyle().ItemSpacing.x;
@@ -68,19 +70,20 @@ void goldShop(UIGamePlayMain& ui) {
             ImFont* f = theme::font(FontSize::Body);
             const float fs = theme::px(theme::fontUnits(FontSize::Body));
             const ImVec2 ts =
-                f ? f->CalcTextSizeA(fs, w - theme::px(16.f), w - theme::px(16.f), tr(item.title)) : ImVec2();
-            dl->AddText(f, fs, ImVec2(p.x + (w - ts.x) * 0.5f, p.y + theme::px(16.f)), theme::Text,
-                        tr(item.title), nullptr, w - theme::px(16.f));
+                f ? f->CalcTextSizeA(fs, w - theme::px(16.f), w - theme::px(16.f), item.title.c_str())
+                  : ImVec2();
+            drawn::AddText(dl, f, fs, ImVec2(p.x + (w - ts.x) * 0.5f, p.y + theme::px(16.f)), theme::Text,
+                           item.title.c_str(), nullptr, w - theme::px(16.f));
             // The price plate at the bottom of the card.
             const ImVec2 q0(p.x + theme::px(14.f), p.y + h - theme::px(46.f)),
                 q1(p.x + w - theme::px(14.f), p.y + h - theme::px(12.f));
             dl->AddRectFilled(q0, q1, theme::col(0.f, 0.f, 0.f, 0.3f), theme::px(10.f));
-            const ImVec2 ps = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, tr(item.TxtWithAmount.text)) : ImVec2();
+            const ImVec2 ps = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, item.TxtWithAmount.text.c_str()) : ImVec2();
             const float rowW = ps.x + theme::px(26.f);
             const float x0 = (q0.x + q1.x - rowW) * 0.5f;
             theme::drawCoin(dl, ImVec2(x0 + theme::px(9.f), (q0.y + q1.y) * 0.5f), theme::px(9.f));
-            dl->AddText(f, fs, ImVec2(x0 + theme::px(24.f), (q0.y + q1.y - ps.y) * 0.5f), theme::Gold,
-                        tr(item.TxtWithAmount.text));
+            drawn::AddText(dl, f, fs, ImVec2(x0 + theme::px(24.f), (q0.y + q1.y - ps.y) * 0.5f), theme::Gold,
+                           item.TxtWithAmount.text.c_str());
             if (clicked) ui.goldShop.RequestPurchaseForGold(item);
             ImGui::PopID();
         }
@@ -95,7 +98,7 @@ void dailyReward(DailyRewardsWindow& window) {
     const ImVec2 c = theme::canvasSize();
     const ImVec2 size(std::min(c.x - 40.f, 720.f), 330.f);
     if (theme::beginCenteredPanel("##daily", size)) {
-        theme::panelTitle("每日奖励");
+        theme::panelTitle(tr("每日奖励"));
         const float gap = ImGui::GetStyle().ItemSpacing.x;
         const int n = static_cast<int>(window.DailyRewards.size());
         const float w = (ImGui::GetContentRegionAvail().x - gap * static_cast<float>(std::max(0, n - 1))) /
@@ -115,15 +118,15 @@ void dailyReward(DailyRewardsWindow& window) {
                         theme::px(12.f), 0, theme::px(today ? 3.f : 1.5f));
             ImFont* f = theme::font(FontSize::Body);
             const float fs = theme::px(theme::fontUnits(FontSize::Body));
-            const ImVec2 ds = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, tr(r.TxtDay.text)) : ImVec2();
-            dl->AddText(f, fs, ImVec2(p.x + (w - ds.x) * 0.5f, p.y + theme::px(10.f)),
-                        alphaOf(theme::Text, a), tr(r.TxtDay.text));
+            const ImVec2 ds = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, r.TxtDay.text.c_str()) : ImVec2();
+            drawn::AddText(dl, f, fs, ImVec2(p.x + (w - ds.x) * 0.5f, p.y + theme::px(10.f)),
+                           alphaOf(theme::Text, a), r.TxtDay.text.c_str());
             theme::drawCoin(dl, ImVec2(p.x + w * 0.5f, p.y + h * 0.47f), theme::px(22.f), a);
             ImFont* fl = theme::font(FontSize::Large);
             const float ls = theme::px(theme::fontUnits(FontSize::Large));
-            const ImVec2 as = fl ? fl->CalcTextSizeA(ls, 1e9f, 0.f, tr(r.TxtAmount.text)) : ImVec2();
-            dl->AddText(fl, ls, ImVec2(p.x + (w - as.x) * 0.5f, p.y + h - as.y - theme::px(10.f)),
-                        alphaOf(theme::Gold, a), tr(r.TxtAmount.text));
+            const ImVec2 as = fl ? fl->CalcTextSizeA(ls, 1e9f, 0.f, r.TxtAmount.text.c_str()) : ImVec2();
+            drawn::AddText(dl, fl, ls, ImVec2(p.x + (w - as.x) * 0.5f, p.y + h - as.y - theme::px(10.f)),
+                           alphaOf(theme::Gold, a), r.TxtAmount.text.c_str());
             if (r.Checkmark.active) {
                 const ImVec2 m(p.x + w - theme::px(20.f), p.y + theme::px(20.f));
                 dl->AddCircleFilled(m, theme::px(13.f), theme::Good, 20);
@@ -137,30 +140,30 @@ void dailyReward(DailyRewardsWindow& window) {
         ImGui::Dummy(ImVec2(0.f, theme::px(4.f)));
         const bool after =
             !window.ElementsToShowAfterClaimed.empty() && window.ElementsToShowAfterClaimed[0].active;
-        theme::textCentered(after ? "今天的奖励已领取，明天再来！" : "看一段短视频领取今天的金币",
+        theme::textCentered(after ? tr("今天的奖励已领取，明天再来！") : tr("看一段短视频领取今天的金币"),
                             theme::TextDim);
         const float bw = 200.f;
         ImGui::SetCursorPosX((ImGui::GetWindowWidth() - theme::px(bw * 2.f) - gap) * 0.5f);
-        if (theme::bigButton("领取", ImVec2(bw, 48.f), ButtonKind::Gold, window.ClaimRwrd.interactable))
+        if (theme::bigButton(tr("领取"), ImVec2(bw, 48.f), ButtonKind::Gold, window.ClaimRwrd.interactable))
             window.ClaimReward();
         ImGui::SameLine();
-        if (theme::bigButton("关闭", ImVec2(bw, 48.f))) window.HideDailyRewardsWindow();
+        if (theme::bigButton(tr("关闭"), ImVec2(bw, 48.f))) window.HideDailyRewardsWindow();
     }
     theme::endPanel();
 }
 
-// The button that pays with the desktop's wait says how long it is.
-std::string waitLabel(const UIGamePlayMain& ui, const char* what) {
-    return "等" + std::to_string(static_cast<int>(ui.advertWait.waitSeconds)) + "秒" + what;
+// The buttons that pay with the desktop's wait say how long it is.
+int waitSeconds(const UIGamePlayMain& ui) {
+    return static_cast<int>(ui.advertWait.waitSeconds);
 }
 
 void sleeping(UIGamePlayMain& ui, SleepWindow& window) {
     if (!window.SleepingWindow.active) return;
     dimScreen("##sleepdim", 0.5f);
     if (theme::beginCenteredPanel("##sleep", ImVec2(460.f, 320.f))) {
-        theme::panelTitle("睡觉");
+        theme::panelTitle(tr("睡觉"));
         theme::pushFont(FontSize::Large);
-        theme::textCentered(tr(window.SleepingTxtTime.text), theme::Text);
+        theme::textCentered(window.SleepingTxtTime.text.c_str(), theme::Text);
         theme::popFont();
         ImGui::SetNextItemWidth(-1.f);
         float v = window.SleepingTimeSlider.value;
@@ -168,15 +171,16 @@ void sleeping(UIGamePlayMain& ui, SleepWindow& window) {
             window.SleepingTimeSlider.value = v;
             window.OnSleepingTimeSliderChanged(v);
         }
-        theme::textCentered(tr(window.SleepingTxtPriceGold.text), theme::Gold);
+        theme::textCentered(window.SleepingTxtPriceGold.text.c_str(), theme::Gold);
         ImGui::Dummy(ImVec2(0.f, theme::px(4.f)));
         const float w =
             (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) / theme::scale() * 0.5f;
-        if (theme::bigButton("用金币睡觉", ImVec2(w, 50.f), ButtonKind::Gold)) window.RequestSleep(0);
+        if (theme::bigButton(tr("用金币睡觉"), ImVec2(w, 50.f), ButtonKind::Gold)) window.RequestSleep(0);
         ImGui::SameLine();
-        if (theme::bigButton(waitLabel(ui, "睡觉").c_str(), ImVec2(w, 50.f), ButtonKind::Primary))
+        if (theme::bigButton(trn("等{n}秒睡觉", waitSeconds(ui)).c_str(), ImVec2(w, 50.f),
+                             ButtonKind::Primary))
             window.RequestSleep(1);
-        if (theme::bigButton("不睡了", ImVec2(0.f, 44.f))) window.HideSleepingWindow();
+        if (theme::bigButton(tr("不睡了"), ImVec2(0.f, 44.f))) window.HideSleepingWindow();
     }
     theme::endPanel();
 }
@@ -189,18 +193,20 @@ void revokeDeath(UIGamePlayMain& ui, DeathWindow& window) {
                                                   alphaOf(theme::Danger, 0.25f));
     if (theme::beginCenteredPanel("##revoke", ImVec2(480.f, 210.f))) {
         theme::pushFont(FontSize::Title);
-        theme::textCentered("你已经死了", theme::Danger);
+        theme::textCentered(tr("你已经死了"), theme::Danger);
         theme::popFont();
         theme::pushFont(FontSize::Large);
-        theme::textCentered(tr(window.RevokeWindowDeathReason.text), theme::Text);
+        theme::textCentered(window.RevokeWindowDeathReason.text.c_str(), theme::Text);
         theme::popFont();
         ImGui::Dummy(ImVec2(0.f, theme::px(10.f)));
         const float w =
             (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) / theme::scale() * 0.5f;
-        if (theme::bigButton(waitLabel(ui, "复活").c_str(), ImVec2(w, 56.f), ButtonKind::Primary))
+        if (theme::bigButton(trn("等{n}秒复活", waitSeconds(ui)).c_str(), ImVec2(w, 56.f),
+                             ButtonKind::Primary))
             window.OnRevokeDeath_Response_Yes();
         ImGui::SameLine();
-        if (theme::bigButton("放弃", ImVec2(w, 56.f), ButtonKind::Danger)) window.OnRevokeDeath_Response_No();
+        if (theme::bigButton(tr("放弃"), ImVec2(w, 56.f), ButtonKind::Danger))
+            window.OnRevokeDeath_Response_No();
     }
     theme::endPanel();
 }
@@ -210,11 +216,11 @@ void advertWait(AdvertWaitWindow& window) {
     if (!window.WaitWindow.active) return;
     dimScreen("##waitdim", 0.55f);
     if (theme::beginCenteredPanel("##advertwait", ImVec2(420.f, 250.f))) {
-        theme::panelTitle("请稍候");
-        theme::textCentered(tr(window.TxtTitle.text), theme::TextDim);
+        theme::panelTitle(tr("请稍候"));
+        theme::textCentered(window.TxtTitle.text.c_str(), theme::TextDim);
         // The large font: the title font holds only the glyphs of the titles.
         theme::pushFont(FontSize::Large);
-        theme::textCentered(tr(window.TxtCountdown.text), theme::Gold);
+        theme::textCentered(window.TxtCountdown.text.c_str(), theme::Gold);
         theme::popFont();
         // The bar empties as the wait runs out.
         const float frac = window.waitSeconds > 0.f ? window.secondsLeft / window.waitSeconds : 0.f;
@@ -224,7 +230,7 @@ void advertWait(AdvertWaitWindow& window) {
         dl->AddRectFilled(p, ImVec2(p.x + w, p.y + h), theme::PanelFillDim, h * 0.5f);
         dl->AddRectFilled(p, ImVec2(p.x + w * std::clamp(frac, 0.f, 1.f), p.y + h), theme::Gold, h * 0.5f);
         ImGui::Dummy(ImVec2(w, h + theme::px(8.f)));
-        if (theme::bigButton("取消", ImVec2(0.f, 46.f), ButtonKind::Danger)) window.Cancel();
+        if (theme::bigButton(tr("取消"), ImVec2(0.f, 46.f), ButtonKind::Danger)) window.Cancel();
     }
     theme::endPanel();
 }
@@ -327,7 +333,7 @@ void drawMessages(Engine& /*e*/, UIGamePlayMain& ui) {
             while (*end && *end != '\n')
                 ++end;
             const ImVec2 ls = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, line, end) : ImVec2();
-            dl->AddText(f, fs, ImVec2((d.x - ls.x) * 0.5f, y), alphaOf(theme::Text, ta), line, end);
+            drawn::AddText(dl, f, fs, ImVec2((d.x - ls.x) * 0.5f, y), alphaOf(theme::Text, ta), line, end);
             y += fs;
             if (!*end) break;
             line = end + 1;
@@ -347,7 +353,7 @@ void drawMessages(Engine& /*e*/, UIGamePlayMain& ui) {
         // The title font holds few glyphs: the large font draws lines it cannot.
         ImFont* use = theme::font(FontSize::Large);
         const float size = theme::px(theme::fontUnits(FontSize::Large) * 1.3f);
-        const char* text = tr(ui.SharkDestroyingNotif.text);
+        const char* text = ui.SharkDestroyingNotif.text.c_str();
         const ImVec2 ts = use ? use->CalcTextSizeA(size, 1e9f, 0.f, text) : ImVec2();
         std::vector<ScreenRect> avoid = hudPanelsThisFrame();
         if (noticeShown) avoid.push_back(noticeRect);

@@ -2,11 +2,12 @@
 #include "devices/DeviceButtons.h"
 #include "devices/DeviceLabel.h"
 #include "engine/Component.h"
+#include "engine/Tr.h"
 
 // A bed on the raft. Its label opens the sleeping window.
 class BedScript : public ComponentT<BedScript>, public FixedCaptionButton, public IClicked3DText {
 public:
-    BedScript() : FixedCaptionButton("睡觉") {}
+    BedScript() : FixedCaptionButton(N_("睡觉")) {}
 
     void Start() override { recreateButton(); }
     void LateUpdate() override { repinButton(); }

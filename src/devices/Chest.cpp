@@ -1,21 +1,22 @@
 #include "devices/Chest.h"
 
-#include "core/CreateMonoGO.h"
+#include "core/KindNames.h"
 #include "core/ports/GameScreens.h"
 #include "core/ports/Notices.h"
 #include "core/ports/SharedGame.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Tr.h"
 #include "formats/map/MapData.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
 #include "score/ScoreSystem.h"
 
 namespace {
-// The player reads the item's Chinese name, as in every other message; the code name only where a
-// kind has none.
-std::string playerName(ItemType t) {
-    std::string n = CreateMonoGO::TOCH(t);
+// The player reads the item's name as every other message has it, after the count; the code name
+// only where a kind has none.
+std::string playerName(ItemType t, int count) {
+    std::string n = kindnames::countedItemName(t, count);
     return n.empty() ? std::string(itemTypeName(t)) : n;
 }
 }  // namespace
@@ -67,11 +68,11 @@ bool Chest::tryAddItem(ItemType t, int ccount) {
     }
     InventorySystem* inv = InventorySystem::Singleton;
     if (!inv || !inv->hasItem(t, ccount)) {
-        ports::notices().showNotification("您的库存中没有足够的物品。");
+        ports::notices().showNotification(tr("您的库存中没有足够的物品。"));
         return false;
     }
     if (calculateAvailablePlaceFor(t) < ccount) {
-        ports::notices().showNotification("箱子里没有足够的空闲槽位。 \n你应该再建一个。");
+        ports::notices().showNotification(tr("箱子里没有足够的空闲槽位。 \n你应该再建一个。"));
         return false;
     }
     if (ItemSystem::isMultiplayerGameActive()) {
@@ -88,7 +89,8 @@ bool Chest::tryAddItem(ItemType t, int ccount) {
         remaining -= put;
     }
     inv->takeFunds(t, ccount);
-    ports::notices().showNotification("你移动了" + std::to_string(ccount) + " " + playerName(t) + "到箱子");
+    ports::notices().showNotification(
+        trn("你移动了{n} {item}到箱子", ccount, {{"item", playerName(t, ccount)}}));
     ScoreSystem::ReportFinishedAchievment(GameAchievment::HideAnyItemInChest);
     return true;
 }
@@ -101,8 +103,8 @@ bool Chest::takeItem(ItemType t, int ccount) {
     }
     const int total = calculateTotalItemCount(t);
     if (total < ccount) {
-        ports::notices().showNotification("这个箱子里没有足够的物品。 \n有" + std::to_string(total) +
-                                          "个道具，\n你想拿" + std::to_string(ccount) + "个。");
+        ports::notices().showNotification(tr("这个箱子里没有足够的物品。 \n有{total}个道具，\n你想拿{n}个。",
+                                             {{"total", total}, {"n", ccount}}));
         return false;
     }
     if (ItemSystem::isMultiplayerGameActive()) {
@@ -124,7 +126,8 @@ bool Chest::takeItem(ItemType t, int ccount) {
         }
     }
     removeEmptySlots();
-    ports::notices().showNotification("你从箱子拿了 " + std::to_string(ccount) + "个" + playerName(t));
+    ports::notices().showNotification(
+        trn("你从箱子拿了 {n}个{item}", ccount, {{"item", playerName(t, ccount)}}));
     if (InventorySystem* inv = InventorySystem::Singleton) inv->addItem(t, ccount);
     return true;
 }

@@ -9,6 +9,7 @@
 #include "devices/DeviceLabel.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
+#include "engine/Tr.h"
 #include "kinds/InventorySlot.h"
 #include "kinds/ItemType.h"
 
@@ -18,7 +19,7 @@ struct MapStack;
 // and emptied back into it through the moving-items window.
 class Chest : public ComponentT<Chest>, public FixedCaptionButton, public IChestStore, public IClicked3DText {
 public:
-    Chest() : FixedCaptionButton("打开") {}
+    Chest() : FixedCaptionButton(N_("打开")) {}
 
     // The stacks in the order they were opened. Several may hold the same kind.
     std::vector<InventorySlot> items;

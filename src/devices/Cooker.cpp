@@ -9,6 +9,7 @@
 #include "devices/DeviceChildren.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Tr.h"
 #include "formats/map/MapData.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
@@ -113,7 +114,7 @@ void Cooker::startCooking(ItemType t, bool bStartedByLocalPlayer) {
 void Cooker::handleCookingFinished() {
     state = CookerState::Ready;
     showCookedModel();
-    setupButton("拿起熟食。", false);
+    setupButton(tr("拿起熟食。"), false);
 }
 
 void Cooker::Start() {
@@ -130,9 +131,16 @@ void Cooker::Update() {
 void Cooker::onPlayerItemInHand(ItemType t) {
     if (state != CookerState::Empty) return;
     if (isRawFood(t))
-        setupButton("提示：使用电饭煲烹饪食物。", true);
+        setupButton(tr("提示：使用电饭煲烹饪食物。"), true);
     else
         destroyButton();
+}
+
+void Cooker::relabel(ItemType inHand) {
+    if (state == CookerState::Ready)
+        setupButton(tr("拿起熟食。"), false);
+    else
+        onPlayerItemInHand(inHand);
 }
 
 void Cooker::OnClicked3DText() {

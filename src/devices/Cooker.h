@@ -43,6 +43,8 @@ public:
     void onFoodTakenFromCooker();
     void setState(CookerState s) { state = s; }
     void onPlayerItemInHand(ItemType t);
+    // The label again in the language shown now, for the item in hand.
+    void relabel(ItemType inHand);
     void OnClicked3DText() override;
     void writeTo(CookerBlock& w) const;
     void readFrom(const CookerBlock& r);

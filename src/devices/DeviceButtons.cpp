@@ -4,6 +4,7 @@
 #include "devices/DeviceLabel.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Tr.h"
 
 namespace devicebuttons {
 
@@ -41,6 +42,10 @@ void FixedCaptionButton::setupButton(const std::string& s) {
         return;
     }
     devicebuttons::setupButton(but, labelDevice(), kMadeOffset, s, false, devicebuttons::OtherMode::Reuse);
+}
+
+void FixedCaptionButton::recreateButton() {
+    setupButton(tr(fixedCaption_.c_str()));
 }
 
 void FixedCaptionButton::destroyButton() {

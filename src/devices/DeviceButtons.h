@@ -45,7 +45,12 @@ public:
 
     void setupButton(const std::string& s);
     void destroyButton();
-    void recreateButton() { setupButton(fixedCaption_); }
+    // The caption is an original of the catalogue, shown in the language of the moment.
+    void recreateButton();
+    // The label, if there is one, again in the language shown now.
+    void relabel() {
+        if (but) recreateButton();
+    }
     void forceButtonHide();
     void forceButtonShow();
     const std::string& fixedCaption() const { return fixedCaption_; }

@@ -6,6 +6,7 @@
 #include "devices/DeviceButtons.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Tr.h"
 #include "formats/map/MapData.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
@@ -89,13 +90,12 @@ void PalmBox::onAxeHit(bool bDamagedByLocalPlayer) {
     if (k == 1) {
         const int n = engine().random.range(1, 3);
         if (InventorySystem::Singleton) InventorySystem::Singleton->addItem(ItemType::Leaves, n);
-        text = "你从树上收获了" + std::to_string(n) + "片叶子";
+        text = felled ? trn("你从树上收获了{n}片叶子,树已毁掉。", n) : trn("你从树上收获了{n}片叶子。", n);
     } else {
         const int n = engine().random.range(1, 6);
         if (InventorySystem::Singleton) InventorySystem::Singleton->addItem(ItemType::Plank, n);
-        text = "你从树上砍下了" + std::to_string(n) + "块木板";
+        text = felled ? trn("你从树上砍下了{n}块木板,树已毁掉。", n) : trn("你从树上砍下了{n}块木板。", n);
     }
-    text += felled ? ",树已毁掉。" : "。";
     ports::notices().showNotification(text);
 }
 
@@ -126,15 +126,19 @@ void PalmBox::setNetworkedPalmKilled() {
 void PalmBox::onPlayerItemInHand(ItemType t) {
     if (state == PalmBoxState::Empty) {
         if (t == ItemType::Seeds)
-            setupButton("提示：将种子种在地里。", 0.2f, true);
+            setupButton(tr("提示：将种子种在地里。"), 0.2f, true);
         else
             destroyButton();
     } else if (state == PalmBoxState::Ready) {
         if (t == ItemType::Axe)
-            setupButton("提示：用斧头收割棕榈", 1.0f, true);
+            setupButton(tr("提示：用斧头收割棕榈"), 1.0f, true);
         else
             destroyButton();
     }
+}
+
+void PalmBox::relabel(ItemType inHand) {
+    onPlayerItemInHand(inHand);
 }
 
 void PalmBox::setPalmScale() {

@@ -43,6 +43,8 @@ public:
     void setNetworkedPalmKilled();
 
     void onPlayerItemInHand(ItemType t);
+    // The label again in the language shown now, for the item in hand.
+    void relabel(ItemType inHand);
     void OnClicked3DText() override {}
 
     void setPalmScale();

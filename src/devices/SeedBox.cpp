@@ -8,6 +8,7 @@
 #include "devices/DeviceButtons.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Tr.h"
 #include "formats/map/MapData.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
@@ -96,12 +97,12 @@ void SeedBox::showOrUpdateButton() {
     const int ripe = getReadySlotCount();
     if (ripe == 0) {
         if (ports::playerHand().activeItem() == ItemType::Potato && getFreeSlots() > 0)
-            setupButton("提示：将土豆种在地里。", true);
+            setupButton(tr("提示：将土豆种在地里。"), true);
         else
             destroyButton();
         return;
     }
-    setupButton("收集" + std::to_string(kYieldPerSlot * ripe) + "土豆。", false);
+    setupButton(trn("收集{n}土豆。", kYieldPerSlot * ripe), false);
 }
 
 void SeedBox::onPlayerItemInHand(ItemType /*t*/) {

@@ -45,6 +45,8 @@ public:
     int getFreeSlots() const;
     void showOrUpdateButton();
     void onPlayerItemInHand(ItemType t);
+    // The label again in the language shown now, for the item in hand.
+    void relabel(ItemType inHand) { onPlayerItemInHand(inHand); }
     void OnClicked3DText() override;
     // Another player harvested these slots.
     void takePlants(bool aa, bool bb, bool cc);

@@ -9,6 +9,7 @@
 #include "devices/DeviceChildren.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Tr.h"
 #include "formats/map/MapData.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
@@ -51,7 +52,7 @@ void WaterPurifier::setState(WaterPurifierState s) {
             showChild("mug_water_src", false);
             showChild("mug_water_dst", true);
             showChild("mug_body_dst", true);
-            setupButton("取饮用水。", false);
+            setupButton(tr("取饮用水。"), false);
             break;
         case WaterPurifierState::Purifying:
             if (fire) fire->setActive(true);
@@ -98,11 +99,18 @@ void WaterPurifier::Update() {
 void WaterPurifier::onPlayerItemInHand(ItemType t) {
     if (state != WaterPurifierState::Empty) return;
     if (t == ItemType::SaltWaterMug)
-        setupButton("提示：在这里使用盐水杯来净化水。", true);
+        setupButton(tr("提示：在这里使用盐水杯来净化水。"), true);
     else if (t == ItemType::EmptyMug)
-        setupButton("提示：在杯子里装满盐水，然后在净化器上使用。", true);
+        setupButton(tr("提示：在杯子里装满盐水，然后在净化器上使用。"), true);
     else
         destroyButton();
+}
+
+void WaterPurifier::relabel(ItemType inHand) {
+    if (state == WaterPurifierState::Ready)
+        setupButton(tr("取饮用水。"), false);
+    else
+        onPlayerItemInHand(inHand);
 }
 
 void WaterPurifier::OnClicked3DText() {

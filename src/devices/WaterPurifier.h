@@ -32,6 +32,8 @@ public:
     void startPurifier(bool byLocalPlayer);
     void setState(WaterPurifierState s);
     void onPlayerItemInHand(ItemType t);
+    // The label again in the language shown now, for the item in hand.
+    void relabel(ItemType inHand);
     void OnClicked3DText() override;
     // Another player took the water.
     void onWaterTaken();

@@ -1,9 +1,9 @@
 #include "items/CraftSystem.h"
 
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "items/InventorySystem.h"
 #include "items/ItemLinks.h"
-#include "items/ReadableName.h"
 
 CraftSystem::~CraftSystem() = default;
 
@@ -61,7 +61,7 @@ bool CraftSystem::canCraft(ItemType t) const {
 bool CraftSystem::craft_item(ItemType t) {
     const CraftableDef* d = findDefForItem(t);
     if (!d) {
-        itemlinks::showNotification("物品类型：" + itemlinks::messageName(t) + "不可制作。");
+        itemlinks::showNotification(tr("物品类型：{item}不可制作。", {{"item", itemlinks::messageName(t)}}));
         return false;
     }
     InventorySystem* inv = InventorySystem::Singleton;
@@ -70,16 +70,16 @@ bool CraftSystem::craft_item(ItemType t) {
         return false;
     }
     if (!inv->canBuy(*d)) {
-        itemlinks::showNotification("合成失败：" + itemlinks::messageName(t) + "。\n " +
-                                    inv->formatNeedString(*d));
+        itemlinks::showNotification(tr("合成失败：{item}。\n {need}", {{"item", itemlinks::messageName(t)},
+                                                                       {"need", inv->formatNeedString(*d)}}));
         return false;
     }
     const ItemType made = d->createdType;
     inv->takeFunds(*d);
     inv->addItem(made, 1, false);
+    // The names are whole words of the language shown: nothing to space out.
     itemlinks::showNotification(
-        "成功制作 " +
-        HELPER_FormatFixEnumStringToSpaced(itemlinks::messageName(made) + "\n您可以在您的库存中找到它。"));
+        tr("成功制作 {item}\n您可以在您的库存中找到它。", {{"item", itemlinks::messageName(made)}}));
     itemlinks::reportAchievement(itemlinks::Achievement::CraftYourFirstItem);
     return true;
 }

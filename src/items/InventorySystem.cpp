@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "items/ContainerLoot.h"
 #include "items/Item.h"
 #include "items/ItemLinks.h"
@@ -72,18 +73,20 @@ bool InventorySystem::canBuy(std::span<const ItemType> reqTypes, std::span<const
 
 std::string InventorySystem::formatNeedString(std::span<const ItemType> reqTypes,
                                               std::span<const int> reqCnts) const {
-    std::string text;
+    std::string list;
     const size_t n = std::min(reqTypes.size(), reqCnts.size());
     for (size_t i = 0; i < n; ++i) {
         if (reqTypes[i] == ItemType::None) continue;
         const int held = getItemCount(reqTypes[i]);
         if (held >= reqCnts[i]) continue;
-        text += text.empty() ? "你需要 " : ", ";
-        text += std::to_string(static_cast<int64_t>(reqCnts[i]) - held) + " " +
-                itemlinks::messageName(reqTypes[i]);
+        // TRANSLATORS: between the entries of a list ("2 leaves, 1 plank").
+        if (!list.empty()) list += trc("list", ", ");
+        const long long missing = static_cast<long long>(reqCnts[i]) - held;
+        // TRANSLATORS: a count and an item's name, in a list of what is missing.
+        list += trn("{n} {item}", missing, {{"item", itemlinks::countedName(reqTypes[i], missing)}});
     }
-    if (!text.empty()) text += "。";
-    return text;
+    if (list.empty()) return list;
+    return tr("你需要 {list}。", {{"list", list}});
 }
 
 int InventorySystem::takeFunds(ItemType reqType, int reqCnt) {

@@ -84,4 +84,8 @@ std::string messageName(ItemType t) {
     return CreateMonoGO::TOCH(t);
 }
 
+std::string countedName(ItemType t, long long n) {
+    return kindnames::countedItemName(t, n);
+}
+
 }  // namespace itemlinks

@@ -35,4 +35,6 @@ void announceNewItem(ItemType t, int count);
 void playPickupSound();
 // Message name of a kind, as used inside messages.
 std::string messageName(ItemType t);
+// The same after a count of n ("3 planks").
+std::string countedName(ItemType t, long long n);
 }  // namespace itemlinks

@@ -5,6 +5,7 @@
 #include "core/ports/PlayerHand.h"
 #include "core/ports/SharedGame.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "items/CraftSystem.h"
 #include "items/InventorySystem.h"
 #include "items/Item.h"
@@ -30,39 +31,40 @@ int wrap(int v, int n) {
 ItemSystem::~ItemSystem() = default;
 
 void ItemSystem::fillItemInfos() {
+    // The Chinese originals; the screens show them through the catalogue.
     ItemInfos.clear();
-    ItemInfos.emplace(ItemType::Plank, ItemInfo("木板", "在构建许多东西时很有用。"));
-    ItemInfos.emplace(ItemType::Scrap, ItemInfo("废料", "用它来制作杯子和许多其他东西。"));
-    ItemInfos.emplace(ItemType::Leaves, ItemInfo("树叶", "用它们来制作绳索。"));
-    ItemInfos.emplace(ItemType::Hammer, ItemInfo("锤子", "用它来扩展你的木筏、建造墙壁、楼梯等等。"));
-    ItemInfos.emplace(ItemType::Hook, ItemInfo("钩", "用它从海洋中抓取更多物品。"));
-    ItemInfos.emplace(ItemType::Rope, ItemInfo("绳索", "在制作其他东西时非常有用。"));
-    ItemInfos.emplace(ItemType::EmptyMug, ItemInfo("马克杯", "装满水，用在净水器上。"));
-    ItemInfos.emplace(ItemType::FishingRod, ItemInfo("钓竿", "用这个钓些鱼吃掉。"));
-    ItemInfos.emplace(ItemType::Spear, ItemInfo("矛", "用它来吓唬鲨鱼。"));
-    ItemInfos.emplace(ItemType::WaterPurifier, ItemInfo("净水器", "净化海洋中的咸水使其可饮用。"));
-    ItemInfos.emplace(ItemType::Cooker, ItemInfo("炊具", "煮鱼和土豆的最佳方法。"));
-    ItemInfos.emplace(ItemType::Axe, ItemInfo("斧", "用它来破坏东西。"));
-    ItemInfos.emplace(ItemType::SaltWaterMug, ItemInfo("盐水", "在净水器上使用它\n可以获得饮用水。"));
-    ItemInfos.emplace(ItemType::DrinkableWaterMug, ItemInfo("水", "口渴时喝水。"));
-    ItemInfos.emplace(ItemType::CodFish, ItemInfo("鳕鱼", "在炊具上使用或生吃。"));
-    ItemInfos.emplace(ItemType::CookedCodFish, ItemInfo("熟鳕鱼", "熟鱼很好吃。"));
-    ItemInfos.emplace(ItemType::Potato, ItemInfo("土豆", "在炊具上使用，\n在种子盆中种植或生吃。"));
-    ItemInfos.emplace(ItemType::CookedPotato, ItemInfo("煮熟的土豆", "煮熟的土豆很好吃。"));
-    ItemInfos.emplace(ItemType::SeedPot, ItemInfo("种子盆", "在这里种一些生土豆，\n让它们生长。"));
-    ItemInfos.emplace(ItemType::TenchFish, ItemInfo("丁鱼", "用在炊具上或生吃。"));
-    ItemInfos.emplace(ItemType::CookedTenchFish, ItemInfo("熟丁鱼", "熟鱼很好吃。"));
-    ItemInfos.emplace(ItemType::Seeds, ItemInfo("棕榈种子", "用它们种一棵棕榈树。"));
-    ItemInfos.emplace(ItemType::PalmBox, ItemInfo("棕榈盒子", "在这里种植棕榈种子，让它们生长。"));
-    ItemInfos.emplace(ItemType::Crowbar, ItemInfo("撬棍", "在很多情况下可能会派上用场。"));
-    ItemInfos.emplace(ItemType::Nails, ItemInfo("钉子", "在制作家具等更特殊的东西时很有用。"));
-    ItemInfos.emplace(ItemType::Torch, ItemInfo("火把", "光源不错，晚上很有用。"));
-    ItemInfos.emplace(ItemType::Table, ItemInfo("桌子", "在椅子旁边看起来不错。"));
-    ItemInfos.emplace(ItemType::Bench, ItemInfo("长椅", "在桌子旁边看起来不错。"));
-    ItemInfos.emplace(ItemType::Chair, ItemInfo("椅子", "在桌子旁边看起来不错。"));
-    ItemInfos.emplace(ItemType::StandingTorch, ItemInfo("火炬", "良好的光源，在夜间非常有用。"));
-    ItemInfos.emplace(ItemType::Chest, ItemInfo("箱子", "将物品存放在木筏上的最佳方式。"));
-    ItemInfos.emplace(ItemType::Bed, ItemInfo("床", "睡在这里恢复健康，打发时间。"));
+    ItemInfos.emplace(ItemType::Plank, ItemInfo(N_("木板"), N_("在构建许多东西时很有用。")));
+    ItemInfos.emplace(ItemType::Scrap, ItemInfo(N_("废料"), N_("用它来制作杯子和许多其他东西。")));
+    ItemInfos.emplace(ItemType::Leaves, ItemInfo(N_("树叶"), N_("用它们来制作绳索。")));
+    ItemInfos.emplace(ItemType::Hammer, ItemInfo(N_("锤子"), N_("用它来扩展你的木筏、建造墙壁、楼梯等等。")));
+    ItemInfos.emplace(ItemType::Hook, ItemInfo(N_("钩"), N_("用它从海洋中抓取更多物品。")));
+    ItemInfos.emplace(ItemType::Rope, ItemInfo(N_("绳索"), N_("在制作其他东西时非常有用。")));
+    ItemInfos.emplace(ItemType::EmptyMug, ItemInfo(N_("马克杯"), N_("装满水，用在净水器上。")));
+    ItemInfos.emplace(ItemType::FishingRod, ItemInfo(N_("钓竿"), N_("用这个钓些鱼吃掉。")));
+    ItemInfos.emplace(ItemType::Spear, ItemInfo(N_("矛"), N_("用它来吓唬鲨鱼。")));
+    ItemInfos.emplace(ItemType::WaterPurifier, ItemInfo(N_("净水器"), N_("净化海洋中的咸水使其可饮用。")));
+    ItemInfos.emplace(ItemType::Cooker, ItemInfo(N_("炊具"), N_("煮鱼和土豆的最佳方法。")));
+    ItemInfos.emplace(ItemType::Axe, ItemInfo(N_("斧"), N_("用它来破坏东西。")));
+    ItemInfos.emplace(ItemType::SaltWaterMug, ItemInfo(N_("盐水"), N_("在净水器上使用它\n可以获得饮用水。")));
+    ItemInfos.emplace(ItemType::DrinkableWaterMug, ItemInfo(N_("水"), N_("口渴时喝水。")));
+    ItemInfos.emplace(ItemType::CodFish, ItemInfo(N_("鳕鱼"), N_("在炊具上使用或生吃。")));
+    ItemInfos.emplace(ItemType::CookedCodFish, ItemInfo(N_("熟鳕鱼"), N_("熟鱼很好吃。")));
+    ItemInfos.emplace(ItemType::Potato, ItemInfo(N_("土豆"), N_("在炊具上使用，\n在种子盆中种植或生吃。")));
+    ItemInfos.emplace(ItemType::CookedPotato, ItemInfo(N_("煮熟的土豆"), N_("煮熟的土豆很好吃。")));
+    ItemInfos.emplace(ItemType::SeedPot, ItemInfo(N_("种子盆"), N_("在这里种一些生土豆，\n让它们生长。")));
+    ItemInfos.emplace(ItemType::TenchFish, ItemInfo(N_("丁鱼"), N_("用在炊具上或生吃。")));
+    ItemInfos.emplace(ItemType::CookedTenchFish, ItemInfo(N_("熟丁鱼"), N_("熟鱼很好吃。")));
+    ItemInfos.emplace(ItemType::Seeds, ItemInfo(N_("棕榈种子"), N_("用它们种一棵棕榈树。")));
+    ItemInfos.emplace(ItemType::PalmBox, ItemInfo(N_("棕榈盒子"), N_("在这里种植棕榈种子，让它们生长。")));
+    ItemInfos.emplace(ItemType::Crowbar, ItemInfo(N_("撬棍"), N_("在很多情况下可能会派上用场。")));
+    ItemInfos.emplace(ItemType::Nails, ItemInfo(N_("钉子"), N_("在制作家具等更特殊的东西时很有用。")));
+    ItemInfos.emplace(ItemType::Torch, ItemInfo(N_("火把"), N_("光源不错，晚上很有用。")));
+    ItemInfos.emplace(ItemType::Table, ItemInfo(N_("桌子"), N_("在椅子旁边看起来不错。")));
+    ItemInfos.emplace(ItemType::Bench, ItemInfo(N_("长椅"), N_("在桌子旁边看起来不错。")));
+    ItemInfos.emplace(ItemType::Chair, ItemInfo(N_("椅子"), N_("在桌子旁边看起来不错。")));
+    ItemInfos.emplace(ItemType::StandingTorch, ItemInfo(N_("火炬"), N_("良好的光源，在夜间非常有用。")));
+    ItemInfos.emplace(ItemType::Chest, ItemInfo(N_("箱子"), N_("将物品存放在木筏上的最佳方式。")));
+    ItemInfos.emplace(ItemType::Bed, ItemInfo(N_("床"), N_("睡在这里恢复健康，打发时间。")));
 }
 
 void ItemSystem::Init() {

@@ -4,11 +4,12 @@
 
 #include "engine/Engine.h"
 #include "engine/StaticReset.h"
+#include "engine/Tr.h"
 
 namespace {
-const char* const kHintHook =
+const char* const kHintHook = N_(
     "扔出钩子从水中抓取物品。\n长按“使用”按钮可将其扔得更远。\n用钩子或其他工具保护木筏\n或自己免受鲨鱼的伤害"
-    "。";
+    "。");
 
 const StaticReset kResetRegistered([] { PlayerTexts::restoreDefaults(); });
 }  // namespace

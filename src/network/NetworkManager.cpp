@@ -14,6 +14,7 @@
 #include "engine/GameObject.h"
 #include "engine/LocalFiles.h"
 #include "engine/StaticReset.h"
+#include "engine/Tr.h"
 #include "formats/map/MapCodec.h"
 #include "formats/map/MapFormat.h"
 #include "items/Item.h"
@@ -42,8 +43,8 @@ void log(const std::string& line) {
 
 // Said when the lobby has gone quiet: to the room's owner, who plays on alone on its own map, and
 // to a guest, whose copy of the owner's map goes with the room.
-const char* const kLobbyLostOwner = "与服务器的连接断开了。\n你现在独自在自己的地图上玩。";
-const char* const kLobbyLostGuest = "与服务器的连接断开了。\n房间的地图已关闭。";
+const char* const kLobbyLostOwner = N_("与服务器的连接断开了。\n你现在独自在自己的地图上玩。");
+const char* const kLobbyLostGuest = N_("与服务器的连接断开了。\n房间的地图已关闭。");
 
 // What is wrong with a room's map as a guest downloads it (the reply's 8-byte header first),
 // or nothing: the same damage check as a map file of the player's own, and the limits of a
@@ -189,9 +190,9 @@ void NetworkManager::lobbyLost() {
     if (guest) {
         // The owner's map is not the guest's: nothing of it goes on, nothing of it is saved.
         MapSystem::bMapReady = false;
-        ports::notices().showNotification(kLobbyLostGuest);
+        ports::notices().showNotification(i18n::tr(kLobbyLostGuest));
     } else {
-        ports::notices().showNotification(kLobbyLostOwner);
+        ports::notices().showNotification(i18n::tr(kLobbyLostOwner));
     }
     screens().sharedGameLost(guest);
 }
@@ -233,7 +234,7 @@ void NetworkManager::startUploadingMap(const std::string& saveName, const std::s
         if (mapName.empty() || !MapSystem::isValidMapName(mapName) || !MapSystem::Singleton)
             return failed("startUploadingMap: cannot make a map named " + mapName);
         log("Going to create map " + mapName);
-        ports::notices().showNotification("在新地图上开始多人游戏 '" + mapName + "'");
+        ports::notices().showNotification(tr("在新地图上开始多人游戏 '{map}'", {{"map", mapName}}));
         mapToLoad = mapName;
         if (!MapSystem::Singleton->API_CreateMap(mapName))
             return failed("startUploadingMap: the map " + mapName + " could not be created");

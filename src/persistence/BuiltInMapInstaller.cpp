@@ -3,12 +3,13 @@
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
 #include "engine/LocalFiles.h"
+#include "engine/Tr.h"
 #include "formats/map/MapCodec.h"
 #include "score/PurseAndDate.h"
 
 namespace {
-const char* kAlreadyHaveIt = "你已经有这张地图了！";
-const char* kReceived = "你收到了地图和黄金。\n玩得高兴";
+const char* kAlreadyHaveIt = N_("你已经有这张地图了！");
+const char* kReceived = N_("你收到了地图和黄金。\n玩得高兴");
 }  // namespace
 
 bool BuiltInMapInstaller::decryptFile(std::span<const uint8_t> src, const std::string& tg) const {
@@ -38,7 +39,7 @@ void BuiltInMapInstaller::GiveHiddenMap(const std::string& saveName, int goldAmo
     }
     const std::string target = engine().paths.data(saveName);
     if (files::exists(target)) {
-        ports::notices().showNotification(kAlreadyHaveIt);
+        ports::notices().showNotification(tr(kAlreadyHaveIt));
         return;
     }
     const std::string asset = engine().paths.asset("maps/" + saveName);
@@ -62,5 +63,5 @@ void BuiltInMapInstaller::GiveHiddenMap(const std::string& saveName, int goldAmo
         return;
     }
     Main::GiveGold(goldAmount);
-    ports::notices().showNotification(kReceived);
+    ports::notices().showNotification(tr(kReceived));
 }

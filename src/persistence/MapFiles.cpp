@@ -19,6 +19,7 @@
 #include "engine/GameObject.h"
 #include "engine/LocalFiles.h"
 #include "engine/StaticReset.h"
+#include "engine/Tr.h"
 #include "formats/map/MapCodec.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
@@ -112,27 +113,21 @@ std::string keepDamagedCopy(const std::string& path) {
     return files::writeAtomic(target, asText(*bytes)) ? target : "";
 }
 
-std::string replaced(std::string text, std::string_view key, const std::string& value) {
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
-        text.replace(at, key.size(), value);
-    return text;
-}
-
 // A folder the game may not write to (its rights, a read-only disk, a full one) loses every save
 // from now on, not just this one: the player is told which folder and why.
-const char* kFolderNotWritable = "游戏进度没有保存！\n存档文件夹不能写入（{why}）：\n{folder}";
-const char* kSavingAgain = "游戏进度又能保存了。";
+const char* kFolderNotWritable = N_("游戏进度没有保存！\n存档文件夹不能写入（{why}）：\n{folder}");
+const char* kSavingAgain = N_("游戏进度又能保存了。");
 
 const char* folderProblem(int err) {
     switch (err) {
         case EACCES:
         case EPERM:
-            return "没有写入权限";
+            return N_("没有写入权限");
         case EROFS:
-            return "它是只读的";
+            return N_("它是只读的");
         case ENOSPC:
         case EDQUOT:
-            return "磁盘已满";
+            return N_("磁盘已满");
         default:
             return nullptr;
     }
@@ -148,18 +143,18 @@ void tellSaveFailed(const DataSystem& ds, int err) {
     if (const char* why = folderProblem(err)) {
         std::error_code ec;
         const std::filesystem::path dir = std::filesystem::absolute(engine().paths.dataDir, ec);
-        ports::notices().showNotification(
-            replaced(replaced(kFolderNotWritable, "{why}", why), "{folder}",
-                     (ec ? std::filesystem::path(engine().paths.dataDir) : dir).lexically_normal().string()));
+        const std::string folder =
+            (ec ? std::filesystem::path(engine().paths.dataDir) : dir).lexically_normal().string();
+        ports::notices().showNotification(tr(kFolderNotWritable, {{"why", tr(why)}, {"folder", folder}}));
     } else if (!ds.saveFailedNotification.empty()) {
-        ports::notices().showNotification(ds.saveFailedNotification);
+        ports::notices().showNotification(tr(ds.saveFailedNotification.c_str()));
     }
 }
 
 void tellSavedAgain() {
     if (!gSaveFailureTold) return;
     gSaveFailureTold = false;
-    ports::notices().showNotification(kSavingAgain);
+    ports::notices().showNotification(tr(kSavingAgain));
 }
 
 }  // namespace
@@ -347,11 +342,12 @@ bool MapFiles::read(DataSystem& ds, const std::string& saveName) {
         const bool stopped = readBytes(ds, *bytes);
         if (!ds.backupLoadedNotification.empty())
             ports::notices().showNotification(
-                replaced(replaced(ds.backupLoadedNotification, "{n}", std::to_string(g)), "{time}", when));
+                tr(ds.backupLoadedNotification.c_str(), {{"n", g}, {"time", when}}));
         return stopped;
     }
     debugLog().debug("Read: " + saveName + " is damaged and has no good backup; it was not loaded");
-    if (!ds.noGoodCopyNotification.empty()) ports::notices().showNotification(ds.noGoodCopyNotification);
+    if (!ds.noGoodCopyNotification.empty())
+        ports::notices().showNotification(tr(ds.noGoodCopyNotification.c_str()));
     return true;
 }
 
@@ -366,7 +362,7 @@ bool MapFiles::readStream(DataSystem& ds, std::span<const uint8_t> stream) {
     }
     const bool stopped = readBytes(ds, stream.subspan(kReplyHeader));
     if (stopped && !ds.damagedMapNotification.empty())
-        ports::notices().showNotification(ds.damagedMapNotification);
+        ports::notices().showNotification(tr(ds.damagedMapNotification.c_str()));
     return stopped;
 }
 

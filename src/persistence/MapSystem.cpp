@@ -8,6 +8,7 @@
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
 #include "engine/Paths.h"
+#include "engine/Tr.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
 #include "persistence/InGameScreenshoot.h"
@@ -72,7 +73,7 @@ bool MapSystem::API_CreateMap(const std::string& id) {
     if (!isValidMapName(id)) {
         debugLog().debug("API_CreateMap: refused the map name " + id);
         if (!invalidMapNameNotification.empty())
-            ports::notices().showNotification(invalidMapNameNotification);
+            ports::notices().showNotification(tr(invalidMapNameNotification.c_str()));
         return false;
     }
     bMapReady = false;
@@ -100,7 +101,7 @@ void MapSystem::API_LoadMap(const std::string& id) {
     if (!isValidMapName(id)) {
         debugLog().debug("API_LoadMap: refused the map name " + id);
         if (!invalidMapNameNotification.empty())
-            ports::notices().showNotification(invalidMapNameNotification);
+            ports::notices().showNotification(tr(invalidMapNameNotification.c_str()));
         return;
     }
     DataSystem* ds = DataSystem::Singleton;
@@ -146,7 +147,8 @@ void MapSystem::API_LoadMap(std::span<const uint8_t> stream) {
 
 void MapSystem::noMapToLoad() {
     // The screens put up the loading screen before asking; it must not stay up for good.
-    if (!missingMapNotification.empty()) ports::notices().showNotification(missingMapNotification);
+    if (!missingMapNotification.empty())
+        ports::notices().showNotification(tr(missingMapNotification.c_str()));
     if (bMapReady) {
         // A map is in play (one just created whose first save failed, say): it goes on.
         onMapLoaded();

@@ -2,6 +2,7 @@
 
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "environment/Splash.h"
 #include "sound/SoundSystem.h"
 
@@ -49,7 +50,7 @@ void FishingRodFloater::Update() {
             RaycastHit hit;
             if (step > 0.f &&
                 engine().physics.raycast(pos, velocity / glm::length(velocity), hit, step, obstacleMask)) {
-                ports::notices().showNotification("你只能在水里钓鱼。");
+                ports::notices().showNotification(tr("你只能在水里钓鱼。"));
                 state = FishingRoadFloaterState::HitObstacle;
                 break;
             }

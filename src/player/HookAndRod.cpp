@@ -7,6 +7,7 @@
 #include "core/ports/MeleeTarget.h"
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "environment/Splash.h"
 #include "items/InventorySystem.h"
 #include "items/Item.h"
@@ -208,7 +209,7 @@ void HookAndRod::tellHookIsOut() {
         ++hookOutHintsGiven;
         hookOutHintThisThrow_ = true;
     }
-    ports::notices().showNotification("先把钩子收回来，\n才能换手里的东西。");
+    ports::notices().showNotification(tr("先把钩子收回来，\n才能换手里的东西。"));
 }
 
 // The hand holds the hook off to the right and turned inward, so a throw straight along it
@@ -406,14 +407,14 @@ void HookAndRod::rodStep(bool press) {
                     if (engine().random.range(0, 100) < kCodChance) {
                         if (InventorySystem::Singleton)
                             InventorySystem::Singleton->addItem(ItemType::CodFish, 1, false);
-                        ports::notices().showNotification("你钓到了一条鳕鱼！\n它现在在你的库存中。");
+                        ports::notices().showNotification(tr("你钓到了一条鳕鱼！\n它现在在你的库存中。"));
                     } else {
                         if (InventorySystem::Singleton)
                             InventorySystem::Singleton->addItem(ItemType::TenchFish, 1, false);
-                        ports::notices().showNotification("你钓到了一条鱼！\n它现在在你的库存中。");
+                        ports::notices().showNotification(tr("你钓到了一条鱼！\n它现在在你的库存中。"));
                     }
                 } else {
-                    ports::notices().showNotification("对不起，这次没有鱼。\n再试一次！");
+                    ports::notices().showNotification(tr("对不起，这次没有鱼。\n再试一次！"));
                 }
                 bDuringFishing = false;
                 setActive(fishingRodFloater, false);

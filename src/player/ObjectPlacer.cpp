@@ -12,6 +12,7 @@
 #include "devices/Chest.h"
 #include "engine/Engine.h"
 #include "engine/Render.h"
+#include "engine/Tr.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
 #include "items/PlacedItem.h"
@@ -38,9 +39,9 @@ constexpr float kClearStepUp = 0.15f;  // a higher or lower deck than this is an
 constexpr float kClearProbe = 0.5f;    // the deck under a moved preview is looked for this far up and down
 
 // "你离得太远了" alone would not say what to aim at.
-const char* const kRefusedOutOfReach = "太远了，请对准近处的木筏地板。";
-const char* const kRefusedOnPlayer = "离你太近了，退后一点再放。";
-const char* const kRefusedOnObject = "这里已经有东西了，换个地方放吧。";
+const char* const kRefusedOutOfReach = N_("太远了，请对准近处的木筏地板。");
+const char* const kRefusedOnPlayer = N_("离你太近了，退后一点再放。");
+const char* const kRefusedOnObject = N_("这里已经有东西了，换个地方放吧。");
 
 struct Box {
     Vec3 mn, mx;
@@ -147,11 +148,11 @@ void ObjectPlacer::updatePlacing(PlayerSystem& ps) {
             RaycastHit hit;
             const bool onThing = engine().physics.raycast(ps.GetCenterRay(), hit, ps.maxSpawnDist,
                                                           layerBit(PlayerSystem::kDeviceLayer));
-            ports::notices().showNotification(onThing ? kRefusedOnObject : kRefusedOutOfReach);
+            ports::notices().showNotification(tr(onThing ? kRefusedOnObject : kRefusedOutOfReach));
         }
     } else if (preview && preview->activeSelf() && ps.checkDoubleTap()) {
         if (!placementRefusal_.empty()) {
-            ports::notices().showNotification(placementRefusal_);
+            ports::notices().showNotification(tr(placementRefusal_.c_str()));
         } else {
             placeSelectedItemOnMap(ps);
             return;
@@ -268,7 +269,8 @@ void ObjectPlacer::placeSelectedItemOnMap(PlayerSystem& ps) {
                                                 obj->transform().rotation());
     ps.creatingObject.reset();
     const ItemType placed = ps.activeItem;
-    ports::notices().showNotification("祝贺你，你已经构建了一个" + CreateMonoGO::TOCH(placed) + "!");
+    ports::notices().showNotification(
+        tr("祝贺你，你已经构建了一个{item}!", {{"item", CreateMonoGO::TOCH(placed)}}));
     if (InventorySystem::Singleton) InventorySystem::Singleton->takeFunds(placed, 1);
     ps.setActiveItem(ItemType::None, false);
 }

@@ -4,6 +4,7 @@
 #include "core/ports/MapState.h"
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "player/PlayerSystem.h"
 #include "score/PurseAndDate.h"
 #include "score/ScoreSystem.h"
@@ -111,7 +112,7 @@ void PlayerLifeFunctionsSystem::Update() {
     } else {
         addHealth(-damage_when_hungry * dt * s);
         if (!wasHungry) {
-            ports::notices().showNotification("你很饿。你应该吃点东西！");
+            ports::notices().showNotification(tr("你很饿。你应该吃点东西！"));
             wasHungry = true;
         }
     }
@@ -120,7 +121,7 @@ void PlayerLifeFunctionsSystem::Update() {
     } else {
         addHealth(-damage_when_thirsty * dt * s);
         if (!wasThirsty) {
-            ports::notices().showNotification("你很渴。你应该喝点东西！");
+            ports::notices().showNotification(tr("你很渴。你应该喝点东西！"));
             wasThirsty = true;
         }
     }
@@ -130,14 +131,14 @@ void PlayerLifeFunctionsSystem::Update() {
         // achievement is reported once per death, not sixty times a second.
         const bool firstFrame = !ports::screens().isDeathWindowShown();
         if (deathReason == DeathReason::Shark) {
-            lastDeadReason = "你被鲨鱼咬死了！";
+            lastDeadReason = tr("你被鲨鱼咬死了！");
             if (firstFrame) ScoreSystem::ReportFinishedAchievment(GameAchievment::GetKilledByShark);
         } else if (food.cur == 0.f) {
-            lastDeadReason = "你饿死了！";
+            lastDeadReason = tr("你饿死了！");
         } else if (drink.cur == 0.f) {
-            lastDeadReason = "你渴死了！";
+            lastDeadReason = tr("你渴死了！");
         } else {
-            lastDeadReason = "你死于疾病！";
+            lastDeadReason = tr("你死于疾病！");
         }
         // The revive window pauses the game until one of its answers brings the health back.
         if (firstFrame) ports::screens().showDeathWindow();
@@ -145,7 +146,8 @@ void PlayerLifeFunctionsSystem::Update() {
 }
 
 void PlayerLifeFunctionsSystem::Die() {
-    ports::notices().showNotification(lastDeadReason + "你丢失了所有物品！");
+    // TRANSLATORS: {reason} is one of the ways to die ("You starved!").
+    ports::notices().showNotification(tr("{reason}你丢失了所有物品！", {{"reason", lastDeadReason}}));
     if (PlayerSystem* ps = PlayerSystem::Singleton) {
         ps->hideAllStuff();
         ps->setActiveItem(ItemType::None, false);

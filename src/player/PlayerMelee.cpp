@@ -9,6 +9,7 @@
 #include "core/ports/SharedGame.h"
 #include "devices/PalmBox.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "items/InventorySystem.h"
 #include "player/PlayerSystem.h"
 #include "sound/SoundSystem.h"
@@ -120,10 +121,11 @@ void PlayerMelee::doMeleeAttack(PlayerSystem& ps) {
         const std::string name = b->getStringName();
         if (b->applyDamage(ps.meleeDamage)) {
             ports::sharedGame().onLocalPlayerDestroyedBuildable(*b);
-            notify("你已经摧毁了" + name + "!");
+            notify(tr("你已经摧毁了{element}!", {{"element", name}}));
             if (InventorySystem::Singleton) InventorySystem::Singleton->addItem(ItemType::Plank, 1, false);
         } else {
-            notify("您已经损坏了" + name + ", 生命剩余: " + std::to_string(b->health) + "!");
+            notify(
+                tr("您已经损坏了{element}, 生命剩余: {health}!", {{"element", name}, {"health", b->health}}));
         }
         if (sound()) sound()->OnWoodDestruction();
         return;
@@ -132,10 +134,10 @@ void PlayerMelee::doMeleeAttack(PlayerSystem& ps) {
 
     if (PalmBox* pb = obj->getComponent<PalmBox>()) {
         if (pb->applyDamage(ps.meleeDamage)) {
-            notify("你已经摧毁了棕榈盒子");
+            notify(tr("你已经摧毁了棕榈盒子"));
             if (InventorySystem::Singleton) InventorySystem::Singleton->addItem(ItemType::Plank, 1, false);
         } else {
-            notify("你已经损坏了棕榈盒子，\n生命值为： " + std::to_string(pb->health) + "!");
+            notify(tr("你已经损坏了棕榈盒子，\n生命值为： {health}!", {{"health", pb->health}}));
         }
         if (sound()) sound()->OnWoodDestruction();
         return;

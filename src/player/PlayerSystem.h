@@ -86,6 +86,8 @@ public:
     bool isBusy() const { return hookState != HookState::InHand; }
     void hideAllStuff();
     void showHintForActiveItem();
+    // The labels of the placed devices again, in the language shown now.
+    void relabelDevices();
     void removeItemFromHandIfNotPresentInInventory();
     void setMugState(bool full);
     // The in-hand model of an item kind, or none.

@@ -2,11 +2,14 @@
 #include "core/CoreGameplay.h"
 #include "core/ports/Notices.h"
 #include "core/ports/SharedGame.h"
+#include "devices/BedScript.h"
+#include "devices/Chest.h"
 #include "devices/Cooker.h"
 #include "devices/PalmBox.h"
 #include "devices/SeedBox.h"
 #include "devices/WaterPurifier.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
 #include "items/PlayerTexts.h"
@@ -129,6 +132,19 @@ void PlayerSystem::setActiveItem(ItemType it, bool bShowNotif) {
     if (bShowNotif) showHintForActiveItem();
 }
 
+void PlayerSystem::relabelDevices() {
+    for (const Ref<GameObject>& r : createdObjects) {
+        GameObject* o = r.get();
+        if (!o) continue;
+        if (Cooker* c = o->getComponent<Cooker>()) c->relabel(activeItem);
+        if (SeedBox* sb = o->getComponent<SeedBox>()) sb->relabel(activeItem);
+        if (WaterPurifier* wp = o->getComponent<WaterPurifier>()) wp->relabel(activeItem);
+        if (PalmBox* pb = o->getComponent<PalmBox>()) pb->relabel(activeItem);
+        if (Chest* c = o->getComponent<Chest>()) c->relabel();
+        if (BedScript* b = o->getComponent<BedScript>()) b->relabel();
+    }
+}
+
 void PlayerSystem::hideAllStuff() {
     ports::notices().setHoldCircle(0.f);
     activeItem = ItemType::None;
@@ -158,53 +174,54 @@ void PlayerSystem::showHintForActiveItem() {
     std::string hint;
     switch (activeItem) {
         case ItemType::Scrap:
-            hint = "进入手工菜单，\n从这个废料中制作一些有用的东西。";
+            hint = tr("进入手工菜单，\n从这个废料中制作一些有用的东西。");
             break;
         case ItemType::Hammer:
-            hint = "用这个来扩展你的木筏。\n环顾四周，找一个适合建筑的地方。";
+            hint = tr("用这个来扩展你的木筏。\n环顾四周，找一个适合建筑的地方。");
             break;
         case ItemType::Hook:
-            hint = PlayerTexts::hint_hook;
+            // A language resource may have replaced the text: without an entry it shows as it is.
+            hint = tr(PlayerTexts::hint_hook.c_str());
             break;
         case ItemType::EmptyMug:
-            hint = "走近大海，\n按USE将杯子装满盐水。";
+            hint = tr("走近大海，\n按USE将杯子装满盐水。");
             break;
         case ItemType::FishingRod:
-            hint = "按“使用”开始钓鱼并等待鱼，\n然后再次按“使用”捕捉鱼。";
+            hint = tr("按“使用”开始钓鱼并等待鱼，\n然后再次按“使用”捕捉鱼。");
             break;
         case ItemType::WaterPurifier:
-            hint = "把它建在某个地方，\n然后开始用它来净化盐水。";
+            hint = tr("把它建在某个地方，\n然后开始用它来净化盐水。");
             break;
         case ItemType::Cooker:
-            hint = "把它建在某个地方，\n然后开始用它烹饪土豆和鱼。";
+            hint = tr("把它建在某个地方，\n然后开始用它烹饪土豆和鱼。");
             break;
         case ItemType::Axe:
-            hint = "用它摧毁木筏碎片或收割棕榈树。";
+            hint = tr("用它摧毁木筏碎片或收割棕榈树。");
             break;
         case ItemType::SaltWaterMug:
-            hint = isObjectOnRaft(ItemType::WaterPurifier) ? "去净水器那里，\n用它使水可以饮用。"
-                                                           : "制作净水器，\n并使用它使这种水可以饮用。";
+            hint = isObjectOnRaft(ItemType::WaterPurifier) ? tr("去净水器那里，\n用它使水可以饮用。")
+                                                           : tr("制作净水器，\n并使用它使这种水可以饮用。");
             break;
         case ItemType::CodFish:
         case ItemType::Potato:
         case ItemType::TenchFish:
-            hint = isObjectOnRaft(ItemType::Cooker) ? "生吃或用炊具烹饪。\n熟食给你更多的生命。"
-                                                    : "生吃或者用手工烹饪。\n熟食给你更多的生命。";
+            hint = isObjectOnRaft(ItemType::Cooker) ? tr("生吃或用炊具烹饪。\n熟食给你更多的生命。")
+                                                    : tr("生吃或者用手工烹饪。\n熟食给你更多的生命。");
             break;
         case ItemType::CookedCodFish:
         case ItemType::CookedTenchFish:
-            hint = "按下使用它的熟鱼，\n恢复您的饥饿和健康。";
+            hint = tr("按下使用它的熟鱼，\n恢复您的饥饿和健康。");
             break;
         case ItemType::CookedPotato:
-            hint = "按下使用煮熟的土豆，\n恢复你的饥饿和健康。";
+            hint = tr("按下使用煮熟的土豆，\n恢复你的饥饿和健康。");
             break;
         case ItemType::Seeds:
             hint = isObjectOnRaft(ItemType::PalmBox)
-                       ? "用大的棕榈盒子种植棕榈籽。\n然后等到它长大，用斧头砍下来。"
-                       : "制作一个大的棕榈盒子，\n用那里的种子种植棕榈树。";
+                       ? tr("用大的棕榈盒子种植棕榈籽。\n然后等到它长大，用斧头砍下来。")
+                       : tr("制作一个大的棕榈盒子，\n用那里的种子种植棕榈树。");
             break;
         case ItemType::PalmBox:
-            hint = "把它建在某处，\n然后用棕榈籽种植棕榈。\n等到它准备好了，然后用斧头砍下手掌。";
+            hint = tr("把它建在某处，\n然后用棕榈籽种植棕榈。\n等到它准备好了，然后用斧头砍下手掌。");
             break;
         default:
             break;

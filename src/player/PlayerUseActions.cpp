@@ -7,6 +7,7 @@
 #include "devices/SeedBox.h"
 #include "devices/WaterPurifier.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
 #include "player/HookAndRod.h"
@@ -66,14 +67,14 @@ void PlayerUseActions::dispatchUse(PlayerSystem& ps, bool press) {
 void PlayerUseActions::useEmptyMug(PlayerSystem& ps, bool press) {
     if (!press) return;
     if (!ps.isLookingAtWater()) {
-        notify("你必须在水边把杯子装满。\n靠近木筏边缘，将杯子装满水。");
+        notify(tr("你必须在水边把杯子装满。\n靠近木筏边缘，将杯子装满水。"));
         return;
     }
     InventorySystem* inv = InventorySystem::Singleton;
     if (!inv || inv->takeFunds(ItemType::EmptyMug, 1) < 1) return;
     inv->addItem(ItemType::SaltWaterMug, 1, false);
     ps.setActiveItem(ItemType::SaltWaterMug, false);
-    notify("你把杯子装满了盐水。\n用净水器来获得淡水。");
+    notify(tr("你把杯子装满了盐水。\n用净水器来获得淡水。"));
 }
 
 void PlayerUseActions::useSaltWaterMug(PlayerSystem& ps, bool press) {
@@ -82,19 +83,19 @@ void PlayerUseActions::useSaltWaterMug(PlayerSystem& ps, bool press) {
     if (!aimed) return;
     WaterPurifier* wp = aimed->getComponentInParent<WaterPurifier>();
     if (!wp) {
-        notify("您只能在净水器上使用一大杯盐水。");
+        notify(tr("您只能在净水器上使用一大杯盐水。"));
         return;
     }
     if (wp->state == WaterPurifierState::Purifying) {
-        notify("这个净水器很忙。\n您已经为其提供了一杯盐水。");
+        notify(tr("这个净水器很忙。\n您已经为其提供了一杯盐水。"));
     } else if (wp->state == WaterPurifierState::Ready) {
-        notify("这个净水器准备好了。\n你应该先拿一大杯水。");
+        notify(tr("这个净水器准备好了。\n你应该先拿一大杯水。"));
     } else if (wp->state == WaterPurifierState::Empty) {
         InventorySystem* inv = InventorySystem::Singleton;
         // Only a mug actually handed over starts the purifier.
         if (!inv || inv->takeFunds(ItemType::SaltWaterMug, 1) < 1) return;
         wp->startPurifier(true);
-        notify("你已经启动了净水器。\n等到它准备好了，\n然后喝可饮用的水。");
+        notify(tr("你已经启动了净水器。\n等到它准备好了，\n然后喝可饮用的水。"));
         ps.setActiveItem(ItemType::None, false);
     }
 }
@@ -103,7 +104,7 @@ void PlayerUseActions::useDrinkableWater(PlayerSystem& ps, bool press) {
     if (!press) return;
     if (PlayerLifeFunctionsSystem::Singleton)
         PlayerLifeFunctionsSystem::Singleton->onItemEaten(ItemType::DrinkableWaterMug);
-    notify("你已经喝了可饮用的水。");
+    notify(tr("你已经喝了可饮用的水。"));
     if (InventorySystem* inv = InventorySystem::Singleton) {
         inv->takeFunds(ItemType::DrinkableWaterMug, 1);
         inv->addItem(ItemType::EmptyMug, 1, false);
@@ -117,7 +118,7 @@ void PlayerUseActions::useRawFish(PlayerSystem& ps, bool press) {
     if (GameObject* aimed = ps.checkLookAtUseable()) {
         Cooker* cooker = aimed->getComponentInParent<Cooker>();
         if (!cooker)
-            notify("你只能在炊具上用鱼。");
+            notify(tr("你只能在炊具上用鱼。"));
         else if (useOnCooker(cooker, fish)) {
             // Emptying the hand with its hint hides the notification again while more is left.
             const InventorySlot* slot =
@@ -127,7 +128,7 @@ void PlayerUseActions::useRawFish(PlayerSystem& ps, bool press) {
         return;
     }
     if (PlayerLifeFunctionsSystem::Singleton) PlayerLifeFunctionsSystem::Singleton->onItemEaten(fish);
-    notify(fish == ItemType::CodFish ? "你吃了生鳕鱼。" : "你吃了生丹奇鱼。");
+    notify(fish == ItemType::CodFish ? tr("你吃了生鳕鱼。") : tr("你吃了生丹奇鱼。"));
     if (InventorySystem::Singleton) InventorySystem::Singleton->takeFunds(fish, 1);
     ps.setActiveItem(ItemType::None, false);
 }
@@ -137,11 +138,11 @@ void PlayerUseActions::useCookedFood(PlayerSystem& ps, bool press) {
     const ItemType food = ps.activeItem;
     if (PlayerLifeFunctionsSystem::Singleton) PlayerLifeFunctionsSystem::Singleton->onItemEaten(food);
     if (food == ItemType::CookedCodFish)
-        notify("你吃了煮熟的鳕鱼。");
+        notify(tr("你吃了煮熟的鳕鱼。"));
     else if (food == ItemType::CookedTenchFish)
-        notify("你吃了煮熟的丹奇鱼。");
+        notify(tr("你吃了煮熟的丹奇鱼。"));
     else
-        notify("你吃过煮熟的土豆。");
+        notify(tr("你吃过煮熟的土豆。"));
     if (InventorySystem::Singleton) InventorySystem::Singleton->takeFunds(food, 1);
     ps.setActiveItem(ItemType::None, false);
 }
@@ -153,40 +154,40 @@ void PlayerUseActions::usePotato(PlayerSystem& ps, bool press) {
             if (useOnCooker(cooker, ItemType::Potato)) ps.keepOrEmptyHand(ItemType::Potato);
         } else if (SeedBox* sb = aimed->getComponentInParent<SeedBox>()) {
             if (sb->getFreeSlots() <= 0) {
-                notify("这个种子盆满了。");
+                notify(tr("这个种子盆满了。"));
                 return;
             }
             InventorySystem* inv = InventorySystem::Singleton;
             if (!inv || inv->takeFunds(ItemType::Potato, 1) < 1) return;
             sb->addSeed(ItemType::Potato, true);
-            notify("你已经种了马铃薯。\n等到它长大。。。");
+            notify(tr("你已经种了马铃薯。\n等到它长大。。。"));
             ps.keepOrEmptyHand(ItemType::Potato);
         } else {
-            notify("你只能在炊具或种子盆上使用土豆。");
+            notify(tr("你只能在炊具或种子盆上使用土豆。"));
         }
         return;
     }
     if (PlayerLifeFunctionsSystem::Singleton)
         PlayerLifeFunctionsSystem::Singleton->onItemEaten(ItemType::Potato);
-    notify("你吃了生土豆。");
+    notify(tr("你吃了生土豆。"));
     if (InventorySystem::Singleton) InventorySystem::Singleton->takeFunds(ItemType::Potato, 1);
     ps.setActiveItem(ItemType::None, false);
 }
 
 bool PlayerUseActions::useOnCooker(Cooker* cooker, ItemType food) {
     if (cooker->state == CookerState::Cooking) {
-        notify("这个炊具很忙。\n您已经为其提供了生食。");
+        notify(tr("这个炊具很忙。\n您已经为其提供了生食。"));
         return false;
     }
     if (cooker->state == CookerState::Ready) {
-        notify("这个炊具准备好了。\n你应该先吃熟的食物。");
+        notify(tr("这个炊具准备好了。\n你应该先吃熟的食物。"));
         return false;
     }
     if (cooker->state != CookerState::Empty) return false;
     InventorySystem* inv = InventorySystem::Singleton;
     if (!inv || inv->takeFunds(food, 1) < 1) return false;
     cooker->startCooking(food, true);
-    notify("你已经开始做饭了。");
+    notify(tr("你已经开始做饭了。"));
     return true;
 }
 
@@ -197,20 +198,20 @@ void PlayerUseActions::useSeeds(PlayerSystem& ps, bool press) {
     if (PalmBox* pb = aimed->getComponent<PalmBox>()) {
         if (pb->state == PalmBoxState::Empty) {
             pb->startGrowing(true);
-            notify("你已经种下了这棵树。\n等到它长大。。。");
+            notify(tr("你已经种下了这棵树。\n等到它长大。。。"));
             if (InventorySystem::Singleton) InventorySystem::Singleton->takeFunds(ItemType::Seeds, 1);
             ps.setActiveItem(ItemType::None, false);
         } else if (pb->state == PalmBoxState::Growing) {
-            notify("已经种了一棵正在生长的树。");
+            notify(tr("已经种了一棵正在生长的树。"));
         } else {
-            notify("已经有一棵完全长大的树。 \n先用斧头砍吧。。");
+            notify(tr("已经有一棵完全长大的树。 \n先用斧头砍吧。。"));
         }
         return;
     }
     // Palm seeds do not grow in the small potato box.
     if (aimed->getComponentInParent<SeedBox>()) {
-        notify("这个种子盆已满。");
+        notify(tr("这个种子盆已满。"));
         return;
     }
-    notify("您只能在大种子盆上使用种子。");
+    notify(tr("您只能在大种子盆上使用种子。"));
 }

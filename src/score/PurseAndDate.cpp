@@ -8,6 +8,7 @@
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
 #include "engine/StaticReset.h"
+#include "engine/Tr.h"
 #include "score/ScoreSystem.h"
 #include "sound/SoundSystem.h"
 
@@ -71,7 +72,7 @@ bool Main::TryTakeGold(int amount) {
     Prefs& prefs = engine().prefs;
     const int64_t left = static_cast<int64_t>(prefs.getInt("gold_amount")) - amount;
     if (left < 0) {
-        ports::notices().showNotification("金币不够！");
+        ports::notices().showNotification(tr("金币不够！"));
         return false;
     }
     prefs.setInt("gold_amount", clampToInt(left));

@@ -5,12 +5,19 @@
 #include <utility>
 
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 
-std::string AdvertWaitWindow::RewardName(const std::string& advertMethod) {
-    if (advertMethod == "ShowFreeGoldAD") return "免费金币";
-    if (advertMethod == "ShowAddCoinAD") return "睡觉";
-    if (advertMethod == "ShowRevokeDeathAD") return "复活";
-    return "奖励";
+std::string AdvertWaitWindow::Title(const std::string& advertMethod) {
+    if (advertMethod == "ShowFreeGoldAD") return tr("等待结束后获得：免费金币");
+    if (advertMethod == "ShowAddCoinAD") return tr("等待结束后获得：睡觉");
+    if (advertMethod == "ShowRevokeDeathAD") return tr("等待结束后获得：复活");
+    return tr("等待结束后获得：奖励");
+}
+
+void AdvertWaitWindow::Retext() {
+    if (!IsWaiting()) return;
+    TxtTitle.text = Title(method);
+    updateCountdown();
 }
 
 bool AdvertWaitWindow::Begin(const std::string& advertMethod, std::function<void()> watched) {
@@ -21,7 +28,7 @@ bool AdvertWaitWindow::Begin(const std::string& advertMethod, std::function<void
     method = advertMethod;
     watched_ = std::move(watched);
     secondsLeft = waitSeconds;
-    TxtTitle.text = "等待结束后获得：" + RewardName(advertMethod);
+    TxtTitle.text = Title(advertMethod);
     updateCountdown();
     WaitWindow.active = true;
     timeScaleBefore_ = engine().time.timeScale;
@@ -57,5 +64,5 @@ void AdvertWaitWindow::close() {
 
 void AdvertWaitWindow::updateCountdown() {
     const int s = static_cast<int>(std::ceil(std::max(0.f, secondsLeft)));
-    TxtCountdown.text = std::to_string(s) + " 秒";
+    TxtCountdown.text = trn("{n} 秒", s);
 }

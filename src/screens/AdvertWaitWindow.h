@@ -24,8 +24,10 @@ public:
     void Cancel();
     bool IsWaiting() const { return WaitWindow.active; }
 
-    // The player's words for what an advert pays for ("免费金币", …).
-    static std::string RewardName(const std::string& advertMethod);
+    // The window's title: what the wait for the advert `advertMethod` pays ("等待结束后获得：免费金币", …).
+    static std::string Title(const std::string& advertMethod);
+    // The texts again in the language shown now.
+    void Retext();
 
 private:
     void close();

@@ -1,14 +1,15 @@
 #include "screens/ControlsWindow.h"
 
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "player/KeyMap.h"
 #include "screens/DeveloperScreenshotKeys.h"
 #include "screens/UIGamePlayMain.h"
 
 namespace {
 
-const char* const kWaitKeyText = "按下新的按键（Esc 取消）";
-const char* const kWaitPadText = "按下手柄上的新按钮（开始键取消）";
+const char* const kWaitKeyText = N_("按下新的按键（Esc 取消）");
+const char* const kWaitPadText = N_("按下手柄上的新按钮（开始键取消）");
 const char* const kWaitingBinding = "…";
 
 bool shownOnThisRun(InputAction a) {
@@ -21,45 +22,45 @@ bool shownOnThisRun(InputAction a) {
 std::string ControlsWindow::ActionLabel(InputAction a) {
     switch (a) {
         case InputAction::MoveForward:
-            return "前进";
+            return tr("前进");
         case InputAction::MoveBack:
-            return "后退";
+            return tr("后退");
         case InputAction::MoveLeft:
-            return "向左";
+            return tr("向左");
         case InputAction::MoveRight:
-            return "向右";
+            return tr("向右");
         case InputAction::Jump:
-            return "跳";
+            return tr("跳");
         case InputAction::Use:
-            return "使用";
+            return tr("使用");
         case InputAction::Rotate:
-            return "旋转";
+            return tr("旋转");
         case InputAction::PrevElement:
-            return "上一个建筑";
+            return tr("上一个建筑");
         case InputAction::NextElement:
-            return "下一个建筑";
+            return tr("下一个建筑");
         case InputAction::Inventory:
-            return "库存";
+            return tr("库存");
         case InputAction::Crafting:
-            return "制作";
+            return tr("制作");
         case InputAction::ItemShop:
-            return "物品商店";
+            return tr("物品商店");
         case InputAction::Menu:
-            return "菜单";
+            return tr("菜单");
         case InputAction::QuickSlot1:
         case InputAction::QuickSlot2:
         case InputAction::QuickSlot3:
         case InputAction::QuickSlot4:
         case InputAction::QuickSlot5:
         case InputAction::QuickSlot6:
-            return "快捷栏 " +
-                   std::to_string(static_cast<int>(a) - static_cast<int>(InputAction::QuickSlot1) + 1);
+            return tr("快捷栏 {n}",
+                      {{"n", static_cast<int>(a) - static_cast<int>(InputAction::QuickSlot1) + 1}});
         case InputAction::DevScreenshot:
-            return "截图";
+            return tr("截图");
         case InputAction::DevFreeze:
-            return "定格";
+            return tr("定格");
         case InputAction::DevResume:
-            return "继续";
+            return tr("继续");
         default:
             return std::string(inputActionName(a));
     }
@@ -68,17 +69,17 @@ std::string ControlsWindow::ActionLabel(InputAction a) {
 std::string ControlsWindow::KeyDisplayName(int code) {
     switch (code) {
         case 44:
-            return "空格";
+            return tr("空格");
         case controls::kMouseButtonBase + 1:
-            return "鼠标左键";
+            return tr("鼠标左键");
         case controls::kMouseButtonBase + 2:
-            return "鼠标中键";
+            return tr("鼠标中键");
         case controls::kMouseButtonBase + 3:
-            return "鼠标右键";
+            return tr("鼠标右键");
         case controls::kMouseButtonBase + 4:
-            return "鼠标侧键 1";
+            return tr("鼠标侧键 1");
         case controls::kMouseButtonBase + 5:
-            return "鼠标侧键 2";
+            return tr("鼠标侧键 2");
         default:
             return controls::codeName(code);
     }
@@ -96,29 +97,29 @@ std::string ControlsWindow::PadButtonDisplayName(int button) {
         case PadButton::Y:
             return "Y";
         case PadButton::Back:
-            return "返回键";
+            return tr("返回键");
         case PadButton::Guide:
-            return "主页键";
+            return tr("主页键");
         case PadButton::Start:
-            return "开始键";
+            return tr("开始键");
         case PadButton::LeftStick:
-            return "左摇杆按下";
+            return tr("左摇杆按下");
         case PadButton::RightStick:
-            return "右摇杆按下";
+            return tr("右摇杆按下");
         case PadButton::LeftShoulder:
             return "LB";
         case PadButton::RightShoulder:
             return "RB";
         case PadButton::DpadUp:
-            return "方向键上";
+            return tr("方向键上");
         case PadButton::DpadDown:
-            return "方向键下";
+            return tr("方向键下");
         case PadButton::DpadLeft:
-            return "方向键左";
+            return tr("方向键左");
         case PadButton::DpadRight:
-            return "方向键右";
+            return tr("方向键右");
     }
-    return "按钮 " + std::to_string(button);
+    return tr("按钮 {n}", {{"n", button}});
 }
 
 bool ControlsWindow::IsShown() const {
@@ -135,6 +136,15 @@ void ControlsWindow::FillControlsWindow() {
     for (const controls::PadBinding& b : controls::padButtonMap())
         PadRows.push_back({b.action, ActionLabel(b.action), {}});
     InvertYToggle.isOn = GetInvertY();
+    refreshRows();
+}
+
+void ControlsWindow::Retext() {
+    for (Row& r : KeyRows)
+        r.label = ActionLabel(r.action);
+    for (Row& r : PadRows)
+        r.label = ActionLabel(r.action);
+    if (waiting_) StatusText.text = tr(waiting_->device == Device::Keys ? kWaitKeyText : kWaitPadText);
     refreshRows();
 }
 
@@ -164,13 +174,13 @@ std::optional<InputAction> ControlsWindow::WaitingAction() const {
 
 void ControlsWindow::BeginRebind(InputAction a) {
     waiting_ = Waiting{Device::Keys, a};
-    StatusText.text = kWaitKeyText;
+    StatusText.text = tr(kWaitKeyText);
     refreshRows();
 }
 
 void ControlsWindow::BeginPadRebind(InputAction a) {
     waiting_ = Waiting{Device::Pad, a};
-    StatusText.text = kWaitPadText;
+    StatusText.text = tr(kWaitPadText);
     refreshRows();
 }
 
@@ -192,7 +202,7 @@ bool ControlsWindow::OnKeyPressed(int code) {
     Prefs& prefs = engine().prefs;
     const InputAction a = waiting_->action;
     if (controls::isReservedKey(code) || !controls::validCode(code)) {
-        StatusText.text = "「" + KeyDisplayName(code) + "」有固定用途，不能绑定";
+        StatusText.text = tr("「{key}」有固定用途，不能绑定", {{"key", KeyDisplayName(code)}});
         finishWait();
         return true;
     }
@@ -206,8 +216,9 @@ bool ControlsWindow::OnKeyPressed(int code) {
             swappedWith = ActionLabel(other);
         }
     controls::rebind(prefs, a, code);
-    StatusText.text = swappedWith.empty() ? "「" + ActionLabel(a) + "」：" + KeyDisplayName(code)
-                                          : "已与「" + swappedWith + "」交换按键";
+    StatusText.text = swappedWith.empty() ? tr("「{action}」：{key}",
+                                               {{"action", ActionLabel(a)}, {"key", KeyDisplayName(code)}})
+                                          : tr("已与「{action}」交换按键", {{"action", swappedWith}});
     finishWait();
     return true;
 }
@@ -220,7 +231,7 @@ bool ControlsWindow::OnPadButtonPressed(int button) {
     Prefs& prefs = engine().prefs;
     const InputAction a = waiting_->action;
     if (controls::isReservedPadButton(button) || button < 0 || button > controls::kPadButtonMax) {
-        StatusText.text = "「" + PadButtonDisplayName(button) + "」有固定用途，不能绑定";
+        StatusText.text = tr("「{key}」有固定用途，不能绑定", {{"key", PadButtonDisplayName(button)}});
         finishWait();
         return true;
     }
@@ -233,8 +244,10 @@ bool ControlsWindow::OnPadButtonPressed(int button) {
             swappedWith = ActionLabel(other);
         }
     controls::rebindPad(prefs, a, button);
-    StatusText.text = swappedWith.empty() ? "「" + ActionLabel(a) + "」：" + PadButtonDisplayName(button)
-                                          : "已与「" + swappedWith + "」交换按钮";
+    StatusText.text =
+        swappedWith.empty()
+            ? tr("「{action}」：{key}", {{"action", ActionLabel(a)}, {"key", PadButtonDisplayName(button)}})
+            : tr("已与「{action}」交换按钮", {{"action", swappedWith}});
     finishWait();
     return true;
 }
@@ -242,7 +255,7 @@ bool ControlsWindow::OnPadButtonPressed(int button) {
 void ControlsWindow::ResetToDefaults() {
     controls::resetBindings(engine().prefs);
     waiting_.reset();
-    StatusText.text = "已恢复默认按键";
+    StatusText.text = tr("已恢复默认按键");
     refreshRows();
 }
 

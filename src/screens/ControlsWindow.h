@@ -32,6 +32,8 @@ public:
     bool IsShown() const;
     // Opening the window: the rows read the stored bindings (the developer keys only with --dev).
     void FillControlsWindow();
+    // The rows and the prompt again in the language shown now.
+    void Retext();
     // A row's button: the next key (or controller button) is the action's new one.
     void BeginRebind(InputAction a);
     void BeginPadRebind(InputAction a);

@@ -4,6 +4,7 @@
 
 #include "core/AdvertBridge.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "score/PurseAndDate.h"
 #include "screens/UIGamePlayMain.h"
 
@@ -43,8 +44,9 @@ void DailyRewardsWindow::ProcessDailyRewards() {
             r.Checkmark.active = false;
             r.groupAlpha = 0.6f;
         }
-        r.TxtAmount.text = std::to_string(r.amount) + " C";
-        r.TxtDay.text = "第" + std::to_string(r.day) + "天";
+        // TRANSLATORS: an amount of gold coins, short ("C" for coins).
+        r.TxtAmount.text = trn("{n} C", r.amount);
+        r.TxtDay.text = tr("第{n}天", {{"n", r.day}});
     }
     ClaimRwrd.interactable = !claimedToday;
     for (UIPanel& p : ElementsToShowAfterClaimed)
@@ -69,7 +71,7 @@ void DailyRewardsWindow::OnRewardAdWatched() {
     }
     dailyRewardPending = false;
     Main::GiveGold(GoldForDailyReward);
-    screen_->ShowNotification("您已收到每日奖励，\n明天回来获得更有价值的！");
+    screen_->ShowNotification(tr("您已收到每日奖励，\n明天回来获得更有价值的！"));
     Main::SetRewardDayNum();
     Main::SetRewardMonthDay(TodayMonthDay());
     ProcessDailyRewards();

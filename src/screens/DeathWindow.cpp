@@ -18,12 +18,12 @@ void DeathWindow::OnPreKilled() {
     const PlayerLifeFunctionsSystem* life = PlayerLifeFunctionsSystem::Singleton;
     RevokeWindowDeathReason.text =
         UIGamePlayMain::ToUpperText(life ? life->GetFormatedDeathReason() : std::string());
-    screen_->ShowNotification(kDeathNotice);
+    screen_->ShowNotification(tr(kDeathNotice));
 }
 
 void DeathWindow::endDeathNotice() {
     // Its timer counts game time, which stood still: without this it would outlive the death.
-    if (screen_->NotificationText.text == kDeathNotice) screen_->HideNotification();
+    if (screen_->NotificationText.text == tr(kDeathNotice)) screen_->HideNotification();
 }
 
 void DeathWindow::OnRevokeDeath_Response_Yes() {

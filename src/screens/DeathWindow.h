@@ -1,5 +1,6 @@
 #pragma once
 #include "core/UIElements.h"
+#include "engine/Tr.h"
 
 class UIGamePlayMain;
 
@@ -10,7 +11,7 @@ public:
     explicit DeathWindow(UIGamePlayMain& screen) : screen_(&screen) {}
 
     static constexpr const char* kDeathNotice =
-        "你已经死了，\n你可以通过观看短视频撤销你的死亡，\n否则你将失去整个库存！";
+        N_("你已经死了，\n你可以通过观看短视频撤销你的死亡，\n否则你将失去整个库存！");
 
     UIPanel RevokeDeathWindow;
     UIText RevokeWindowDeathReason;

@@ -7,6 +7,7 @@
 #include "core/DataSystem.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "items/ItemSystem.h"
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerSystem.h"
@@ -21,10 +22,17 @@ void GameHud::stepGoldCounter() {
     if (actualGold != target) {
         actualGold += (target - actualGold) * 0.2f;
         if (std::fabs(target - actualGold) < 0.1f) actualGold = target;
-        GoldAmountLabel.text = std::to_string(static_cast<long long>(std::ceil(actualGold))) + " 金币";
+        showGold(static_cast<long long>(std::ceil(actualGold)));
     } else {
-        GoldAmountLabel.text = std::to_string(g) + " 金币";
+        showGold(g);
     }
+}
+
+void GameHud::showGold(long long shown) {
+    if (shown == labelGold_ && labelLanguage_ == i18n::generation() && !GoldAmountLabel.text.empty()) return;
+    labelGold_ = shown;
+    labelLanguage_ = i18n::generation();
+    GoldAmountLabel.text = trn("{n} 金币", shown);
 }
 
 void GameHud::UpdateHud() {

@@ -30,5 +30,10 @@ public:
     void stepGoldCounter();
 
 private:
+    void showGold(long long shown);
+
     UIGamePlayMain* screen_;
+    // What the label was made for: it is made again only when the amount or the language changes.
+    long long labelGold_ = -1;
+    unsigned labelLanguage_ = 0;
 };

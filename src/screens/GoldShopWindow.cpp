@@ -6,6 +6,7 @@
 #include "core/AdvertBridge.h"
 #include "core/CoreGameplay.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "environment/Daytime.h"
 #include "environment/WeatherSystem.h"
 #include "player/PlayerLifeFunctionsSystem.h"
@@ -91,7 +92,7 @@ void GoldShopWindow::RequestPurchaseForGold(const UIExtrasItem& item) {
             if (weather) weather->SetMediumFoggy();
             break;
     }
-    screen_->ShowNotification("购买完成！");
+    screen_->ShowNotification(tr("购买完成！"));
 }
 
 void GoldShopWindow::BackupSharkAttackTime_Player() {
@@ -104,7 +105,8 @@ void GoldShopWindow::BackupSharkAttackTime_Raft() {
 
 void GoldShopWindow::TryRewardedAdForFreeGold() {
     if (!IsFreeGoldReady()) {
-        screen_->ShowNotification("免费金币每10分钟可领一次，\n还要等 " + FreeGoldWaitText());
+        screen_->ShowNotification(
+            tr("免费金币每10分钟可领一次，\n还要等 {time}", {{"time", FreeGoldWaitText()}}));
         return;
     }
     ADSS::Get()->ShowAD_FreeGold();

@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/StaticReset.h"
+#include "engine/Tr.h"
 #include "items/IconData.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
@@ -60,31 +61,38 @@ ItemInfoBox::~ItemInfoBox() {
 }
 
 std::string ItemInfoBox::DisplayName(ItemType t) {
-    if (auto info = ItemSystem::API_GetItemInfo(t); info && !info->Name.empty()) return info->Name;
+    if (auto info = ItemSystem::API_GetItemInfo(t); info && !info->Name.empty())
+        return tr(info->Name.c_str());
     return HELPER_FormatFixEnumStringToSpaced(itemTypeName(t));
+}
+
+std::string ItemInfoBox::DisplayDesc(ItemType t) {
+    auto info = ItemSystem::API_GetItemInfo(t);
+    return info ? tr(info->Desc.c_str()) : "";
 }
 
 void ItemInfoBox::UpdateData() {
     UpdateName();
     UpdateCount();
     UpdateIcon();
-    auto info = ItemSystem::API_GetItemInfo(HoldingItemType);
-    Desc = info ? info->Desc : std::string();
+    Desc = DisplayDesc(HoldingItemType);
 }
 
 void ItemInfoBox::UpdateName() {
-    Name.text.clear();
     BgImg.color = kWhite;
+    if (State == ItemInfoBoxType::QuickInventory && HoldingItemType == ItemType::None && !areQuickInvHands)
+        setBackgroundOpacity(0.5f);
+    Retext();
+}
+
+void ItemInfoBox::Retext() {
     if (State == ItemInfoBoxType::QuickInventory && HoldingItemType == ItemType::None) {
-        if (areQuickInvHands) {
-            Name.text = "手";
-        } else {
-            Name.text = "物品槽";
-            setBackgroundOpacity(0.5f);
-        }
-        return;
+        // TRANSLATORS: the quick bar's first slot, the empty hand; the others are free slots.
+        Name.text = areQuickInvHands ? tr("手") : tr("物品槽");
+    } else {
+        Name.text = DisplayName(HoldingItemType);
     }
-    Name.text = DisplayName(HoldingItemType);
+    Desc = DisplayDesc(HoldingItemType);
 }
 
 void ItemInfoBox::UpdateCount() {
@@ -128,7 +136,7 @@ void ItemInfoBox::OnClicked() {
             } else if (areQuickInvHands) {
                 makeActive(ItemType::None);
             } else {
-                UIGamePlayMain::API_ShowNotification("此物品槽为空。\n将库存中的任意物品拖到此处！");
+                UIGamePlayMain::API_ShowNotification(tr("此物品槽为空。\n将库存中的任意物品拖到此处！"));
             }
             refreshHighlights();
             break;

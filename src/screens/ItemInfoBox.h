@@ -76,6 +76,8 @@ public:
     // Name, count and icon, then the description.
     void UpdateData();
     void UpdateName();
+    // The name and the description again in the language shown now (nothing else changes).
+    void Retext();
     void UpdateCount();
     void UpdateIcon();
 
@@ -94,6 +96,8 @@ public:
 
     // The name shown for a kind: its display name, or the readable enumeration name.
     static std::string DisplayName(ItemType t);
+    // The kind's description, "" for kinds without one.
+    static std::string DisplayDesc(ItemType t);
     void setBackgroundOpacity(float a) { BgImg.color.w = a; }
     void setBackgroundColorKeepOpacity(const Vec4& c) { BgImg.color = Vec4(c.x, c.y, c.z, BgImg.color.w); }
 };

@@ -6,6 +6,7 @@
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "persistence/InGameScreenshoot.h"
 #include "persistence/MapSystem.h"
 #include "score/PurseAndDate.h"
@@ -148,17 +149,17 @@ void MainMenuScreen::OnButtonAction(const DefaultButtonHandler& h) {
         case ButtonType::CreateMap: {
             const std::string n = Input_NewGameName.text;
             if (n.empty()) {
-                screen_->ShowNotification("名字太短了。");
+                screen_->ShowNotification(tr("名字太短了。"));
                 break;
             }
             if (DataSystem::Singleton && DataSystem::Singleton->exists(n + ".sav")) {
-                screen_->ShowNotification("地图存在。\n 选择另一个名称。");
+                screen_->ShowNotification(tr("地图存在。\n 选择另一个名称。"));
                 break;
             }
             if (MapSystem::Singleton && MapSystem::Singleton->API_CreateMap(n))
                 API_LoadMapNice(n);
             else
-                screen_->ShowNotification("创建地图失败。");
+                screen_->ShowNotification(tr("创建地图失败。"));
             break;
         }
         case ButtonType::None:
@@ -174,7 +175,7 @@ void MainMenuScreen::ShowLocalMaps() {
         DataSystem::Singleton ? DataSystem::Singleton->getSavesList() : std::vector<std::string>{};
     if (names.empty()) {
         ShowWindow(WindowType::NewGame);
-        screen_->ShowNotification("您没有地图，\n创建一个新地图！");
+        screen_->ShowNotification(tr("您没有地图，\n创建一个新地图！"));
         return;
     }
     WindowGameList.active = true;

@@ -5,9 +5,9 @@
 
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
-#include "engine/Catalogue.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Tr.h"
 #include "environment/AutoQualityChooser.h"
 #include "network/NetworkManager.h"
 #include "score/PurseAndDate.h"
@@ -174,12 +174,6 @@ void OptionsWindow::Options_OnMultiplayerChanged(bool on) {
 }
 
 void OptionsWindow::Options_OnDrawDistanceChanged(float sliderValue) {
-    if (LanguageDropdown.options.empty()) LanguageDropdown.options = {"中文", "English"};
-    {
-        const auto& codes = LanguageCodes();
-        const auto at = std::find(codes.begin(), codes.end(), GetLanguage());
-        LanguageDropdown.value = at == codes.end() ? 0 : static_cast<int>(at - codes.begin());
-    }
     DrawDistSlider.value = sliderValue;
     if (CoreGameplay::Singleton) CoreGameplay::Singleton->SetDrawDistance(sliderValue);
 }
@@ -189,11 +183,12 @@ void OptionsWindow::ApplyFirstRunGUIScale() {
     if (!core || !core->IsUsingGUIScaleFirstTime()) return;
     if (deviceModel.find("iPad") != std::string::npos) {
         DataSystem::SetPlayerGUISCale(0.6f);
-        screen_->ShowNotification("我们改进了 iPad 的 GUI 比例。\n 您可以在选项中更改它！");
+        screen_->ShowNotification(tr("我们改进了 iPad 的 GUI 比例。\n 您可以在选项中更改它！"));
     } else {
         DataSystem::SetPlayerGUISCale(0.f);
         if (!core->bIsPlayingFirstTime)
-            screen_->ShowNotification("你想改变你的 GUI 比例吗？ \n您可以在游戏选项中更改它。\n 玩得开心！");
+            screen_->ShowNotification(
+                tr("你想改变你的 GUI 比例吗？ \n您可以在游戏选项中更改它。\n 玩得开心！"));
     }
     core->SetUsingGUISCaleFirstTime();
 }
@@ -208,16 +203,22 @@ void OptionsWindow::ChangeLanguage(int id) {
     if (id < 0 || id >= static_cast<int>(codes.size())) return;
     engine().prefs.setString(kLanguageKey, codes[static_cast<size_t>(id)]);
     LanguageDropdown.value = id;
+    // At once: the window the player chose it in speaks the new language in the same frame.
+    if (ApplyLanguage()) screen_->OnLanguageChanged();
 }
 
 std::string OptionsWindow::GetLanguage() {
-    const std::string v = engine().prefs.getString(kLanguageKey);
     const auto& codes = LanguageCodes();
-    return std::find(codes.begin(), codes.end(), v) == codes.end() ? codes.front() : v;
+    const std::string v = engine().prefs.getString(kLanguageKey);
+    if (std::find(codes.begin(), codes.end(), v) != codes.end()) return v;
+    // The environment stays as the program found it: read once, asked every frame.
+    static const std::string asked = i18n::languageFromEnvironment(codes);
+    return asked.empty() ? kFallbackLanguage : asked;
 }
 
-void OptionsWindow::ChooseLanguageOnFirstStart(const char* lcAll, const char* lcMessages, const char* lang) {
-    Prefs& prefs = engine().prefs;
-    if (prefs.hasKey(kLanguageKey)) return;
-    prefs.setString(kLanguageKey, languageFromLocale(lcAll, lcMessages, lang));
+bool OptionsWindow::ApplyLanguage() {
+    const std::string want = GetLanguage();
+    if (want == i18n::language()) return false;
+    i18n::setLanguage(want);
+    return true;
 }

@@ -19,7 +19,7 @@ public:
     UIDropdown WaterQualityDropdown;
     UIDropdown DropdownDifficulity;
     UIDropdown DropdownControllingMode;
-    // The language of the shown texts; the models keep the Chinese originals whatever it is.
+    // The language of the texts; each language's name is its own ("中文", "English").
     UIDropdown LanguageDropdown;
     UISlider SensivitySlider;
     UISlider SliderGUISCale;
@@ -64,14 +64,18 @@ public:
     // and remembers that it did.
     void ApplyFirstRunGUIScale();
 
-    // The preference `language`: "zh" (the originals) or "en".
+    // The preference `language`: "zh" (the originals) or "en"; while it is unset the game follows
+    // the system's LANGUAGE, LC_ALL, LC_MESSAGES and LANG.
     static constexpr const char* kLanguageKey = "language";
     static const std::vector<std::string>& LanguageCodes();
+    // What a system that asks for none of LanguageCodes gets.
+    static constexpr const char* kFallbackLanguage = "en";
     void ChangeLanguage(int id);
+    // The language shown: the preference when it names one of LanguageCodes, else the first of
+    // them the environment asks for, else English.
     static std::string GetLanguage();
-    // On the first start the language follows the system locale (LC_ALL, LC_MESSAGES, LANG):
-    // a Chinese locale gives "zh", any other "en". A stored choice is kept.
-    static void ChooseLanguageOnFirstStart(const char* lcAll, const char* lcMessages, const char* lang);
+    // Makes the texts follow GetLanguage(); true when the language shown changed.
+    static bool ApplyLanguage();
 
 private:
     UIGamePlayMain* screen_;

@@ -4,6 +4,7 @@
 
 #include "core/AdvertBridge.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "score/PurseAndDate.h"
 #include "screens/UIGamePlayMain.h"
@@ -19,8 +20,9 @@ void SleepWindow::OnSleepingTimeSliderChanged(float frac) {
     // The slider ends are 0 and 1; keep the hours in range whatever the view sends.
     if (sleepingTime < 1) sleepingTime = 1;
     if (sleepingTime > 24) sleepingTime = 24;
-    SleepingTxtTime.text = std::to_string(sleepingTime) + " h";
-    SleepingTxtPriceGold.text = "-" + std::to_string(sleepingTime) + " 金币";
+    // TRANSLATORS: hours of sleep chosen on the slider, short.
+    SleepingTxtTime.text = trn("{n} h", sleepingTime);
+    SleepingTxtPriceGold.text = trn("-{n} 金币", sleepingTime);
 }
 
 void SleepWindow::RequestSleep(int paymentMethod) {
@@ -36,7 +38,7 @@ void SleepWindow::StartSleeping() {
         const int h = static_cast<int>(sky->hour());
         sky->setHour(static_cast<float>((sleepingTime + h) % 24));
     }
-    screen_->ShowNotification("你睡了 " + std::to_string(sleepingTime) + "个小时");
+    screen_->ShowNotification(trn("你睡了 {n}个小时", sleepingTime));
     HideSleepingWindow();
     SleepFade.color = Vec4{0.f, 0.f, 0.f, 1.f};
     SleepFade.fade.set(1.f);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/UIElements.h"
+#include "engine/Tr.h"
 
 // The services of the gold shop, one per entry (stored as 32-bit values).
 enum class PurchaseForGold : int32_t {
@@ -26,7 +27,7 @@ struct UIExtrasItem {
     int Amount = 0;
     UIText TxtWithAmount;
     std::string title;  // what the entry offers, shown above the price (scene data)
-    void Start() { TxtWithAmount.text = std::to_string(Amount) + " 金币"; }
+    void Start() { TxtWithAmount.text = trn("{n} 金币", Amount); }
 };
 
 // One day of the five-day daily reward.

@@ -14,6 +14,7 @@
 #include "player/PlayerSystem.h"
 #include "score/PurseAndDate.h"
 #include "screens/UIGameScreens.h"
+#include "screens/UIInventory.h"
 #include "screens/UISharedGameScreens.h"
 #include "shark/SharkAI.h"
 
@@ -137,6 +138,8 @@ void UIGamePlayMain::OnMapLoaded() {
 void UIGamePlayMain::OnChangedActiveItem() {}
 
 void UIGamePlayMain::Update() {
+    // A script's `pref language` counts as much as the options' row.
+    if (OptionsWindow::ApplyLanguage()) OnLanguageChanged();
     // The held buttons count every frame, also before the first map has loaded.
     stepHeldButtons();
     stepNoticeFades(gameTime().deltaTime, gameTime().unscaledDeltaTime);
@@ -147,6 +150,17 @@ void UIGamePlayMain::Update() {
     // Free gold cools down over play only: not in the menus, not while the game stands still.
     if (menus.gameStared && menus.IsGameMenuMode) goldShop.StepFreeGoldCooldown(gameTime().deltaTime);
     hud.UpdateHud();
+}
+
+void UIGamePlayMain::OnLanguageChanged() {
+    if (sceneTexts) sceneTexts(*this);
+    if (!help.HelpTopicDesc.text.empty()) help.OnHelpTopicChanged(help.HelpTopicsDropdown.value);
+    dailyReward.ProcessDailyRewards();
+    if (sleep.SleepingWindow.active) sleep.OnSleepingTimeSliderChanged(sleep.SleepingTimeSlider.value);
+    advertWait.Retext();
+    controls.Retext();
+    if (UIInventory* inv = UIInventory::Singleton) inv->Retext();
+    if (PlayerSystem::Singleton) PlayerSystem::Singleton->relabelDevices();
 }
 
 void UIGamePlayMain::OnGUI() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -116,6 +117,14 @@ public:
     AdvertWaitWindow advertWait;       // the desktop's stand-in for a rewarded video
 
     RewardAdType CurrentRewardAdType = RewardAdType::None;
+
+    // ---- Language ----
+    // The scene's own texts of the screens (option lists, shop entries), made by the content in
+    // the language shown; run again when the language changes.
+    std::function<void(UIGamePlayMain&)> sceneTexts;
+    // Makes every text that was made once (lists, labels, open windows) again in the language shown
+    // now. Runs when the preference `language` changes, however it was changed.
+    void OnLanguageChanged();
 
     // An advert was watched to the end: grant its reward now.
     void RaftShowRewardAd(RewardAdType t);

@@ -7,6 +7,7 @@
 #include "core/AdvertBridge.h"
 #include "core/CreateMonoGO.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "items/CraftSystem.h"
 #include "items/InventorySystem.h"
 #include "player/PlayerSystem.h"
@@ -241,8 +242,30 @@ void UIInventory::RemoveAllInventoryItems() {
 void UIInventory::OnSelectedItemInInv(ItemInfoBox* item) {
     if (!item) return;
     InventorySelectedItemWindow.active = true;
+    InventorySelectedItem = item->HoldingItemType;
     InventorySelectedItemName.text = item->Name.text;
     InventorySelectedItemDesc.text = item->Desc;
+}
+
+void UIInventory::Retext() {
+    for (Widgets* list : {&QuickInventoryItems, &InventoryItems, &CraftableItems, &RequiredItemsToCraftList,
+                          &Window_Buildable_Reqs, &MovingItemsLefts, &MovingItemsRights, &BuyableItems})
+        for (const auto& w : *list)
+            if (w) w->Retext();
+    if (InventorySelectedItemWindow.active) {
+        InventorySelectedItemName.text = ItemInfoBox::DisplayName(InventorySelectedItem);
+        InventorySelectedItemDesc.text = ItemInfoBox::DisplayDesc(InventorySelectedItem);
+    }
+    if (CraftWindowSubwindowInfo.active) {
+        CraftableItemInfo.text = ItemInfoBox::DisplayName(SelectedCraftableItem);
+        CraftableItemDesc.text = ItemInfoBox::DisplayDesc(SelectedCraftableItem);
+    }
+    if (WindowItemShopInfo.active) {
+        ItemShop_ItemName.text = ItemInfoBox::DisplayName(ItemShop_SelectedItemType);
+        ItemShop_ItemDesc.text = ItemInfoBox::DisplayDesc(ItemShop_SelectedItemType);
+        UpdateBuyableInfo();
+    }
+    if (Window_Buildable.active) ReRenderBuildableWindow();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -371,9 +394,11 @@ void UIInventory::ReRenderBuildableWindow() {
     if (!b) return;
     shownBuildIndex_ = bs->getCurrentBuildableIndex();
     shownBuildType_ = static_cast<int>(b->type);
-    Buidlable_Window_Building_Item_Name.text = CreateMonoGO::ToCH2(b->type) + " (" +
-                                               std::to_string(bs->getCurrentBuildableIndex() + 1) + "/" +
-                                               std::to_string(bs->getAvailableBuildables()) + ")";
+    // TRANSLATORS: the build panel's title: the element, its place in the list and the list's length.
+    Buidlable_Window_Building_Item_Name.text =
+        tr("{element} ({i}/{count})", {{"element", CreateMonoGO::ToCH2(b->type)},
+                                       {"i", bs->getCurrentBuildableIndex() + 1},
+                                       {"count", bs->getAvailableBuildables()}});
     for (size_t i = 0; i < b->reqTypes.size() && i < b->reqCnts.size(); ++i) {
         auto w = makeWidget(ItemInfoBoxType::CraftInfo, b->reqTypes[i], 0.8f, false, false);
         w->raycastTarget = false;

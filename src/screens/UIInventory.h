@@ -140,6 +140,9 @@ public:
     void UpdateBuildableInfo();
 
     void OnSelectedItemInInv(ItemInfoBox* item);
+    ItemType InventorySelectedItem = ItemType::None;  // the kind the inventory's info shows
+    // Every name and description on the item windows again in the language shown now.
+    void Retext();
 
     // ---- Moving items between the inventory and a chest (UIInventoryMovingItems.cpp) ----
     IChestStore* MovingItemsSrc = nullptr;

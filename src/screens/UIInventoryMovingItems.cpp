@@ -2,6 +2,7 @@
 // the amount to move.
 #include <algorithm>
 
+#include "engine/Tr.h"
 #include "items/InventorySystem.h"
 #include "screens/UIGamePlayMain.h"
 #include "screens/UIInventory.h"
@@ -106,7 +107,7 @@ void moveSelected(UIInventory& ui, ItemInfoBoxType side, Move move) {
     const ItemInfoBox* sel = ui.MovingItemsSelected;
     IChestStore* src = ui.movingItemsSource();
     if (!sel || sel->State != side || !src) {
-        UIGamePlayMain::API_ShowNotification("选择任意道具！");
+        UIGamePlayMain::API_ShowNotification(tr("选择任意道具！"));
         return;
     }
     if (move(*src, sel->HoldingItemType, ui.MovingItems_ItemAmount)) {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/AdvertBridge.h"
+#include "engine/Tr.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
 #include "score/PurseAndDate.h"
@@ -81,7 +82,7 @@ void UIInventory::UpdateBuyableInfo() {
     const long long price =
         static_cast<long long>(ItemSystem::getGoldValue(ItemShop_SelectedItemType)) * ItemShop_ItemAmount;
     ItemShop_GoldPrice = static_cast<int>(std::min<long long>(price, std::numeric_limits<int>::max()));
-    ItemShop_GoldTxt.text = std::to_string(ItemShop_GoldPrice) + " 金币";
+    ItemShop_GoldTxt.text = trn("{n} 金币", ItemShop_GoldPrice);
 }
 
 void UIInventory::ItemShopIncreseAmount() {
@@ -116,6 +117,6 @@ void UIInventory::RequestBuyActualBuyableItem() {
     if (!Main::TryTakeGold(ItemShop_GoldPrice)) return;
     if (InventorySystem::Singleton)
         InventorySystem::Singleton->addItem(ItemShop_SelectedItemType, ItemShop_ItemAmount);
-    UIGamePlayMain::API_ShowNotification("您已经购买了\n" + ItemShop_ItemName.text + "(数量：" +
-                                         std::to_string(ItemShop_ItemAmount) + ")。\n它现在在您的库存中！");
+    UIGamePlayMain::API_ShowNotification(tr("您已经购买了\n{item}(数量：{n})。\n它现在在您的库存中！",
+                                            {{"item", ItemShop_ItemName.text}, {"n", ItemShop_ItemAmount}}));
 }

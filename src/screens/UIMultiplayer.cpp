@@ -4,6 +4,7 @@
 
 #include "core/DataSystem.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "network/NetworkManager.h"
 #include "screens/UIGamePlayMain.h"
 
@@ -101,12 +102,12 @@ void UIMultiplayer::TryChangeMultiplayerName() {
     const std::string& t = MultiplayerNameField.text;
     const size_t n = CharCount(t);
     if (n < kMinNameLength) {
-        screen_->ShowNotification("你的名字太短了！");
+        screen_->ShowNotification(tr("你的名字太短了！"));
     } else if (n > kMaxNameLength) {
-        screen_->ShowNotification("你的名字太长了！");
+        screen_->ShowNotification(tr("你的名字太长了！"));
     } else {
         DataSystem::Multiplayer_SetName(t);
-        screen_->ShowNotification("名称已更改！");
+        screen_->ShowNotification(tr("名称已更改！"));
         HideChangeNameWindow();
     }
 }
@@ -126,10 +127,10 @@ void UIMultiplayer::RequestRefreshServerList() {
 void UIMultiplayer::RefreshUIServerList(const std::vector<wire::RoomInfo>* rooms) {
     UIServerList.clear();
     if (!rooms) {
-        screen_->ShowNotification(kNetworkErrorText);
+        screen_->ShowNotification(tr(kNetworkErrorText));
         return;
     }
-    if (rooms->empty()) screen_->ShowNotification("没有活跃的游戏。\n 你应该自己创建一个！");
+    if (rooms->empty()) screen_->ShowNotification(tr("没有活跃的游戏。\n 你应该自己创建一个！"));
     for (const wire::RoomInfo& room : *rooms) {
         ServerItem entry = UIServerItem;
         entry.active = true;
@@ -199,19 +200,19 @@ void UIMultiplayer::TryCreateRoom() {
     const std::string& n = MultiplayerRoomNameField.text;
     const std::string& p = MultiplayerRoomPasswordField.text;
     if (n.empty()) {
-        screen_->ShowNotification("你的房间名字太短了！");
+        screen_->ShowNotification(tr("你的房间名字太短了！"));
         return;
     }
     if (CharCount(n) > kMaxNameLength) {
-        screen_->ShowNotification("你的房间名字太长了！");
+        screen_->ShowNotification(tr("你的房间名字太长了！"));
         return;
     }
     if (CharCount(p) > kMaxNameLength) {
-        screen_->ShowNotification("你的房间密码太长了！");
+        screen_->ShowNotification(tr("你的房间密码太长了！"));
         return;
     }
     if (tcp_getRoomsList) {
-        screen_->ShowNotification("首先等待服务器列表刷新！");
+        screen_->ShowNotification(tr("首先等待服务器列表刷新！"));
         return;
     }
     const int i = CreateRoomMapList.value;
@@ -257,5 +258,5 @@ void UIMultiplayer::CloseMultiplayerWindows() {
 void UIMultiplayer::OnSharedGameFailed() {
     MultiplayerWaitingWindow.active = false;
     PasswordWindow.active = false;
-    screen_->ShowNotification(kNetworkErrorText);
+    screen_->ShowNotification(tr(kNetworkErrorText));
 }

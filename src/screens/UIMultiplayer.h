@@ -7,6 +7,7 @@
 
 #include "core/SceneSingleton.h"
 #include "core/UIElements.h"
+#include "engine/Tr.h"
 #include "formats/wire/LobbyMessages.h"
 #include "network/ClientTCP.h"
 
@@ -92,7 +93,7 @@ public:
     // A join, upload or download failed or timed out: the waiting ends with the network notice.
     void OnSharedGameFailed();
 
-    static constexpr const char* kNetworkErrorText = "网络错误。 \n检查您的网络连接状态或稍后再试。";
+    static constexpr const char* kNetworkErrorText = N_("网络错误。 \n检查您的网络连接状态或稍后再试。");
 
 private:
     UIGamePlayMain* screen_;

@@ -1,6 +1,7 @@
 #include "screens/UINotices.h"
 
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "shark/SharkAI.h"
 
 void UINotices::ShowNotification(const std::string& text) {
@@ -41,7 +42,7 @@ void UINotices::ShowImportantNotification(const std::string& text) {
 }
 
 void UINotices::OnSharkAttackingRaft() {
-    ShowImportantNotification("鲨鱼开始攻击你的木筏！");
+    ShowImportantNotification(tr("鲨鱼开始攻击你的木筏！"));
     raftAttackWarning_ = true;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "score/PurseAndDate.h"
 #include "score/ScoreSystem.h"
 #include "screens/OptionsWindow.h"
@@ -147,6 +148,8 @@ void registerCoreDump(DumpRegistry& r) {
         UIGamePlayMain* ui = UIGamePlayMain::Singleton;
         if (!ui) return;
         Json& u = root["ui"];
+        // The texts below (and every text of the dump) are in this language.
+        u.set("language", Json(i18n::language()));
         u.set("notification", ui->IsNotificationShown() ? Json(ui->NotificationText.text) : Json());
         u.set("important",
               ui->SharkDestroyingNotif.visibleAlpha() > 0.f ? Json(ui->SharkDestroyingNotif.text) : Json());

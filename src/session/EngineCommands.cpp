@@ -34,6 +34,18 @@ Prefs::Value prefValue(const Prefs& prefs, const std::string& key, const std::st
     return text;
 }
 
+// A command's text into FILE, or onto standard output for "-".
+std::string writeOut(ScriptContext& c, const std::string& path, const std::string& text) {
+    if (path == "-") {
+        c.out += text;
+        return "";
+    }
+    std::ofstream f(path, std::ios::binary);
+    if (!f) return "cannot write " + path;
+    f << text;
+    return f ? "" : "cannot write " + path;
+}
+
 }  // namespace
 
 void registerEngineCommands(ScriptRegistry& r) {
@@ -68,15 +80,7 @@ void registerEngineCommands(ScriptRegistry& r) {
                return "";
            }});
     r.add({"dump", 1, 1, "FILE|-", [](ScriptContext& c, const std::vector<std::string>& a) -> std::string {
-               const std::string text = DumpRegistry::instance().build(c.session).dump(2) + "\n";
-               if (a[0] == "-") {
-                   c.out += text;
-                   return "";
-               }
-               std::ofstream f(a[0], std::ios::binary);
-               if (!f) return "cannot write " + a[0];
-               f << text;
-               return f ? "" : "cannot write " + a[0];
+               return writeOut(c, a[0], DumpRegistry::instance().build(c.session).dump(2) + "\n");
            }});
     r.add(
         {"screenshot", 1, 1, "FILE", [](ScriptContext& c, const std::vector<std::string>& a) -> std::string {
@@ -85,6 +89,17 @@ void registerEngineCommands(ScriptRegistry& r) {
              if (!c.screenshot(a[0], err)) return "screenshot failed: " + err;
              return "";
          }});
+    r.add({"drawn-texts", 1, 1, "FILE|-",
+           [](ScriptContext& c, const std::vector<std::string>& a) -> std::string {
+               if (!c.drawnTexts) return "drawn-texts needs a window (headless runs draw nothing)";
+               // One line each, as the player read them: a text of several lines gives several.
+               std::string text;
+               for (const std::string& t : c.drawnTexts()) {
+                   text += t;
+                   text += '\n';
+               }
+               return writeOut(c, a[0], text);
+           }});
 }
 
 void registerEngineDump(DumpRegistry& r) {

@@ -1,13 +1,26 @@
 #include "session/GameSession.h"
 
+#include <filesystem>
+
 #include "content/GameScene.h"
+#include "engine/Tr.h"
 #include "network/NetworkManager.h"
 #include "network/NetworkSettings.h"
+#include "screens/OptionsWindow.h"
+
+namespace {
+// share/locale beside the assets' share/driftwood, in the build tree as in the install.
+std::string localeDirBeside(const std::string& assetsDir) {
+    return (std::filesystem::path(assetsDir) / ".." / "locale").lexically_normal().string();
+}
+}  // namespace
 
 GameSession::GameSession(const LaunchOptions& opt) : GameSession(opt, {}) {}
 
 GameSession::GameSession(const LaunchOptions& opt, const std::function<void(Engine&)>& beforeScene)
     : options_(opt) {
+    // Before the engine's threads: the language is chosen through the environment.
+    i18n::setup(localeDirBeside(opt.assetsDir));
     Engine::resetStatics();
     Engine::Options eo;
     eo.dataDir = opt.dataDir;
@@ -29,6 +42,8 @@ GameSession::GameSession(const LaunchOptions& opt, const std::function<void(Engi
     NetworkSettings::MASTER_IP = opt.masterIp.empty() ? "127.0.0.1" : opt.masterIp;
     NetworkSettings::MASTER_PORT = opt.masterPort;
     NetworkManager::enabled = opt.multiplayer;
+    // The scene's texts are made in the language shown.
+    OptionsWindow::ApplyLanguage();
     buildGameScene(*engine_, opt);
 }
 

@@ -208,7 +208,7 @@ ScriptRunner::Step ScriptRunner::next(float& dt) {
             return Step::Frame;
         }
     }
-    ScriptContext ctx{session_, *this, out_, screenshot};
+    ScriptContext ctx{session_, *this, out_, screenshot, drawnTexts};
     while (pos_ < lines_.size()) {
         lineNo_ = lines_[pos_].number;
         const size_t source = lines_[pos_].source;

@@ -18,6 +18,8 @@ struct ScriptContext {
     std::string& out;  // standard output of the run
     // Renders the main camera to a PNG; absent where no GL context exists.
     std::function<bool(const std::string& path, std::string& error)> screenshot;
+    // The texts the last frame drew on the screen, in drawing order; absent without a window.
+    std::function<std::vector<std::string>()> drawnTexts;
 };
 
 // One script command. `run` returns an error text, or "" when the command succeeded.
@@ -75,6 +77,7 @@ public:
     bool insertNext(const std::string& text, const std::string& sourceName);
     static constexpr int kMaxInsertsPerFrame = 1000;
     std::function<bool(const std::string& path, std::string& error)> screenshot;
+    std::function<std::vector<std::string>()> drawnTexts;
 
     // Used by frame commands.
     void requestFrames(int n, float dt);

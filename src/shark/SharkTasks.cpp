@@ -5,6 +5,7 @@
 #include "core/CoreGameplay.h"
 #include "core/ports/Notices.h"
 #include "engine/Engine.h"
+#include "engine/Tr.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerSystem.h"
 #include "shark/SharkAI.h"
@@ -89,7 +90,8 @@ void SharkAI::updateAttackPlayerIfInWater(SharkTask& t) {
     }
     const Vec3 pp = pl->transform()->position();
     if (pp.y < kWarnBelowHeight) {
-        if (timeAfterLastPlayerInWater > kWarnAgainAfter) ports::notices().showWarning("注意！ 水里有鲨鱼！");
+        if (timeAfterLastPlayerInWater > kWarnAgainAfter)
+            ports::notices().showWarning(tr("注意！ 水里有鲨鱼！"));
         timeAfterLastPlayerInWater = 0.f;
     }
     const float r = setupDir(t, pp, 1.f);

@@ -1,2 +1,2 @@
-# The catalogue tests read the compiled catalogues of the build's assets.
+# The translation tests read the compiled catalogues and the template the build extracts.
 add_dependencies(test_engine dw_catalogues)

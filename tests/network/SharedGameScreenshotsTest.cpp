@@ -1,17 +1,21 @@
 // A shared game in a window (a private Xvfb, Mesa's software OpenGL): the multiplayer windows as
-// a player goes through them, and another player's avatar with the hammer's ghost in front of
-// the camera. With DW_SCREENSHOT_DIR set, the pictures are also copied there (that is how the
-// ones in docs/ are made).
+// a player goes through them (in English, which they show throughout), and another player's avatar with the
+// hammer's ghost in front of the camera. With DW_SCREENSHOT_DIR set, the pictures are also copied there (that
+// is how the ones in docs/ are made).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "GameProcess.h"
 #include "lobby/LobbyHarness.h"
 #include "pictures/ImageFiles.h"
 #include "support/GlTestContext.h"
+#include "support/ShownTexts.h"
 
 namespace {
 
@@ -57,7 +61,12 @@ TEST(SharedGameWindow, TheMultiplayerWindowsAndAnotherPlayersAvatarWithItsGhost)
 
     // The first look at the multiplayer window asks for a name; then the room list; then a join
     // with its password typed, then pressed, the lobby refusing the wrong password.
-    auto shot = [&](const std::string& name) { return "screenshot " + window.file(name) + "\n"; };
+    // Each picture's texts too, as an English player read them.
+    std::vector<std::pair<std::string, std::string>> texts;
+    auto shot = [&](const std::string& name) {
+        texts.emplace_back(name, window.file(name + ".txt"));
+        return "screenshot " + window.file(name) + "\ndrawn-texts " + window.file(name + ".txt") + "\n";
+    };
     ASSERT_TRUE(window.step("pref language en\nframes 20\nmp-refresh\nframes 20\n" + shot("mp-name.png") +
                             "mp-name Wren\nmp-refresh\nwait-until /network/requests [] 20\nframes 20\n" +
                             shot("mp-rooms.png") + "mp-tap cove wrong\nframes 2\n" + shot("mp-password.png") +
@@ -79,6 +88,11 @@ TEST(SharedGameWindow, TheMultiplayerWindowsAndAnotherPlayersAvatarWithItsGhost)
         "wait-until /network/avatars/1/ghost Floor 30\nwait-until /ui/notification null 40\nframes 90\n" +
         shot("mp-avatar.png")))
         << window.describe();
+
+    const auto problems = showntexts::findProblems(texts);
+    EXPECT_TRUE(problems.empty()) << showntexts::describe(problems);
+    for (const auto& [name, file] : texts)
+        EXPECT_FALSE(showntexts::readLines(file).empty()) << name << " drew no text";
 
     auto alone = imagefiles::readFile(window.file("mp-alone.png"));
     auto avatar = imagefiles::readFile(window.file("mp-avatar.png"));

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Catalogue.h"
 #include "engine/Json.h"
 #include "engine/LaunchOptions.h"
+#include "screens/OptionsWindow.h"
 #include "session/GameSession.h"
 #include "session/Script.h"
 #include "support/EngineFixture.h"
@@ -67,7 +67,7 @@ int logLinesWith(const Json& dump, const std::string& part) {
 // scripts printed, or nothing when the child failed.
 std::optional<std::string> playAsAPlayer(const std::string& data, const std::string& elsewhere,
                                          const std::string& assets, const std::string& before,
-                                         const std::string& after) {
+                                         const std::string& after, const std::string& language = "zh") {
     int fds[2];
     if (::pipe(fds) != 0) return std::nullopt;
     const bool asRoot = ::geteuid() == 0;
@@ -86,7 +86,8 @@ std::optional<std::string> playAsAPlayer(const std::string& data, const std::str
         std::string out;
         int rc = 0;
         {
-            GameSession session(o);
+            GameSession session(o,
+                                [&](Engine& e) { e.prefs.setString(OptionsWindow::kLanguageKey, language); });
             std::string part, err;
             rc |= runScriptHeadless(session, before, "before", part, err);
             out += part;
@@ -145,6 +146,8 @@ TEST(UnwritableSaveFolder, ThePlayerIsToldOnceWhichFolderAndWhyAndNoSaveIsClaime
     if (::geteuid() == 0) {
         assets = root.file("assets");
         std::filesystem::copy(DW_ASSETS_DIR, assets, std::filesystem::copy_options::recursive);
+        // The catalogues live beside the assets, as in an install.
+        std::filesystem::copy(DW_LOCALE_DIR, root.file("locale"), std::filesystem::copy_options::recursive);
     }
 
     // A new map, a minute of play (the automatic save), the pause menu (another save); then, with
@@ -175,10 +178,14 @@ TEST(UnwritableSaveFolder, ThePlayerIsToldOnceWhichFolderAndWhyAndNoSaveIsClaime
     EXPECT_TRUE(std::filesystem::is_regular_file(data + "/lost.sav"));
 
     // In English the folder comes through as it is.
-    Catalogue en;
-    ASSERT_TRUE(en.load(std::string(DW_ASSETS_DIR) + "/locale/en.mo"));
+    ASSERT_EQ(::chmod(data.c_str(), 0555), 0);
+    const auto english =
+        playAsAPlayer(data, elsewhere, assets, "new-map lost2\nframes 30\ndump -\n", "", "en");
+    ASSERT_TRUE(english);
+    const std::vector<Json> en = dumpsIn(*english);
+    ASSERT_EQ(en.size(), 1u) << *english;
     EXPECT_EQ(
-        en.translate(notice),
+        notificationOf(en[0]),
         "Your progress is not being saved!\nThe save folder cannot be written (no permission to write):\n" +
             data);
 }

@@ -22,6 +22,7 @@ protected:
         o.assetsDir = DW_ASSETS_DIR;
         o.seed = 99;
         session_ = std::make_unique<GameSession>(o, [this](Engine& e) {
+            chineseUnlessChosen(e);
             auto h = std::make_unique<TestHostBridge>();
             host_ = h.get();
             e.host = std::move(h);

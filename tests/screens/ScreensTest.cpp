@@ -9,7 +9,6 @@
 #include "core/CoreGameplay.h"
 #include "core/DataSystem.h"
 #include "engine/Audio.h"
-#include "engine/Catalogue.h"
 #include "environment/AutoQualityChooser.h"
 #include "persistence/MapSystem.h"
 #include "player/PlayerLifeFunctionsSystem.h"
@@ -430,10 +429,9 @@ TEST_F(ScreensTest, TheControlsTopicIsWrittenFromTheBindingsWhenShownAndReadsInE
     EXPECT_EQ(t.find("「库存」：I"), std::string::npos) << t;
     EXPECT_NE(t.find("「跳」：Y"), std::string::npos) << t;
 
-    // Every line has an English entry: nothing Chinese is left in the English window.
-    Catalogue en;
-    ASSERT_TRUE(en.load(std::string(DW_ASSETS_DIR) + "/locale/en.mo"));
-    const std::string english = en.translate(t);
+    // In English every line is English: nothing Chinese is left in the window.
+    ui().options.ChangeLanguage(1);
+    const std::string english = ui().help.HelpTopicDesc.text;
     EXPECT_FALSE(hasCjk(english)) << english;
     EXPECT_NE(english.find("Inventory: U"), std::string::npos) << english;
 }

@@ -57,6 +57,7 @@ TEST_F(ScriptTest, ABadLineStopsTheRunNamingItsLine) {
         {"\n\npref sensivity loud\n", "test-script:3: preference sensivity holds numbers"},
         {"pref \"unclosed\n", "test-script:1: unclosed quote"},
         {"screenshot /tmp/x.png\n", "test-script:1: screenshot needs a window"},
+        {"drawn-texts -\n", "test-script:1: drawn-texts needs a window"},
         // The sleeping window's controls, with the window closed.
         {"sleep-slider 0.5\n", "test-script:1: sleep-slider: the sleeping window is not open"},
         {"sleep-pay gold\n", "test-script:1: sleep-pay: the sleeping window is not open"},

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "screens/OptionsWindow.h"
 #include "session/Dump.h"
 #include "session/Script.h"
 
@@ -19,6 +20,10 @@ void GameFixture::SetUp() {
 
 void GameFixture::TearDown() {
     stopGame();
+}
+
+void chineseUnlessChosen(Engine& e) {
+    if (!e.prefs.hasKey(OptionsWindow::kLanguageKey)) e.prefs.setString(OptionsWindow::kLanguageKey, "zh");
 }
 
 namespace {
@@ -36,7 +41,7 @@ LaunchOptions headlessIn(const std::string& dataDir, uint64_t seed) {
 
 void GameFixture::startGame(uint64_t seed) {
     stopGame();
-    session_ = std::make_unique<GameSession>(headlessIn(data_->path, seed));
+    session_ = std::make_unique<GameSession>(headlessIn(data_->path, seed), chineseUnlessChosen);
 }
 
 void GameFixture::startSharedGame(int lobbyPort, bool multiplayer) {
@@ -44,7 +49,7 @@ void GameFixture::startSharedGame(int lobbyPort, bool multiplayer) {
     LaunchOptions o = headlessIn(data_->path, 1234);
     o.multiplayer = multiplayer;
     o.masterPort = lobbyPort;
-    session_ = std::make_unique<GameSession>(o);
+    session_ = std::make_unique<GameSession>(o, chineseUnlessChosen);
 }
 
 int GameFixture::countLog(const std::string& line) {

@@ -10,6 +10,12 @@
 #include "session/GameSession.h"
 #include "support/EngineFixture.h"
 
+// The game's texts in the tests are the design's Chinese originals, whatever the machine's locale
+// says: a game the fixtures start sets the preference `language` to "zh" before its scene is
+// built, unless a language was chosen already. A test that reads English picks it (`pref
+// language en`, OptionsWindow::ChangeLanguage).
+void chineseUnlessChosen(Engine& e);
+
 // The whole game scene in a fresh data directory, every static singleton reset; drive it with
 // frames or headless script text.
 class GameFixture : public ::testing::Test {
