@@ -68,10 +68,7 @@ void report(int sig, siginfo_t* info, void* context) {
     printer.address = true;
     printer.color_mode = backward::ColorMode::never;
     printer.print(st, stderr);
-    if (logFile) {
-        printer.print(st, logFile);
-        std::fclose(logFile);
-    }
+    if (logFile) printer.print(st, logFile);
     if (!ownFramesHaveLines(st)) {
         const std::string hint =
             "This copy of the game carries no debug information, so the report has no files and lines:\n"
@@ -79,6 +76,7 @@ void report(int sig, siginfo_t* info, void* context) {
         writeAll(stderr, hint);
         if (logFile) writeAll(logFile, hint);
     }
+    if (logFile) std::fclose(logFile);
     const std::string tail = logPath[0] ? std::string("The log of this run, with this report, is ") +
                                               logPath + "\nPlease send it along with what you were doing.\n"
                                         : std::string("There is no log file for this run.\n");
