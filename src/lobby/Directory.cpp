@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "lobby/DirectoryScripts.h"
 
@@ -217,18 +218,28 @@ void Directory::poke() {
 
 void Directory::setDraining(bool draining) {
     draining_ = draining;
+    // At once: no front should pick this host from now on.
+    {
+        std::lock_guard<std::mutex> g(m_);
+        hostChanged_ = true;
+    }
     poke();
 }
 
 void Directory::reserve(const std::string& name, uint32_t ip, int maxPerAddress,
-                        std::function<void(Reservation)> done) {
+                        std::vector<std::string> skip, std::function<void(Reservation)> done) {
     auto d = std::make_shared<std::function<void(Reservation)>>(std::move(done));
     submit({steadyMs(),
-            [this, name, ip, maxPerAddress, d] {
+            [this, name, ip, maxPerAddress, skip, d] {
                 Reservation res;
-                const auto r =
-                    script("reserve", {s_.prefix, name, std::to_string(ip), std::to_string(maxPerAddress),
-                                       std::to_string(s_.reservationMs), std::to_string(s_.ttlMs)});
+                std::vector<std::string> args = {s_.prefix,
+                                                 name,
+                                                 std::to_string(ip),
+                                                 std::to_string(maxPerAddress),
+                                                 std::to_string(s_.reservationMs),
+                                                 std::to_string(s_.ttlMs)};
+                args.insert(args.end(), skip.begin(), skip.end());
+                const auto r = script("reserve", args);
                 if (r && r->r->type == REDIS_REPLY_ARRAY && r->r->elements >= 1) {
                     const std::string what = elementText(r->r->element[0]);
                     long long port = 0;
@@ -617,6 +628,7 @@ void Directory::run() {
     std::unique_lock<std::mutex> g(m_);
     while (!stopping_) {
         poked_ = false;
+        const bool hostChanged = std::exchange(hostChanged_, false);
         g.unlock();
         const int64_t now = steadyMs();
         if (!ctx_ && now - lastTryMs_ >= s_.retryMs) {
@@ -635,7 +647,7 @@ void Directory::run() {
                 else
                     j.fail();
             }
-            publish(false);
+            publish(hostChanged);
             if (ctx_ && steadyMs() - lastRefreshMs_ >= s_.refreshMs) refresh();
             if (ctx_ && steadyMs() - lastSweepMs_ >= s_.sweepMs) sweep();
         }

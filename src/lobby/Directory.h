@@ -143,9 +143,9 @@ public:
         int port = 0;
         int held = 0;  // AddressLimit: rooms the address holds over the fleet
     };
-    // Reserves the name and a port on the host with the most room free (not a draining one),
-    // unless `ip` holds `maxPerAddress` rooms over the fleet already.
-    void reserve(const std::string& name, uint32_t ip, int maxPerAddress,
+    // Reserves the name and a port on the host with the most room free (not a draining one, nor
+    // one of `skip`), unless `ip` holds `maxPerAddress` rooms over the fleet already.
+    void reserve(const std::string& name, uint32_t ip, int maxPerAddress, std::vector<std::string> skip,
                  std::function<void(Reservation)> done);
     // A reservation that did not become a room.
     void release(const std::string& host, int port, const std::string& name);
@@ -220,7 +220,7 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     std::deque<Job> jobs_;
-    bool stopping_ = false, leaving_ = false, poked_ = false;
+    bool stopping_ = false, leaving_ = false, poked_ = false, hostChanged_ = false;
     std::thread thread_;
 
     std::atomic<uint64_t> renewals_{0}, renewalsFailed_{0}, losses_{0};

@@ -83,11 +83,14 @@ for _, k in ipairs({hk, rk, pk, ak}) do redis.call('PEXPIRE', k, ttl) end
 return taken
 )lua";
 
-// ARGV: prefix, name, creator ip, rooms per address, reservation ms, ttl ms.
-// Returns {"ok", host, port, peer}, {"taken"}, {"address", held} or {"full"}.
+// ARGV: prefix, name, creator ip, rooms per address, reservation ms, ttl ms, then the hosts not to
+// pick (they did not answer). Returns {"ok", host, port, peer}, {"taken"}, {"address", held} or
+// {"full"}.
 constexpr const char* kReserve = R"lua(
 local name, ip = ARGV[2], ARGV[3]
 local perAddress, pendingMs, ttl = tonumber(ARGV[4]), tonumber(ARGV[5]), tonumber(ARGV[6])
+local skip = {}
+for j = 7, #ARGV do skip[ARGV[j]] = true end
 local nk = p .. 'names'
 local h0, hp0 = holder(redis.call('HGET', nk, name))
 if h0 and holds(h0, hp0, name, pendingMs) then return {'taken'} end
@@ -111,9 +114,10 @@ for _, h in ipairs(redis.call('SMEMBERS', p .. 'hosts')) do
     end
     held = held + (tonumber(redis.call('HGET', p .. 'addrs:' .. h, ip)) or 0)
     local info = redis.call('HMGET', hk, 'max', 'draining', 'first', 'last', 'peer', 'next')
-    if info[2] == '0' and info[1] and info[3] and info[4] and info[5] then
+    if info[2] == '0' and info[1] and info[3] and info[4] and info[5] and not skip[h] then
       local free = tonumber(info[1]) - redis.call('HLEN', p .. 'rooms:' .. h) - waiting
-      if free > bestFree then best, bestFree, bestInfo = h, free, info end
+      -- The most room free; of equals, the first id (so that equal hosts take turns).
+      if free > bestFree or (free == bestFree and best and h < best) then best, bestFree, bestInfo = h, free, info end
     end
   end
 end

@@ -159,6 +159,9 @@ struct LobbyServer::Impl {
     // first.
     void createHere(std::shared_ptr<std::string> name, std::shared_ptr<Secret> secret, uint32_t ip,
                     int reservedPort, Done done);
+    // Through the directory, on the host it picks (not one of `skip`).
+    void placeRoom(std::shared_ptr<std::string> name, std::shared_ptr<Secret> secret, uint32_t ip,
+                   std::vector<std::string> skip, Done done);
     void joinRoom(wire::LobbyRequest& r, uint32_t ip, Done done);
     void joinHere(std::shared_ptr<RoomHost> room, std::shared_ptr<Secret> secret, uint32_t ip, Done done);
     // Hands a create or a join to the host at `peer`, and its answer to `done`.
@@ -811,10 +814,16 @@ void LobbyServer::Impl::createRoom(wire::LobbyRequest& r, uint32_t ip, Done done
         std::lock_guard<std::mutex> g(roomsMutex);
         if (rooms.count(*name)) return refused("name taken", Outcome::NameTaken);
     }
-    // The directory picks the host (and its port) with one atomic step, so that two fronts never
+    placeRoom(std::move(name), std::move(secret), ip, {}, std::move(done));
+}
+
+void LobbyServer::Impl::placeRoom(std::shared_ptr<std::string> name, std::shared_ptr<Secret> secret,
+                                  uint32_t ip, std::vector<std::string> skip, Done done) {
+    // The directory picks the host (and its port) in one atomic step, so that two fronts never
     // hand out one port, and counts the address's rooms over the whole fleet.
     directory->reserve(
-        *name, ip, config.maxRoomsPerAddress, [this, name, secret, ip, done](Directory::Reservation res) {
+        *name, ip, config.maxRoomsPerAddress, skip,
+        [this, name, secret, ip, skip, done](Directory::Reservation res) {
             const auto no = [&](const std::string& why, Outcome o) {
                 log.refusal("room " + quoted(*name) + ": not created, " + why);
                 done(refusedWith(wire::kCodeAlreadyExists, o));
@@ -824,10 +833,14 @@ void LobbyServer::Impl::createRoom(wire::LobbyRequest& r, uint32_t ip, Done done
                     if (res.host == directory->settings().hostId)
                         return createHere(name, secret, ip, res.port, done);
                     return forward(PeerRequest::Kind::Create, res.peer, res.port, *name, *secret, ip,
-                                   [this, res, name, done](Answer a) {
-                                       if (a.outcome != Outcome::Ok)
-                                           directory->release(res.host, res.port, *name);
-                                       done(std::move(a));
+                                   [this, res, name, secret, ip, skip, done](Answer a) {
+                                       if (a.outcome == Outcome::Ok) return done(std::move(a));
+                                       directory->release(res.host, res.port, *name);
+                                       // A host that does not answer (stopped or cut off, its time
+                                       // not yet run out) is passed over, once.
+                                       if (a.outcome != Outcome::Unreachable || !skip.empty())
+                                           return done(std::move(a));
+                                       placeRoom(name, secret, ip, {res.host}, done);
                                    });
                 case Directory::Reservation::Taken:
                     return no("name taken", Outcome::NameTaken);

@@ -96,8 +96,12 @@ namespace {
 
 class PeerSession : public std::enable_shared_from_this<PeerSession> {
 public:
-    PeerSession(std::shared_ptr<PeerServer::Impl> server, tcp::socket sock)
-        : server_(std::move(server)), sock_(std::move(sock)), deadline_(sock_.get_executor()) {
+    PeerSession(std::shared_ptr<PeerServer::Impl> server, tcp::socket sock, uint32_t ip)
+        : server_(std::move(server)),
+          sock_(std::move(sock)),
+          deadline_(sock_.get_executor()),
+          wait_(sock_.get_executor()),
+          ip_(ip) {
         ++server_->open;
     }
     ~PeerSession() {
@@ -111,10 +115,25 @@ public:
         deadline_.async_wait([self](const asio::error_code& ec) {
             if (!ec) self->close();
         });
-        read();
+        vet(0);
     }
 
 private:
+    // A host that joined the fleet a moment ago is not in this host's snapshot yet: it is asked
+    // again for up to a second and a half, as the snapshot is read every second.
+    void vet(int tries) {
+        if (server_->trusted(ip_)) return read();
+        if (tries >= 15) {
+            ++server_->refused;
+            return close();
+        }
+        auto self = shared_from_this();
+        wait_.expires_after(std::chrono::milliseconds(100));
+        wait_.async_wait([self, tries](const asio::error_code& ec) {
+            if (!ec && !self->closed_) self->vet(tries + 1);
+        });
+    }
+
     void read() {
         auto self = shared_from_this();
         sock_.async_read_some(asio::buffer(buf_.data() + have_, buf_.size() - have_),
@@ -161,11 +180,13 @@ private:
         asio::error_code ignored;
         sock_.close(ignored);
         deadline_.cancel();
+        wait_.cancel();
     }
 
     std::shared_ptr<PeerServer::Impl> server_;
     tcp::socket sock_;
-    asio::steady_timer deadline_;
+    asio::steady_timer deadline_, wait_;
+    uint32_t ip_;
     std::array<uint8_t, kMaxPeerRequest> buf_{};
     size_t have_ = 0;
     std::vector<uint8_t> out_;
@@ -190,10 +211,9 @@ void PeerServer::Impl::accept() {
         }
         asio::error_code e2;
         const auto remote = sock.remote_endpoint(e2);
-        const bool ok = !e2 && remote.address().is_v4() &&
-                        self->trusted(remote.address().to_v4().to_uint()) && self->open.load() < kMaxOpen;
-        if (ok) {
-            auto session = std::make_shared<PeerSession>(self, std::move(sock));
+        if (!e2 && remote.address().is_v4() && self->open.load() < kMaxOpen) {
+            auto session =
+                std::make_shared<PeerSession>(self, std::move(sock), remote.address().to_v4().to_uint());
             asio::post(io, [session] { session->start(); });
         } else {
             ++self->refused;

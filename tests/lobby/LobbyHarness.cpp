@@ -1,6 +1,8 @@
 #include "LobbyHarness.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <hiredis/hiredis.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +12,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace lobbytest {
@@ -25,21 +30,41 @@ sockaddr_in loopback(int port) {
 
 }  // namespace
 
+namespace {
+
+// A block of 50 room ports of this test process's own; a port someone else holds is skipped.
+int roomPortBlock() {
+    return 30000 + static_cast<int>((static_cast<unsigned>(getpid()) * 37u) % 600u) * 50;
+}
+
+bool has(const std::vector<std::string>& args, const std::string& a) {
+    return std::find(args.begin(), args.end(), a) != args.end();
+}
+
+}  // namespace
+
+std::string LobbyProcess::roomPorts(int offset, int count) {
+    const int first = roomPortBlock() + offset;
+    return std::to_string(first) + "-" + std::to_string(first + count - 1);
+}
+
 LobbyProcess::LobbyProcess(std::vector<std::string> extra, double clockSpeed) : speed_(clockSpeed) {
-    // A range of room ports of this test process's own; a port someone else holds is skipped.
-    firstRoomPort_ = 30000 + static_cast<int>((static_cast<unsigned>(getpid()) * 37u) % 600u) * 50;
-    std::vector<std::string> args = {
-        DW_LOBBY_BIN,
-        "--bind",
-        "127.0.0.1",
-        "--port",
-        "0",
-        "--room-ports",
-        std::to_string(firstRoomPort_) + "-" + std::to_string(firstRoomPort_ + 49),
-        "--threads",
-        "2",
-        "--clock-speed",
-        std::to_string(clockSpeed)};
+    firstRoomPort_ = roomPortBlock();
+    if (const auto it = std::find(extra.begin(), extra.end(), "--room-ports");
+        it != extra.end() && it + 1 != extra.end())
+        firstRoomPort_ = std::stoi(*(it + 1));
+    std::vector<std::string> args = {DW_LOBBY_BIN,
+                                     "--bind",
+                                     "127.0.0.1",
+                                     "--port",
+                                     "0",
+                                     "--threads",
+                                     "2",
+                                     "--clock-speed",
+                                     std::to_string(clockSpeed)};
+    if (!has(extra, "--room-ports"))
+        args.insert(args.end(), {"--room-ports",
+                                 std::to_string(firstRoomPort_) + "-" + std::to_string(firstRoomPort_ + 49)});
     args.insert(args.end(), extra.begin(), extra.end());
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
@@ -67,10 +92,20 @@ LobbyProcess::LobbyProcess(std::vector<std::string> extra, double clockSpeed) : 
             log_.append(buf, static_cast<size_t>(n));
         }
     });
-    if (!waitForLog("listening on 127.0.0.1:"))
+    const bool started = has(extra, "--no-lobby") ? waitForLog("holding rooms on 127.0.0.1")
+                                                  : (port_ = loggedPort("listening on 127.0.0.1:")) > 0;
+    if (!started) {
+        // The destructor does not run for an object that was never made.
+        stop(SIGKILL);
+        close(outFd_);
         throw std::runtime_error("the lobby did not start: " + logText());
+    }
+}
+
+int LobbyProcess::loggedPort(const std::string& prefix) {
+    if (!waitForLog(prefix)) return -1;
     const std::string l = logText();
-    port_ = std::stoi(l.substr(l.find("listening on 127.0.0.1:") + 23));
+    return std::stoi(l.substr(l.find(prefix) + prefix.size()));
 }
 
 LobbyProcess::~LobbyProcess() {
@@ -87,6 +122,20 @@ int LobbyProcess::stop(int sig) {
     pid_ = -1;
     if (reader_.joinable()) reader_.join();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::optional<int> LobbyProcess::waitExit(std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            if (reader_.joinable()) reader_.join();
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
 }
 
 bool LobbyProcess::waitForLog(const std::string& text, std::chrono::milliseconds timeout) {
@@ -164,6 +213,171 @@ bool closedByServer(int fd, std::chrono::milliseconds timeout) {
     if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return false;
     char x;
     return recv(fd, &x, 1, MSG_DONTWAIT) <= 0;
+}
+
+HttpReply http(int port, const std::string& raw, std::chrono::milliseconds timeout) {
+    const std::vector<uint8_t> bytes(raw.begin(), raw.end());
+    const std::vector<uint8_t> got = tcpRequest(port, bytes, timeout);
+    const std::string s(got.begin(), got.end());
+    HttpReply r;
+    if (s.rfind("HTTP/1.1 ", 0) == 0) r.status = std::stoi(s.substr(9, 3));
+    const size_t end = s.find("\r\n\r\n");
+    r.head = s.substr(0, end);
+    if (end != std::string::npos) r.body = s.substr(end + 4);
+    return r;
+}
+
+double metric(const std::string& body, const std::string& sample) {
+    std::istringstream in(body);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(sample + " ", 0) == 0) return std::stod(line.substr(sample.size() + 1));
+    return -1;
+}
+
+int occurrences(int pid, const std::string& needle) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    const int mem = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);
+    if (mem < 0) return -1;
+    int found = 0;
+    std::string line;
+    std::vector<char> buf;
+    while (std::getline(maps, line)) {
+        unsigned long from = 0, to = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) != 3 || perms[0] != 'r') continue;
+        // The sanitizers' shadow reservations are huge and hold no copies of anything.
+        if (to - from > (256ul << 20) || line.find("[vvar]") != std::string::npos) continue;
+        buf.resize(to - from);
+        const ssize_t n = pread(mem, buf.data(), buf.size(), static_cast<off_t>(from));
+        if (n <= 0) continue;
+        const std::string_view view(buf.data(), static_cast<size_t>(n));
+        for (size_t at = view.find(needle); at != std::string_view::npos; at = view.find(needle, at + 1))
+            ++found;
+    }
+    close(mem);
+    return found;
+}
+
+std::string RedisProcess::binary() {
+    const char* path = std::getenv("PATH");
+    std::string dirs = std::string(path ? path : "") + ":/usr/bin:/usr/sbin";
+    for (size_t at = 0; at <= dirs.size();) {
+        const size_t colon = std::min(dirs.find(':', at), dirs.size());
+        const std::string candidate = dirs.substr(at, colon - at) + "/redis-server";
+        if (colon > at && access(candidate.c_str(), X_OK) == 0) return candidate;
+        at = colon + 1;
+    }
+    return {};
+}
+
+RedisProcess::RedisProcess() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/dw-redis-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+    dir_ = pattern;
+    // A free port: the system picks one for a socket that then lets it go.
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = loopback(0);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    close(fd);
+    start();
+}
+
+RedisProcess::~RedisProcess() {
+    stop(SIGTERM);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+void RedisProcess::start() {
+    if (pid_ > 0) return;
+    const std::string bin = binary();
+    if (bin.empty()) throw std::runtime_error("redis-server is not installed");
+    std::vector<std::string> args = {bin,
+                                     "--bind",
+                                     "127.0.0.1",
+                                     "--port",
+                                     std::to_string(port_),
+                                     "--save",
+                                     "",
+                                     "--appendonly",
+                                     "no",
+                                     "--dir",
+                                     dir_,
+                                     "--daemonize",
+                                     "no",
+                                     "--loglevel",
+                                     "warning",
+                                     "--logfile",
+                                     dir_ + "/redis.log"};
+    pid_ = fork();
+    if (pid_ == 0) {
+        // Its output goes to its own log, not to the test's.
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char*> argv;
+        for (auto& x : args)
+            argv.push_back(x.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        const auto pong = command({"PING"});
+        if (pong && !pong->empty() && pong->front() == "PONG") return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    stop(SIGKILL);
+    throw std::runtime_error("redis-server did not start on port " + std::to_string(port_));
+}
+
+void RedisProcess::stop(int sig) {
+    if (pid_ <= 0) return;
+    kill(pid_, sig);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+std::optional<std::vector<std::string>> RedisProcess::command(const std::vector<std::string>& args) {
+    const timeval tv{2, 0};
+    redisContext* c = redisConnectWithTimeout("127.0.0.1", port_, tv);
+    if (!c || c->err) {
+        if (c) redisFree(c);
+        return std::nullopt;
+    }
+    redisSetTimeout(c, tv);
+    std::vector<const char*> argv;
+    std::vector<size_t> lens;
+    for (const std::string& a : args) {
+        argv.push_back(a.data());
+        lens.push_back(a.size());
+    }
+    auto* r = static_cast<redisReply*>(
+        redisCommandArgv(c, static_cast<int>(argv.size()), argv.data(), lens.data()));
+    std::optional<std::vector<std::string>> out;
+    if (r && r->type != REDIS_REPLY_ERROR) {
+        out.emplace();
+        const auto text = [](const redisReply* e) {
+            if (e->type == REDIS_REPLY_INTEGER) return std::to_string(e->integer);
+            return e->str ? std::string(e->str, e->len) : std::string();
+        };
+        if (r->type == REDIS_REPLY_ARRAY)
+            for (size_t i = 0; i < r->elements; ++i)
+                out->push_back(text(r->element[i]));
+        else if (r->type != REDIS_REPLY_NIL)
+            out->push_back(text(r));
+    }
+    if (r) freeReplyObject(r);
+    redisFree(c);
+    return out;
 }
 
 MapData sampleMap() {

@@ -1,6 +1,8 @@
 #pragma once
 // A real driftwood-lobby process and a small client built on the wire formats: TCP requests, and
 // devices that speak the game update protocol as the game does.
+#include <signal.h>
+
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -16,18 +18,25 @@
 namespace lobbytest {
 
 // driftwood-lobby on 127.0.0.1, its lobby port chosen by the system and its room ports from a
-// range of its own; stopped (SIGTERM) and reaped by the destructor.
+// range of its own (or those of a --room-ports among `extraArgs`); stopped (SIGTERM) and reaped by
+// the destructor. With --no-lobby it has no lobby port (port() is 0).
 class LobbyProcess {
 public:
     explicit LobbyProcess(std::vector<std::string> extraArgs = {}, double clockSpeed = 10);
     ~LobbyProcess();
     int port() const { return port_; }
     int firstRoomPort() const { return firstRoomPort_; }
+    // The ports of a room range this test process may use, `count` from `offset` on, as "A-B".
+    static std::string roomPorts(int offset, int count);
+    // The port its log names after `prefix` ("metrics on http://127.0.0.1:"); -1 when none.
+    int loggedPort(const std::string& prefix);
     // Waits until a log line containing `text` has been written; false after `timeout`.
     bool waitForLog(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     std::string logText();
     // Sends `sig` and waits for the exit; the exit status (or -1 when killed by a signal).
     int stop(int sig);
+    // Waits for it to end by itself; its exit status as for stop(), nothing after `timeout`.
+    std::optional<int> waitExit(std::chrono::milliseconds timeout);
     double clockSpeed() const { return speed_; }
     int pid() const { return pid_; }
 
@@ -52,6 +61,46 @@ wire::LobbyReply request(int port, const std::vector<uint8_t>& message, const ch
 int idleConnection(const char* from, int port);
 // Whether the server has closed `fd` (waits up to `timeout` for it).
 bool closedByServer(int fd, std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
+
+// The operator's HTTP port, as a client sees it.
+struct HttpReply {
+    int status = 0;
+    std::string head, body;
+};
+// Raw bytes to `port`; the whole answer, until the server closes.
+HttpReply http(int port, const std::string& raw, std::chrono::milliseconds timeout = std::chrono::seconds(3));
+// The value of the sample written exactly as `sample` (name and labels) in a metrics page; -1
+// when there is none.
+double metric(const std::string& body, const std::string& sample);
+// How often `needle` occurs in the readable memory of process `pid`.
+int occurrences(int pid, const std::string& needle);
+
+// redis-server on 127.0.0.1 at a free port, in a folder of its own, keeping nothing on disk;
+// stopped by its process id. Outside CI a test without redis-server installed skips (see
+// skipWithoutRedis()).
+class RedisProcess {
+public:
+    // The installed redis-server, or empty.
+    static std::string binary();
+    RedisProcess();
+    ~RedisProcess();
+    RedisProcess(const RedisProcess&) = delete;
+    RedisProcess& operator=(const RedisProcess&) = delete;
+    int port() const { return port_; }
+    std::string url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
+    // Sends `sig` and reaps it.
+    void stop(int sig = SIGKILL);
+    // Again on the same port, empty.
+    void start();
+    bool running() const { return pid_ > 0; }
+    // One command; a reply's strings (an array's elements in order), or nothing when it failed.
+    std::optional<std::vector<std::string>> command(const std::vector<std::string>& args);
+
+private:
+    int pid_ = -1;
+    int port_ = 0;
+    std::string dir_;
+};
 
 // A map file for rooms: four floors, a chest, a purifier, a cooker, a seed box and a palm box.
 MapData sampleMap();
