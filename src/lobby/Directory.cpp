@@ -144,8 +144,8 @@ std::vector<std::pair<std::string, std::string>> pairs(const redisReply* r) {
 
 }  // namespace
 
-Directory::Directory(DirectorySettings settings, Rooms rooms, Say say)
-    : s_(std::move(settings)), rooms_(std::move(rooms)), say_(std::move(say)) {
+Directory::Directory(DirectorySettings settings, Rooms rooms, Say say, Say warn)
+    : s_(std::move(settings)), rooms_(std::move(rooms)), say_(std::move(say)), warn_(std::move(warn)) {
     instance_ = std::random_device{}() | static_cast<uint64_t>(std::random_device{}()) << 32;
 }
 
@@ -342,7 +342,7 @@ std::unique_ptr<Directory::ReplyPtr> Directory::script(const char* name,
     }
     if (r && r->isError()) {
         const std::string why = r->str();
-        if (why != lastScriptError_) say_("directory: the " + std::string(name) + " step failed: " + why);
+        if (why != lastScriptError_) warn_("directory: the " + std::string(name) + " step failed: " + why);
         lastScriptError_ = why;
         return nullptr;
     }
@@ -404,8 +404,8 @@ void Directory::lost(const std::string& why) {
     if (was) ++losses_;
     if (!toldDown_) {
         toldDown_ = true;
-        say_("directory: " + std::string(everUp_ ? "lost " : "cannot reach ") + s_.address.text() + " (" +
-             why + "); serving this host's rooms alone until it answers");
+        warn_("directory: " + std::string(everUp_ ? "lost " : "cannot reach ") + s_.address.text() + " (" +
+              why + "); serving this host's rooms alone until it answers");
     }
     std::deque<Job> failed;
     {
@@ -491,8 +491,8 @@ void Directory::publish(bool force) {
         for (size_t i = 0; i < r->r->elements; ++i) {
             const std::string name = elementText(r->r->element[i]);
             if (doubled_.insert(name).second)
-                say_("directory: another host holds a room named \"" + name +
-                     "\" as well; joins through other hosts reach that one");
+                warn_("directory: another host holds a room named \"" + name +
+                      "\" as well; joins through other hosts reach that one");
         }
     if (wasFull) {
         toldDown_ = false;

@@ -116,10 +116,11 @@ struct DirectorySettings {
 
 class Directory {
 public:
-    // `rooms` lists this host's rooms (called on the directory's thread); `say` writes a log line.
+    // `rooms` lists this host's rooms (called on the directory's thread); `say` writes a log line,
+    // `warn` one about a problem (Redis lost, a name held twice).
     using Rooms = std::function<std::vector<HeldRoom>()>;
     using Say = std::function<void(const std::string&)>;
-    Directory(DirectorySettings settings, Rooms rooms, Say say);
+    Directory(DirectorySettings settings, Rooms rooms, Say say, Say warn);
     ~Directory();
     Directory(const Directory&) = delete;
     Directory& operator=(const Directory&) = delete;
@@ -191,7 +192,7 @@ private:
 
     DirectorySettings s_;
     Rooms rooms_;
-    Say say_;
+    Say say_, warn_;
     redisContext* ctx_ = nullptr;
     std::map<std::string, std::string> shas_;
     std::atomic<bool> up_{false};

@@ -1122,7 +1122,8 @@ void LobbyServer::Impl::joinFleet() {
     ds.lastPort = config.roomPortLast;
     ds.maxRooms = config.maxRooms;
     directory = std::make_unique<Directory>(
-        ds, [this] { return heldRooms(); }, [this](const std::string& line) { log.line(line); });
+        ds, [this] { return heldRooms(); }, [this](const std::string& line) { log.line(line); },
+        [this](const std::string& line) { log.warning(line); });
     log.line("driftwood-lobby in a fleet: directory " + address->text() + ", host " + id +
              ", host-to-host channel on " + ds.peer +
              (config.peer.empty() && config.bind == "0.0.0.0"

@@ -71,6 +71,10 @@ public:
     void line(const std::string& s) {
         if (level_ <= LogLevel::Info) write(s);
     }
+    // A problem the server lives with (its fleet's directory lost).
+    void warning(const std::string& s) {
+        if (level_ <= LogLevel::Warning) write(s);
+    }
     // Every request.
     void detail(const std::string& s) {
         if (level_ <= LogLevel::Debug) write(s);

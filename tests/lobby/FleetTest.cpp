@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "LobbyHarness.h"
+#include "RedisProcess.h"
 #include "engine/Json.h"
 #include "network/GameProcess.h"
 
@@ -33,7 +34,8 @@ namespace {
         }                                                                                       \
     } while (0)
 
-// A fleet on one machine: one Redis, and hosts that each take 16 ports of this test's block.
+// A fleet on one machine: one Redis, and hosts that each take 14 ports of this test's block (the last eight
+// are left for a host alone).
 struct Fleet {
     RedisProcess redis;
     struct Host {
@@ -48,9 +50,9 @@ struct Fleet {
         const int n = static_cast<int>(hosts.size());
         Host h;
         h.id = "h" + std::to_string(n);
-        const std::string range = LobbyProcess::roomPorts(16 * n, 16);
+        const std::string range = LobbyProcess::roomPorts(14 * n, 14);
         h.first = std::stoi(range);
-        h.last = h.first + 15;
+        h.last = h.first + 13;
         std::vector<std::string> args = {"--directory", redis.url(),    "--host-id",
                                          h.id,          "--room-ports", range};
         args.insert(args.end(), extra.begin(), extra.end());
@@ -98,6 +100,18 @@ std::string address(int n) {
     return "127.0.0." + std::to_string(n);
 }
 
+// Median and 90th percentile of `n` room lists from `port`, in ms (a figure, never a check).
+std::pair<double, double> listLatency(int port, int n = 200) {
+    std::vector<double> ms;
+    for (int i = 0; i < n; ++i) {
+        const auto t0 = Clock::now();
+        request(port, wire::encodeListRooms());
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms[ms.size() * 9 / 10]};
+}
+
 }  // namespace
 
 TEST(Fleet, RoomsSpreadOverTheHostsAndAnyFrontAnswersForAllOfThem) {
@@ -122,6 +136,19 @@ TEST(Fleet, RoomsSpreadOverTheHostsAndAnyFrontAnswersForAllOfThem) {
     const std::set<std::string> all = {"isle0", "isle1", "isle2", "isle3", "isle4", "isle5"};
     for (LobbyProcess* front : {&a, &b})
         EXPECT_TRUE(waitFor([&] { return listed(front->port()) == all; })) << front->logText();
+    {
+        // The same six rooms on one host alone, against the fleet's front.
+        LobbyProcess lone({"--room-ports", LobbyProcess::roomPorts(42, 8), "--max-rooms-per-address", "8"},
+                          1);
+        for (int i = 0; i < 6; ++i)
+            ASSERT_GT(openVia(lone.port(), "isle" + std::to_string(i), "pw", "127.0.0.1"), 0);
+        const auto [fm, f90] = listLatency(a.port());
+        const auto [lm, l90] = listLatency(lone.port());
+        std::printf(
+            "[ figure ] rooms per host %d/%d/%d; a room list of 6 rooms: through the fleet's front "
+            "%.2f ms (90%%: %.2f), from one host alone %.2f ms (90%%: %.2f)\n",
+            perHost[0], perHost[1], perHost[2], fm, f90, lm, l90);
+    }
     for (const wire::RoomInfo& r : request(a.port(), wire::encodeListRooms()).rooms) {
         EXPECT_EQ(r.players, 0);
         EXPECT_EQ(r.maxPlayers, 8);

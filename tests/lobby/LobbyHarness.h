@@ -1,8 +1,6 @@
 #pragma once
 // A real driftwood-lobby process and a small client built on the wire formats: TCP requests, and
 // devices that speak the game update protocol as the game does.
-#include <signal.h>
-
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -74,33 +72,6 @@ HttpReply http(int port, const std::string& raw, std::chrono::milliseconds timeo
 double metric(const std::string& body, const std::string& sample);
 // How often `needle` occurs in the readable memory of process `pid`.
 int occurrences(int pid, const std::string& needle);
-
-// redis-server on 127.0.0.1 at a free port, in a folder of its own, keeping nothing on disk;
-// stopped by its process id. Outside CI a test without redis-server installed skips (see
-// skipWithoutRedis()).
-class RedisProcess {
-public:
-    // The installed redis-server, or empty.
-    static std::string binary();
-    RedisProcess();
-    ~RedisProcess();
-    RedisProcess(const RedisProcess&) = delete;
-    RedisProcess& operator=(const RedisProcess&) = delete;
-    int port() const { return port_; }
-    std::string url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
-    // Sends `sig` and reaps it.
-    void stop(int sig = SIGKILL);
-    // Again on the same port, empty.
-    void start();
-    bool running() const { return pid_ > 0; }
-    // One command; a reply's strings (an array's elements in order), or nothing when it failed.
-    std::optional<std::vector<std::string>> command(const std::vector<std::string>& args);
-
-private:
-    int pid_ = -1;
-    int port_ = 0;
-    std::string dir_;
-};
 
 // A map file for rooms: four floors, a chest, a purifier, a cooker, a seed box and a palm box.
 MapData sampleMap();
