@@ -836,10 +836,14 @@ void LobbyServer::Impl::placeRoom(std::shared_ptr<std::string> name, std::shared
                                    [this, res, name, secret, ip, skip, done](Answer a) {
                                        if (a.outcome == Outcome::Ok) return done(std::move(a));
                                        directory->release(res.host, res.port, *name);
-                                       // A host that does not answer (stopped or cut off, its time
-                                       // not yet run out) is passed over, once.
-                                       if (a.outcome != Outcome::Unreachable || !skip.empty())
-                                           return done(std::move(a));
+                                       // A host that cannot take the room after all (stopped or
+                                       // cut off while its time runs out, draining, its ports
+                                       // held by others) is passed over, once.
+                                       const bool elsewhere =
+                                           a.outcome == Outcome::Unreachable ||
+                                           a.outcome == Outcome::Draining || a.outcome == Outcome::Stopping ||
+                                           a.outcome == Outcome::NoPort || a.outcome == Outcome::RoomLimit;
+                                       if (!elsewhere || !skip.empty()) return done(std::move(a));
                                        placeRoom(name, secret, ip, {res.host}, done);
                                    });
                 case Directory::Reservation::Taken:

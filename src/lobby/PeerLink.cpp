@@ -16,8 +16,10 @@ namespace {
 
 constexpr uint8_t kVersion = 1;
 constexpr size_t kMaxAnswer = 4096;
-// Connections being answered at once; more wait in the backlog.
+// Connections being answered at once; more wait in the backlog. Of those, connections from
+// addresses not (yet) known as hosts of the fleet: a stranger can hold these only.
 constexpr int kMaxOpen = 512;
+constexpr int kMaxVetting = 16;
 
 void put32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -87,7 +89,7 @@ struct PeerServer::Impl : std::enable_shared_from_this<PeerServer::Impl> {
     std::function<bool(uint32_t)> trusted;
     Answer answer;
     int64_t timeoutMs;
-    std::atomic<int> open{0};
+    std::atomic<int> open{0}, vetting{0};
     std::atomic<uint64_t> refused{0};
     std::unique_ptr<asio::steady_timer> retry;
 };
@@ -105,6 +107,7 @@ public:
         ++server_->open;
     }
     ~PeerSession() {
+        vetted();
         wipe(buf_.data(), buf_.size());
         --server_->open;
     }
@@ -122,8 +125,16 @@ private:
     // A host that joined the fleet a moment ago is not in this host's snapshot yet: it is asked
     // again for up to a second and a half, as the snapshot is read every second.
     void vet(int tries) {
-        if (server_->trusted(ip_)) return read();
+        if (server_->trusted(ip_)) {
+            vetted();
+            return read();
+        }
+        if (!vetting_) {
+            vetting_ = true;
+            if (++server_->vetting > kMaxVetting) tries = 15;
+        }
         if (tries >= 15) {
+            vetted();
             ++server_->refused;
             return close();
         }
@@ -132,6 +143,11 @@ private:
         wait_.async_wait([self, tries](const asio::error_code& ec) {
             if (!ec && !self->closed_) self->vet(tries + 1);
         });
+    }
+
+    void vetted() {
+        if (vetting_) --server_->vetting;
+        vetting_ = false;
     }
 
     void read() {
@@ -187,6 +203,7 @@ private:
     tcp::socket sock_;
     asio::steady_timer deadline_, wait_;
     uint32_t ip_;
+    bool vetting_ = false;
     std::array<uint8_t, kMaxPeerRequest> buf_{};
     size_t have_ = 0;
     std::vector<uint8_t> out_;

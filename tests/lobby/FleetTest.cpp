@@ -388,6 +388,48 @@ TEST(Fleet, WhileRedisIsDownEachHostServesItsOwnRoomsAndTheyRejoinWhenItIsBack) 
     EXPECT_EQ(metric(m, "driftwood_lobby_forwarded_total{kind=\"create\",result=\"ok\"}"), 1);
 }
 
+// Redis that hangs (stopped, its connections open): every host waits on it only on the directory's
+// own thread, so the lists, the joins and the games go on as before.
+TEST(Fleet, AHungRedisHoldsUpNeitherTheListsNorTheJoinsNorTheGames) {
+    NEED_REDIS();
+    Fleet f;
+    LobbyProcess& a = f.add();
+    LobbyProcess& b = f.add();
+    const int here = openVia(a.port(), "steady", "pw", "127.0.0.1");
+    ASSERT_EQ(f.hostOf(here), 0);
+    const int there = openVia(a.port(), "yonder", "pw", "127.0.0.21");
+    ASSERT_EQ(f.hostOf(there), 1);
+    ASSERT_TRUE(waitFor([&] { return listed(a.port()).size() == 2 && listed(b.port()).size() == 2; }));
+    // The room's owner plays from 127.0.0.1, where it uploaded the map.
+    Device owner(here);
+    ASSERT_TRUE(owner.exchangeUntil([](const wire::RelayDatagram&) { return true; }));
+
+    f.redis.signal(SIGSTOP);
+    const auto end = Clock::now() + 3s;
+    int lists = 0, datagrams = 0;
+    double slowest = 0;
+    while (Clock::now() < end) {
+        for (LobbyProcess* front : {&a, &b}) {
+            const auto t0 = Clock::now();
+            EXPECT_EQ(listed(front->port()).size(), 2u);
+            slowest = std::max(slowest, std::chrono::duration<double>(Clock::now() - t0).count());
+            ++lists;
+        }
+        owner.send();
+        datagrams += owner.receive(100ms).has_value();
+    }
+    // A join through the other front for a room it last read: no Redis needed either.
+    EXPECT_EQ(request(b.port(), wire::encodeJoinRoom("steady", "pw"), "127.0.0.22").code,
+              wire::kCodeRoomJoined);
+    f.redis.signal(SIGCONT);
+    // Each answer took far less than the second a Redis command may wait.
+    EXPECT_LT(slowest, 0.5);
+    EXPECT_GT(lists, 20);
+    EXPECT_GT(datagrams, 10);
+    for (LobbyProcess* l : {&a, &b})
+        EXPECT_TRUE(l->waitForLog("directory: back at")) << l->logText();
+}
+
 TEST(Fleet, ADrainingHostTakesNoNewRoomsAndStopsWhenItsLastRoomHasEnded) {
     NEED_REDIS();
     Fleet f;

@@ -97,6 +97,10 @@ void RedisProcess::start() {
     throw std::runtime_error("redis-server did not start on port " + std::to_string(port_));
 }
 
+void RedisProcess::signal(int sig) const {
+    if (pid_ > 0) kill(pid_, sig);
+}
+
 void RedisProcess::stop(int sig) {
     if (pid_ <= 0) return;
     kill(pid_, sig);

@@ -25,6 +25,8 @@ public:
     void stop(int sig = SIGKILL);
     // Again on the same port, empty.
     void start();
+    // Sends `sig` without waiting (SIGSTOP: it hangs, its connections open; SIGCONT: it goes on).
+    void signal(int sig) const;
     bool running() const { return pid_ > 0; }
     // One command; a reply's strings (an array's elements in order), or nothing when it failed.
     std::optional<std::vector<std::string>> command(const std::vector<std::string>& args);
