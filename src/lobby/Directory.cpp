@@ -287,16 +287,27 @@ void Directory::lookup(const std::string& name, std::function<void(std::optional
             [d] { (*d)(std::nullopt); }});
 }
 
+namespace {
+
+// A command's words as hiredis takes them (binary-safe, with their lengths).
+struct Argv {
+    explicit Argv(const std::vector<std::string>& args) {
+        for (const std::string& a : args) {
+            words.push_back(a.data());
+            lens.push_back(a.size());
+        }
+    }
+    int count() const { return static_cast<int>(words.size()); }
+    std::vector<const char*> words;
+    std::vector<size_t> lens;
+};
+
+}  // namespace
+
 std::unique_ptr<Directory::ReplyPtr> Directory::command(const std::vector<std::string>& args) {
     if (!ctx_) return nullptr;
-    std::vector<const char*> argv;
-    std::vector<size_t> lens;
-    for (const std::string& a : args) {
-        argv.push_back(a.data());
-        lens.push_back(a.size());
-    }
-    auto* r = static_cast<redisReply*>(
-        redisCommandArgv(ctx_, static_cast<int>(argv.size()), argv.data(), lens.data()));
+    Argv a(args);
+    auto* r = static_cast<redisReply*>(redisCommandArgv(ctx_, a.count(), a.words.data(), a.lens.data()));
     if (!r) {
         lost(ctx_->errstr[0] ? ctx_->errstr : "no answer");
         return nullptr;
@@ -309,13 +320,8 @@ bool Directory::pipeline(const std::vector<std::vector<std::string>>& cmds,
     out.clear();
     if (!ctx_) return false;
     for (const auto& args : cmds) {
-        std::vector<const char*> argv;
-        std::vector<size_t> lens;
-        for (const std::string& a : args) {
-            argv.push_back(a.data());
-            lens.push_back(a.size());
-        }
-        redisAppendCommandArgv(ctx_, static_cast<int>(argv.size()), argv.data(), lens.data());
+        Argv a(args);
+        redisAppendCommandArgv(ctx_, a.count(), a.words.data(), a.lens.data());
     }
     for (size_t i = 0; i < cmds.size(); ++i) {
         void* r = nullptr;

@@ -20,6 +20,7 @@
 #include "lobby/Connections.h"
 #include "lobby/Directory.h"
 #include "lobby/HashPool.h"
+#include "lobby/Listen.h"
 #include "lobby/Metrics.h"
 #include "lobby/MetricsHttp.h"
 #include "lobby/Password.h"
@@ -1145,16 +1146,8 @@ int LobbyServer::start() {
     if (ec || !addr.is_v4()) throw std::runtime_error("not an IPv4 address: " + s.config.bind);
     if (!s.config.lobbyPort && s.config.directory.empty())
         throw std::runtime_error("a host without a lobby port holds rooms for a fleet: it needs --directory");
-    if (s.config.lobbyPort) {
-        const tcp::endpoint ep(addr, static_cast<uint16_t>(s.config.port));
-        s.lobbyAcceptor->open(ep.protocol(), ec);
-        if (!ec) s.lobbyAcceptor->set_option(tcp::acceptor::reuse_address(true), ec);
-        if (!ec) s.lobbyAcceptor->bind(ep, ec);
-        if (!ec) s.lobbyAcceptor->listen(asio::socket_base::max_listen_connections, ec);
-        if (ec)
-            throw std::runtime_error("cannot listen on " + s.config.bind + ":" +
-                                     std::to_string(s.config.port) + ": " + ec.message());
-    }
+    const int port =
+        s.config.lobbyPort ? listenOn(*s.lobbyAcceptor, s.config.bind, s.config.port, "for the lobby") : 0;
     if (!s.config.metrics.empty()) {
         std::string host;
         int mport = 0;
@@ -1169,7 +1162,6 @@ int LobbyServer::start() {
         s.beatTimers.push_back(std::make_unique<asio::steady_timer>(*s.ios[i]));
         asio::post(*s.ios[i], [&s, i] { s.heartbeat(i); });
     }
-    const int port = s.config.lobbyPort ? s.lobbyAcceptor->local_endpoint().port() : 0;
     const std::string limits =
         "room ports " + std::to_string(s.config.roomPortFirst) + "-" + std::to_string(s.config.roomPortLast) +
         ", " + std::to_string(s.config.maxRooms) + " rooms, " + std::to_string(s.config.maxConnections) +
