@@ -94,9 +94,7 @@ std::string range(int first, int count) {
     return std::to_string(first) + "-" + std::to_string(first + count - 1);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     const int perHost = argc > 1 ? std::atoi(argv[1]) : 200;
     const int samples = argc > 2 ? std::atoi(argv[2]) : 500;
     if (perHost < 1 || perHost > 2000 || samples < 1) {
@@ -217,4 +215,16 @@ int main(int argc, char** argv) {
     const double back = secondsUntil([&] { return names(a.port()).size() >= before.size(); }, 20s);
     std::printf("fleet: Redis back (empty): every room listed on the front again after %.1f s\n", back);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Every process it started is stopped by its destructor, also when a step fails.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lobby_fleet: %s\n", e.what());
+        return 1;
+    }
 }

@@ -33,17 +33,25 @@ RedisProcess::RedisProcess() {
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/dw-redis-XXXXXX";
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
     dir_ = pattern;
-    // A free port: the system picks one for a socket that then lets it go.
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    close(fd);
-    start();
+    // A free port: the system picks one for a socket that then lets it go. Another test may take
+    // it before Redis does: then another one.
+    for (int tries = 0;; ++tries) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        close(fd);
+        try {
+            start();
+            return;
+        } catch (const std::runtime_error&) {
+            if (tries == 4) throw;
+        }
+    }
 }
 
 RedisProcess::~RedisProcess() {
@@ -87,10 +95,17 @@ void RedisProcess::start() {
         execv(argv[0], argv.data());
         _exit(127);
     }
+    // Up once it answers, and it is this one that answers (not another test's on the same port).
+    const std::string self = "process_id:" + std::to_string(pid_) + "\r";
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end) {
-        const auto pong = command({"PING"});
-        if (pong && !pong->empty() && pong->front() == "PONG") return;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            throw std::runtime_error("redis-server could not start on port " + std::to_string(port_));
+        }
+        const auto info = command({"INFO", "server"});
+        if (info && !info->empty() && info->front().find(self) != std::string::npos) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     stop(SIGKILL);
