@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <asio.hpp>
@@ -17,11 +18,14 @@
 #include "formats/wire/LobbyMessages.h"
 #include "lobby/Capacity.h"
 #include "lobby/Connections.h"
+#include "lobby/Directory.h"
 #include "lobby/HashPool.h"
+#include "lobby/Listen.h"
 #include "lobby/Metrics.h"
 #include "lobby/MetricsHttp.h"
 #include "lobby/Password.h"
 #include "lobby/PasswordGuard.h"
+#include "lobby/PeerLink.h"
 
 namespace lobby {
 
@@ -70,6 +74,23 @@ int64_t steadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+int64_t wallMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// A host-to-host request is answered within this; the game itself gives up after 10 s.
+constexpr int64_t kPeerTimeoutMs = 5'000;
+
+bool validRoomName(const std::string& name) {
+    // Names show up in room lists and in the log: no control characters in them.
+    return !name.empty() && std::none_of(name.begin(), name.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c < 0x20 || c == 0x7F;
+    });
 }
 
 int64_t openFds() {
@@ -133,9 +154,28 @@ struct LobbyServer::Impl {
     void heartbeat(size_t i);
     using Done = std::function<void(Answer)>;
     void answerLobby(wire::LobbyRequest& r, uint32_t ip, Done done);
+    std::vector<wire::RoomInfo> roomList();
     void createRoom(wire::LobbyRequest& r, uint32_t ip, Done done);
+    // On this host; `reservedPort` (0: none) is the port the directory reserved for it, tried
+    // first.
+    void createHere(std::shared_ptr<std::string> name, std::shared_ptr<Secret> secret, uint32_t ip,
+                    int reservedPort, Done done);
+    // Through the directory, on the host it picks (not one of `skip`).
+    void placeRoom(std::shared_ptr<std::string> name, std::shared_ptr<Secret> secret, uint32_t ip,
+                   std::vector<std::string> skip, Done done);
     void joinRoom(wire::LobbyRequest& r, uint32_t ip, Done done);
+    void joinHere(std::shared_ptr<RoomHost> room, std::shared_ptr<Secret> secret, uint32_t ip, Done done);
+    // Hands a create or a join to the host at `peer`, and its answer to `done`.
+    void forward(PeerRequest::Kind kind, const std::string& peer, int port, const std::string& name,
+                 const Secret& secret, uint32_t ip, Done done);
+    void answerPeer(PeerRequest& r, PeerServer::Reply reply);
+    std::vector<HeldRoom> heldRooms();
     void roomClosed(RoomHost& room, const std::string& why);
+    void drain();
+    void drainOnSignal();
+    void stopIfDrained();
+    // Starts the host-to-host channel and the directory's thread.
+    void joinFleet();
     HttpPage metricsPage();
     HttpPage healthPage();
 
@@ -149,11 +189,17 @@ struct LobbyServer::Impl {
     std::atomic<size_t> nextIoIndex{0};
     std::unique_ptr<tcp::acceptor> lobbyAcceptor;
     std::unique_ptr<asio::steady_timer> acceptRetry;
-    std::unique_ptr<asio::signal_set> signals;
+    std::unique_ptr<asio::signal_set> signals, drainSignal;
     std::unique_ptr<MetricsHttp> http;
     std::chrono::steady_clock::time_point started;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> draining{false};
     Metrics metrics;
+
+    // In a fleet: the directory, and the host-to-host channel with the address it is known by.
+    std::unique_ptr<Directory> directory;
+    std::unique_ptr<PeerServer> peers;
+    std::string peerIp;
 
     std::mutex roomsMutex;
     std::map<std::string, std::shared_ptr<RoomHost>> rooms;
@@ -357,13 +403,14 @@ void LobbyServer::Impl::release(uint64_t id) {
 class RoomHost : public std::enable_shared_from_this<RoomHost> {
 public:
     RoomHost(LobbyServer::Impl& s, asio::io_context& io, std::string name, PasswordHash pass, int port,
-             uint32_t creatorIp)
+             uint32_t creatorIp, int reservedPort)
         : s_(s),
           io_(io),
           name_(std::move(name)),
           pass_(pass),
           port_(port),
           creatorIp_(creatorIp),
+          reservedPort_(reservedPort),
           room_(name_, s.nowMs(), creatorIp, s.config.room, static_cast<uint32_t>(std::random_device{}())),
           acceptor_(io),
           udp_(io),
@@ -397,7 +444,9 @@ public:
     bool open() const { return open_.load(); }
     int players() const { return players_.load(); }
     int64_t openedMs() const { return openedMs_.load(); }
+    int64_t openedWallMs() const { return openedWallMs_.load(); }
     int port() const { return port_; }
+    int reservedPort() const { return reservedPort_; }
     const RelayCounts& counts() const { return counts_; }
 
     void shutdown() {
@@ -448,7 +497,9 @@ private:
                 return done(refusedWith(wire::kCodeAlreadyExists, Outcome::NotStored));
             }
             openedMs_ = now;
+            openedWallMs_ = wallMs();
             open_ = true;
+            if (s_.directory) s_.directory->poke();
             s_.log.line("room " + quoted(name_) + ": map uploaded (" + std::to_string(r.mapFile.size()) +
                         " bytes)");
             return done({wire::encodeBareReply(wire::kCodeMapUploaded), Outcome::Ok});
@@ -561,6 +612,7 @@ private:
     PasswordHash pass_;
     int port_;
     uint32_t creatorIp_;
+    int reservedPort_;
     Room room_;
     tcp::acceptor acceptor_;
     udp::socket udp_;
@@ -571,20 +623,24 @@ private:
     std::atomic<bool> open_{false};
     std::atomic<int> players_{0};
     std::atomic<int64_t> openedMs_{0};
+    std::atomic<int64_t> openedWallMs_{0};
     RelayCounts counts_;
     RefusalCounts refusalsCounted_;
 };
 
 LobbyServer::Impl::~Impl() {
     // Every socket goes before its event loop, and the loops (whose pending handlers still hold
-    // connections) before the counters those connections give back to. The hashing threads stop
-    // first: their jobs hold connections and rooms too.
+    // connections) before the counters those connections give back to. The directory's thread
+    // and the hashing threads stop first: their jobs hold connections and rooms too.
+    if (directory) directory->stop(false);
     pool.stop();
+    peers.reset();
     http.reset();
     for (auto& [n, r] : rooms)
         r->shutdown();
     rooms.clear();
     signals.reset();
+    drainSignal.reset();
     lobbyAcceptor.reset();
     acceptRetry.reset();
     beatTimers.clear();
@@ -631,20 +687,38 @@ void LobbyServer::Impl::heartbeat(size_t i) {
     });
 }
 
+std::vector<wire::RoomInfo> LobbyServer::Impl::roomList() {
+    std::vector<wire::RoomInfo> list;
+    const int64_t now = nowMs();
+    {
+        std::lock_guard<std::mutex> g(roomsMutex);
+        for (const auto& [name, room] : rooms) {
+            if (!room->open()) continue;
+            // The time value: seconds since the room's game began.
+            const auto secs = static_cast<int32_t>((now - room->openedMs()) / 1000);
+            list.push_back({name, room->players(), wire::kMaxSlots, secs, true});
+        }
+    }
+    // The other hosts' rooms, as the directory last showed them. Their age comes from the wall
+    // clock of their host.
+    if (const std::shared_ptr<const FleetSnapshot> snap = directory ? directory->snapshot() : nullptr) {
+        const int64_t wall = wallMs();
+        for (const FleetRoom& r : snap->rooms) {
+            const double secs =
+                static_cast<double>(std::max<int64_t>(0, wall - r.openedWallMs)) * config.clockSpeed / 1000;
+            list.push_back(
+                {r.name, r.players, wire::kMaxSlots, static_cast<int32_t>(std::min(secs, 2e9)), true});
+        }
+        std::stable_sort(list.begin(), list.end(),
+                         [](const wire::RoomInfo& a, const wire::RoomInfo& b) { return a.name < b.name; });
+    }
+    return list;
+}
+
 void LobbyServer::Impl::answerLobby(wire::LobbyRequest& r, uint32_t ip, Done done) {
     switch (r.kind) {
         case wire::RequestKind::ListRooms: {
-            std::vector<wire::RoomInfo> list;
-            const int64_t now = nowMs();
-            {
-                std::lock_guard<std::mutex> g(roomsMutex);
-                for (const auto& [name, room] : rooms) {
-                    if (!room->open()) continue;
-                    // The time value: seconds since the room's game began.
-                    const auto secs = static_cast<int32_t>((now - room->openedMs()) / 1000);
-                    list.push_back({name, room->players(), wire::kMaxSlots, secs, true});
-                }
-            }
+            const std::vector<wire::RoomInfo> list = roomList();
             log.detail("room list: " + std::to_string(list.size()) + " rooms");
             return done({wire::encodeRoomList(list), Outcome::Ok});
         }
@@ -664,13 +738,29 @@ void LobbyServer::Impl::joinRoom(wire::LobbyRequest& r, uint32_t ip, Done done) 
         const auto it = rooms.find(r.name);
         if (it != rooms.end() && it->second->open()) room = it->second;
     }
-    if (!room) return done(refusedWith(wire::kCodeNoSuchRoom, Outcome::NoSuchRoom));
+    auto secret = std::make_shared<Secret>(r.password);
+    if (room) return joinHere(std::move(room), std::move(secret), ip, std::move(done));
+    if (!directory) return done(refusedWith(wire::kCodeNoSuchRoom, Outcome::NoSuchRoom));
+    // Another host's room: that host checks the password (and counts the failures).
+    if (const std::shared_ptr<const FleetSnapshot> snap = directory->snapshot())
+        if (const FleetRoom* fr = snap->find(r.name))
+            return forward(PeerRequest::Kind::Join, snap->hosts[fr->host].peer, fr->port, r.name, *secret, ip,
+                           std::move(done));
+    // Not in the last snapshot: opened since, perhaps.
+    directory->lookup(r.name, [this, name = r.name, secret, ip, done](std::optional<Directory::Found> f) {
+        if (!f || f->host == directory->settings().hostId)
+            return done(refusedWith(wire::kCodeNoSuchRoom, Outcome::NoSuchRoom));
+        forward(PeerRequest::Kind::Join, f->peer, f->port, name, *secret, ip, done);
+    });
+}
+
+void LobbyServer::Impl::joinHere(std::shared_ptr<RoomHost> room, std::shared_ptr<Secret> secret, uint32_t ip,
+                                 Done done) {
     const std::optional<PasswordGuard::Check> check = passwords.begin(ip, room->name(), nowMs());
     if (!check) {
-        log.refusal("room " + quoted(r.name) + ": join refused, too many wrong passwords");
+        log.refusal("room " + quoted(room->name()) + ": join refused, too many wrong passwords");
         return done(refusedWith(wire::kCodeBadPassword, Outcome::Backoff));
     }
-    auto secret = std::make_shared<Secret>(r.password);
     pool.submit(
         ip,
         [this, room, secret, check, done] {
@@ -690,24 +780,122 @@ void LobbyServer::Impl::joinRoom(wire::LobbyRequest& r, uint32_t ip, Done done) 
         });
 }
 
+void LobbyServer::Impl::forward(PeerRequest::Kind kind, const std::string& peer, int port,
+                                const std::string& name, const Secret& secret, uint32_t ip, Done done) {
+    PeerRequest pr;
+    pr.kind = kind;
+    pr.clientIp = ip;
+    pr.port = port;
+    pr.name = name;
+    pr.password.assign(secret.view());
+    std::vector<uint8_t> bytes = encodePeerRequest(pr);
+    wipe(pr.password.data(), pr.password.size());
+    const bool create = kind == PeerRequest::Kind::Create;
+    const wire::RequestKind rk = create ? wire::RequestKind::CreateRoom : wire::RequestKind::JoinRoom;
+    askPeer(
+        nextIo(), peerIp, peer, std::move(bytes), kPeerTimeoutMs,
+        [this, create, rk, peer, port, name, done](std::optional<PeerAnswer> a) {
+            // Only the answers the game expects go back to it.
+            const auto reply = a ? wire::decodeReply(a->reply) : wire::Decoded<wire::LobbyReply>{};
+            const uint32_t code = reply.ok() ? reply.value.code : 0;
+            const bool fits = create ? code == wire::kCodeRoomCreated || code == wire::kCodeAlreadyExists
+                                     : code == wire::kCodeRoomJoined || code == wire::kCodeNoSuchRoom ||
+                                           code == wire::kCodeBadPassword;
+            if (!fits) {
+                metrics.forwarded(rk, Outcome::Unreachable);
+                log.refusal("room " + quoted(name) + ": " + (create ? "create" : "join") +
+                            " not answered by its host at " + peer);
+                return done(refusedWith(create ? wire::kCodeAlreadyExists : wire::kCodeNoSuchRoom,
+                                        Outcome::Unreachable));
+            }
+            const Outcome o = a->outcome < static_cast<uint8_t>(Outcome::Count)
+                                  ? static_cast<Outcome>(a->outcome)
+                                  : Outcome::Ok;
+            metrics.forwarded(rk, o);
+            log.detail("room " + quoted(name) + ": " + (create ? "create" : "join") + " answered by " + peer);
+            done({std::move(a->reply), o});
+        });
+}
+
 void LobbyServer::Impl::createRoom(wire::LobbyRequest& r, uint32_t ip, Done done) {
     const auto refused = [&](const std::string& why, Outcome o) {
         log.refusal("room " + quoted(r.name) + ": not created, " + why);
         done(refusedWith(wire::kCodeAlreadyExists, o));
     };
     if (r.name.empty()) return refused("no name", Outcome::BadName);
-    // Names show up in room lists and in the log: no control characters in them.
-    if (std::any_of(r.name.begin(), r.name.end(), [](char ch) {
-            const auto c = static_cast<unsigned char>(ch);
-            return c < 0x20 || c == 0x7F;
-        }))
-        return done(refusedWith(wire::kCodeAlreadyExists, Outcome::BadName));
+    if (!validRoomName(r.name)) return done(refusedWith(wire::kCodeAlreadyExists, Outcome::BadName));
     if (stopping) return refused("stopping", Outcome::Stopping);
+    auto secret = std::make_shared<Secret>(r.password);
+    auto name = std::make_shared<std::string>(r.name);
+    if (!directory || !directory->up()) {
+        if (draining) return refused("draining", Outcome::Draining);
+        return createHere(std::move(name), std::move(secret), ip, 0, std::move(done));
+    }
+    {
+        std::lock_guard<std::mutex> g(roomsMutex);
+        if (rooms.count(*name)) return refused("name taken", Outcome::NameTaken);
+    }
+    placeRoom(std::move(name), std::move(secret), ip, {}, std::move(done));
+}
+
+void LobbyServer::Impl::placeRoom(std::shared_ptr<std::string> name, std::shared_ptr<Secret> secret,
+                                  uint32_t ip, std::vector<std::string> skip, Done done) {
+    // The directory picks the host (and its port) in one atomic step, so that two fronts never
+    // hand out one port, and counts the address's rooms over the whole fleet.
+    directory->reserve(
+        *name, ip, config.maxRoomsPerAddress, skip,
+        [this, name, secret, ip, skip, done](Directory::Reservation res) {
+            const auto no = [&](const std::string& why, Outcome o) {
+                log.refusal("room " + quoted(*name) + ": not created, " + why);
+                done(refusedWith(wire::kCodeAlreadyExists, o));
+            };
+            switch (res.result) {
+                case Directory::Reservation::Ok:
+                    if (res.host == directory->settings().hostId)
+                        return createHere(name, secret, ip, res.port, done);
+                    return forward(PeerRequest::Kind::Create, res.peer, res.port, *name, *secret, ip,
+                                   [this, res, name, secret, ip, skip, done](Answer a) {
+                                       if (a.outcome == Outcome::Ok) return done(std::move(a));
+                                       directory->release(res.host, res.port, *name);
+                                       // A host that cannot take the room after all (stopped or
+                                       // cut off while its time runs out, draining, its ports
+                                       // held by others) is passed over, once.
+                                       const bool elsewhere =
+                                           a.outcome == Outcome::Unreachable ||
+                                           a.outcome == Outcome::Draining || a.outcome == Outcome::Stopping ||
+                                           a.outcome == Outcome::NoPort || a.outcome == Outcome::RoomLimit;
+                                       if (!elsewhere || !skip.empty()) return done(std::move(a));
+                                       placeRoom(name, secret, ip, {res.host}, done);
+                                   });
+                case Directory::Reservation::Taken:
+                    return no("name taken", Outcome::NameTaken);
+                case Directory::Reservation::AddressLimit:
+                    return no("its address holds " + std::to_string(res.held) + " rooms in the fleet",
+                              Outcome::AddressRoomLimit);
+                case Directory::Reservation::Full:
+                    return no("no host of the fleet has room", Outcome::RoomLimit);
+                case Directory::Reservation::Unavailable:
+                    // The directory went away meanwhile: this host alone, as without one.
+                    if (draining) return no("draining", Outcome::Draining);
+                    return createHere(name, secret, ip, 0, done);
+            }
+        });
+}
+
+void LobbyServer::Impl::createHere(std::shared_ptr<std::string> name, std::shared_ptr<Secret> secret,
+                                   uint32_t ip, int reservedPort, Done done) {
+    const auto refused = [&](const std::string& why, Outcome o) {
+        log.refusal("room " + quoted(*name) + ": not created, " + why);
+        if (reservedPort && directory) directory->release(directory->settings().hostId, reservedPort, *name);
+        done(refusedWith(wire::kCodeAlreadyExists, o));
+    };
+    if (stopping) return refused("stopping", Outcome::Stopping);
+    if (draining) return refused("draining", Outcome::Draining);
     {
         // The cheap refusals come before the hashing, and the room is counted against its address
         // and the limit from here on, so that creates sent at once cannot all pass.
         std::lock_guard<std::mutex> g(roomsMutex);
-        if (rooms.count(r.name)) return refused("name taken", Outcome::NameTaken);
+        if (rooms.count(*name)) return refused("name taken", Outcome::NameTaken);
         if (static_cast<int>(rooms.size()) + creating >= config.maxRooms)
             return refused("room limit reached", Outcome::RoomLimit);
         int& mine = roomsOf[ip];
@@ -716,17 +904,19 @@ void LobbyServer::Impl::createRoom(wire::LobbyRequest& r, uint32_t ip, Done done
         ++mine;
         ++creating;
     }
-    auto secret = std::make_shared<Secret>(r.password);
-    auto name = std::make_shared<std::string>(r.name);
     // Gives back what the create held when it does not become a room.
-    auto unreserve = [this, ip] {
-        std::lock_guard<std::mutex> g(roomsMutex);
-        --creating;
-        if (--roomsOf[ip] <= 0) roomsOf.erase(ip);
+    auto unreserve = [this, ip, name, reservedPort] {
+        {
+            std::lock_guard<std::mutex> g(roomsMutex);
+            --creating;
+            if (--roomsOf[ip] <= 0) roomsOf.erase(ip);
+        }
+        if (reservedPort && directory) directory->release(directory->settings().hostId, reservedPort, *name);
+        stopIfDrained();
     };
     pool.submit(
         ip,
-        [this, ip, secret, name, done, unreserve] {
+        [this, ip, secret, name, done, unreserve, reservedPort] {
             const PasswordHash pass = PasswordHash::make(secret->view());
             const auto fail = [&](const std::string& why, Outcome o) {
                 unreserve();
@@ -741,10 +931,17 @@ void LobbyServer::Impl::createRoom(wire::LobbyRequest& r, uint32_t ip, Done done
                 g.unlock();
                 return taken ? fail("name taken", Outcome::NameTaken) : fail("stopping", Outcome::Stopping);
             }
-            for (size_t i = 0; i < portInUse.size(); ++i) {
+            // The port the directory reserved first, then any other free one of this host.
+            std::vector<size_t> order;
+            const int reserved = reservedPort - config.roomPortFirst;
+            if (reservedPort && reserved >= 0 && reserved < static_cast<int>(portInUse.size()))
+                order.push_back(static_cast<size_t>(reserved));
+            for (size_t i = 0; i < portInUse.size(); ++i)
+                if (order.empty() || i != order.front()) order.push_back(i);
+            for (const size_t i : order) {
                 if (portInUse[i]) continue;
                 const int port = config.roomPortFirst + static_cast<int>(i);
-                auto room = std::make_shared<RoomHost>(*this, io, *name, pass, port, ip);
+                auto room = std::make_shared<RoomHost>(*this, io, *name, pass, port, ip, reservedPort);
                 // A port another program holds is skipped.
                 if (!room->bind(addr)) {
                     room->shutdown();
@@ -755,6 +952,7 @@ void LobbyServer::Impl::createRoom(wire::LobbyRequest& r, uint32_t ip, Done done
                 --creating;
                 g.unlock();
                 room->start();
+                if (directory) directory->poke();
                 log.line("room " + quoted(*name) + ": created on port " + std::to_string(port));
                 return done({wire::encodePortsReply(wire::kCodeRoomCreated, port, port), Outcome::Ok});
             }
@@ -768,6 +966,39 @@ void LobbyServer::Impl::createRoom(wire::LobbyRequest& r, uint32_t ip, Done done
         });
 }
 
+void LobbyServer::Impl::answerPeer(PeerRequest& r, PeerServer::Reply reply) {
+    const bool create = r.kind == PeerRequest::Kind::Create;
+    const wire::RequestKind kind = create ? wire::RequestKind::CreateRoom : wire::RequestKind::JoinRoom;
+    Done done = [this, kind, reply](Answer a) {
+        metrics.peerAnswered(kind, a.outcome);
+        reply({static_cast<uint8_t>(a.outcome), std::move(a.bytes)});
+    };
+    auto secret = std::make_shared<Secret>(r.password);
+    if (create) {
+        if (!validRoomName(r.name)) return done(refusedWith(wire::kCodeAlreadyExists, Outcome::BadName));
+        return createHere(std::make_shared<std::string>(r.name), std::move(secret), r.clientIp, r.port,
+                          std::move(done));
+    }
+    std::shared_ptr<RoomHost> room;
+    {
+        std::lock_guard<std::mutex> g(roomsMutex);
+        const auto it = rooms.find(r.name);
+        if (it != rooms.end() && it->second->open()) room = it->second;
+    }
+    if (!room) return done(refusedWith(wire::kCodeNoSuchRoom, Outcome::NoSuchRoom));
+    joinHere(std::move(room), std::move(secret), r.clientIp, std::move(done));
+}
+
+std::vector<HeldRoom> LobbyServer::Impl::heldRooms() {
+    std::vector<HeldRoom> out;
+    std::lock_guard<std::mutex> g(roomsMutex);
+    out.reserve(rooms.size());
+    for (const auto& [name, room] : rooms)
+        out.push_back({name, room->port(), room->players(), room->open(), room->openedWallMs(),
+                       room->creatorIp(), room->reservedPort()});
+    return out;
+}
+
 void LobbyServer::Impl::roomClosed(RoomHost& room, const std::string& why) {
     {
         std::lock_guard<std::mutex> g(roomsMutex);
@@ -779,8 +1010,35 @@ void LobbyServer::Impl::roomClosed(RoomHost& room, const std::string& why) {
         metrics.roomClosed(room.counts());
     }
     passwords.forgetRoom(room.name());
+    if (directory) directory->poke();
     log.line("room " + quoted(room.name()) + ": closed (" + why + "), port " + std::to_string(room.port()) +
              " freed");
+    stopIfDrained();
+}
+
+void LobbyServer::Impl::drain() {
+    if (draining.exchange(true)) return;
+    size_t n = 0;
+    {
+        std::lock_guard<std::mutex> g(roomsMutex);
+        n = rooms.size() + static_cast<size_t>(creating);
+    }
+    log.line("driftwood-lobby draining: no new rooms; it stops once its " + std::to_string(n) +
+             " rooms have ended");
+    if (directory) directory->setDraining(true);
+    stopIfDrained();
+}
+
+void LobbyServer::Impl::stopIfDrained() {
+    if (!draining || stopping) return;
+    {
+        std::lock_guard<std::mutex> g(roomsMutex);
+        if (!rooms.empty() || creating > 0) return;
+    }
+    if (stopping.exchange(true)) return;
+    log.line("driftwood-lobby drained: no rooms left, stopping");
+    for (auto& io : ios)
+        io->stop();
 }
 
 HttpPage LobbyServer::Impl::metricsPage() {
@@ -811,6 +1069,13 @@ HttpPage LobbyServer::Impl::metricsPage() {
                    {"upload_bytes", static_cast<int64_t>(config.maxUpload)},
                    {"event_loops", config.threads},
                    {"hashing_threads", config.hashThreads}};
+    live.draining = draining;
+    if (directory) {
+        const Directory::Stats st = directory->stats();
+        live.fleet = Metrics::Live::Fleet{
+            st.up,    st.renewals, st.renewalsFailed,    st.losses, peers ? peers->refused() : 0,
+            st.hosts, st.rooms,    st.snapshotAgeSeconds};
+    }
     live.openFds = openFds();
     rlimit r{};
     if (getrlimit(RLIMIT_NOFILE, &r) == 0) live.maxFds = static_cast<int64_t>(r.rlim_cur);
@@ -819,6 +1084,11 @@ HttpPage LobbyServer::Impl::metricsPage() {
 
 HttpPage LobbyServer::Impl::healthPage() {
     if (stopping) return {503, "text/plain; charset=utf-8", "stopping\n"};
+    if (draining) {
+        std::lock_guard<std::mutex> g(roomsMutex);
+        return {503, "text/plain; charset=utf-8",
+                "draining, " + std::to_string(rooms.size()) + " rooms left\n"};
+    }
     const int64_t now = steadyMs();
     for (size_t i = 0; i < beats.size(); ++i) {
         const double age = static_cast<double>(now - beats[i]->load()) / 1000.0;
@@ -838,6 +1108,55 @@ LobbyServer::~LobbyServer() {
         if (t.joinable()) t.join();
 }
 
+void LobbyServer::Impl::joinFleet() {
+    std::string why;
+    const std::optional<DirectoryAddress> address = parseDirectoryAddress(config.directory, &why);
+    if (!address) throw std::runtime_error("--directory " + why);
+    std::string id = config.hostId;
+    if (id.empty()) {
+        char h[256] = {};
+        gethostname(h, sizeof h - 1);
+        id = std::string(h) + ":" + std::to_string(config.roomPortFirst);
+    }
+    if (!validHostId(id))
+        throw std::runtime_error("not a host id (1 to 64 letters, digits and . _ : -): '" + id + "'");
+    std::string host;
+    int port = 0;
+    if (config.peer.empty())
+        host = config.bind == "0.0.0.0" ? "127.0.0.1" : config.bind;
+    else if (!parseHostPort(config.peer, host, port))
+        throw std::runtime_error("not ADDR:PORT for the host-to-host channel: " + config.peer);
+    if (host == "0.0.0.0")
+        throw std::runtime_error(
+            "the host-to-host channel needs the address the other hosts reach it on, not 0.0.0.0");
+    const uint32_t ownIp = asio::ip::make_address_v4(host).to_uint();
+    peers = std::make_unique<PeerServer>(
+        *ios[0], [this]() -> asio::io_context& { return nextIo(); },
+        [this, ownIp](uint32_t ip) { return ip == ownIp || (directory && directory->knownHost(ip)); },
+        [this](PeerRequest& r, PeerServer::Reply reply) { answerPeer(r, std::move(reply)); }, kPeerTimeoutMs);
+    const int bound = peers->start(host, port);
+    peerIp = host;
+
+    DirectorySettings ds;
+    ds.address = *address;
+    ds.password = config.directoryPassword;
+    ds.hostId = id;
+    ds.peer = host + ":" + std::to_string(bound);
+    ds.lobby = config.lobbyPort;
+    ds.firstPort = config.roomPortFirst;
+    ds.lastPort = config.roomPortLast;
+    ds.maxRooms = config.maxRooms;
+    directory = std::make_unique<Directory>(
+        ds, [this] { return heldRooms(); }, [this](const std::string& line) { log.line(line); },
+        [this](const std::string& line) { log.warning(line); });
+    log.line("driftwood-lobby in a fleet: directory " + address->text() + ", host " + id +
+             ", host-to-host channel on " + ds.peer +
+             (config.peer.empty() && config.bind == "0.0.0.0"
+                  ? " (only this machine reaches it: give --peer for hosts on others)"
+                  : ""));
+    directory->start();
+}
+
 int LobbyServer::start() {
     Impl& s = *impl_;
     for (const std::string& n : s.notes)
@@ -845,14 +1164,10 @@ int LobbyServer::start() {
     asio::error_code ec;
     const auto addr = asio::ip::make_address(s.config.bind, ec);
     if (ec || !addr.is_v4()) throw std::runtime_error("not an IPv4 address: " + s.config.bind);
-    const tcp::endpoint ep(addr, static_cast<uint16_t>(s.config.port));
-    s.lobbyAcceptor->open(ep.protocol(), ec);
-    if (!ec) s.lobbyAcceptor->set_option(tcp::acceptor::reuse_address(true), ec);
-    if (!ec) s.lobbyAcceptor->bind(ep, ec);
-    if (!ec) s.lobbyAcceptor->listen(asio::socket_base::max_listen_connections, ec);
-    if (ec)
-        throw std::runtime_error("cannot listen on " + s.config.bind + ":" + std::to_string(s.config.port) +
-                                 ": " + ec.message());
+    if (!s.config.lobbyPort && s.config.directory.empty())
+        throw std::runtime_error("a host without a lobby port holds rooms for a fleet: it needs --directory");
+    const int port =
+        s.config.lobbyPort ? listenOn(*s.lobbyAcceptor, s.config.bind, s.config.port, "for the lobby") : 0;
     if (!s.config.metrics.empty()) {
         std::string host;
         int mport = 0;
@@ -867,13 +1182,17 @@ int LobbyServer::start() {
         s.beatTimers.push_back(std::make_unique<asio::steady_timer>(*s.ios[i]));
         asio::post(*s.ios[i], [&s, i] { s.heartbeat(i); });
     }
-    const int port = s.lobbyAcceptor->local_endpoint().port();
-    s.log.line("driftwood-lobby listening on " + s.config.bind + ":" + std::to_string(port) +
-               ", room ports " + std::to_string(s.config.roomPortFirst) + "-" +
-               std::to_string(s.config.roomPortLast) + ", " + std::to_string(s.config.maxRooms) + " rooms, " +
-               std::to_string(s.config.maxConnections) + " connections, " + std::to_string(s.ios.size()) +
-               " threads");
-    s.acceptLobby();
+    const std::string limits =
+        "room ports " + std::to_string(s.config.roomPortFirst) + "-" + std::to_string(s.config.roomPortLast) +
+        ", " + std::to_string(s.config.maxRooms) + " rooms, " + std::to_string(s.config.maxConnections) +
+        " connections, " + std::to_string(s.ios.size()) + " threads";
+    if (s.config.lobbyPort)
+        s.log.line("driftwood-lobby listening on " + s.config.bind + ":" + std::to_string(port) + ", " +
+                   limits);
+    else
+        s.log.line("driftwood-lobby holding rooms on " + s.config.bind + " (no lobby port), " + limits);
+    if (!s.config.directory.empty()) s.joinFleet();
+    if (s.config.lobbyPort) s.acceptLobby();
     return port;
 }
 
@@ -885,6 +1204,16 @@ void LobbyServer::stopOnSignals() {
         impl_->log.line(std::string("driftwood-lobby stopping on ") + (sig == SIGINT ? "SIGINT" : "SIGTERM"));
         stop();
     });
+    s.drainSignal = std::make_unique<asio::signal_set>(*s.ios[0], SIGUSR1);
+    s.drainOnSignal();
+}
+
+void LobbyServer::Impl::drainOnSignal() {
+    drainSignal->async_wait([this](const asio::error_code& ec, int) {
+        if (ec) return;
+        drain();
+        drainOnSignal();
+    });
 }
 
 void LobbyServer::run() {
@@ -894,6 +1223,8 @@ void LobbyServer::run() {
     for (auto& t : impl_->threads)
         if (t.joinable()) t.join();
     impl_->threads.clear();
+    // Its rooms leave every list now, not when their time runs out.
+    if (impl_->directory) impl_->directory->stop(true);
 }
 
 void LobbyServer::stop() {
@@ -901,6 +1232,10 @@ void LobbyServer::stop() {
     if (s.stopping.exchange(true)) return;
     for (auto& io : s.ios)
         io->stop();
+}
+
+void LobbyServer::drain() {
+    impl_->drain();
 }
 
 }  // namespace lobby

@@ -4,6 +4,11 @@
 // independent: each lives on one of several event loops, one thread each, so one process serves
 // many rooms on all cores. Password hashing has threads of its own (HashPool), and an optional
 // HTTP port serves metrics and a health check (MetricsHttp).
+//
+// Several hosts make a fleet behind one address by sharing a room directory (Directory): any host
+// with a lobby port lists the fleet's rooms, reserves a new room on the host with the most room
+// free, and hands creates and joins for another host's rooms to that host over the host-to-host
+// channel (PeerLink). Each room's own ports lead straight to its host.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -46,6 +51,17 @@ struct LobbyConfig {
     // "ADDR:PORT" for the HTTP metrics and health check; empty: none.
     std::string metrics;
     RoomLimits room;
+
+    // A fleet: "redis://HOST:PORT" of the room directory its hosts share; empty: this host alone.
+    std::string directory;
+    std::string directoryPassword;  // Redis AUTH; from the environment, never the command line
+    // This host in the directory; empty: the machine's name and the first room port.
+    std::string hostId;
+    // "ADDR:PORT" of the host-to-host channel, where the fleet's other hosts reach this one; empty:
+    // the --bind address (127.0.0.1 for 0.0.0.0) and any free port.
+    std::string peer;
+    // false: no lobby port; the host holds rooms for the fleet's fronts only.
+    bool lobbyPort = true;
 };
 
 class Log {
@@ -54,6 +70,10 @@ public:
     // A room event, the server starting or stopping.
     void line(const std::string& s) {
         if (level_ <= LogLevel::Info) write(s);
+    }
+    // A problem the server lives with (its fleet's directory lost).
+    void warning(const std::string& s) {
+        if (level_ <= LogLevel::Warning) write(s);
     }
     // Every request.
     void detail(const std::string& s) {
@@ -86,11 +106,15 @@ public:
     // Binds the lobby port (and the metrics port); throws std::runtime_error when it cannot.
     // Returns the lobby port.
     int start();
-    // Serves until stop() or, after stopOnSignals(), SIGINT or SIGTERM.
+    // Serves until stop() or, after stopOnSignals(), SIGINT or SIGTERM; a host of a fleet then
+    // leaves the directory.
     void run();
+    // SIGINT and SIGTERM stop the server, SIGUSR1 drains it.
     void stopOnSignals();
     // From any thread.
     void stop();
+    // Takes no new rooms and stops once the last one has closed. From any thread.
+    void drain();
 
     struct Impl;
 

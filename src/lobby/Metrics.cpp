@@ -83,7 +83,7 @@ const char* outcomeName(Outcome o) {
     static const char* names[] = {"ok",           "malformed",          "bad_name",     "name_taken",
                                   "room_limit",   "address_room_limit", "no_room_port", "stopping",
                                   "no_such_room", "bad_password",       "backoff",      "busy",
-                                  "not_stored"};
+                                  "not_stored",   "host_unreachable",   "draining"};
     static_assert(std::size(names) == static_cast<size_t>(Outcome::Count));
     return names[static_cast<size_t>(o)];
 }
@@ -116,6 +116,20 @@ void Metrics::connection(ConnectionEvent e) {
 void Metrics::slot(Room::Event::Kind k) {
     const auto i = static_cast<size_t>(k);
     if (i < slots_.size()) slots_[i].fetch_add(1, std::memory_order_relaxed);
+}
+
+namespace {
+size_t handedOnKind(wire::RequestKind k) {
+    return k == wire::RequestKind::CreateRoom ? 0 : 1;
+}
+}  // namespace
+
+void Metrics::forwarded(wire::RequestKind kind, Outcome outcome) {
+    forwarded_[handedOnKind(kind)][static_cast<size_t>(outcome)].fetch_add(1, std::memory_order_relaxed);
+}
+
+void Metrics::peerAnswered(wire::RequestKind kind, Outcome outcome) {
+    peerAnswered_[handedOnKind(kind)][static_cast<size_t>(outcome)].fetch_add(1, std::memory_order_relaxed);
 }
 
 void Metrics::refusedChanges(std::string_view reason, uint64_t n) {
@@ -218,6 +232,49 @@ std::string Metrics::exposition(const Live& live) const {
     w.family("driftwood_lobby_limit", "gauge", "The limits the lobby runs with.");
     for (const auto& [name, v] : live.limits)
         w.sample("driftwood_lobby_limit", {"limit", name}, static_cast<double>(v));
+    w.family("driftwood_lobby_draining", "gauge",
+             "1 while the host takes no new rooms and waits for its rooms to end (SIGUSR1).");
+    w.sample("driftwood_lobby_draining", {}, static_cast<double>(live.draining));
+    if (live.fleet) {
+        const Live::Fleet& f = *live.fleet;
+        w.family("driftwood_lobby_directory_up", "gauge",
+                 "1 while the fleet's room directory (Redis) answers.");
+        w.sample("driftwood_lobby_directory_up", {}, static_cast<double>(f.up));
+        w.family(
+            "driftwood_lobby_directory_renewals_total", "counter",
+            "Times this host wrote its rooms and renewed its time-to-live in the directory, or failed to.");
+        w.sample("driftwood_lobby_directory_renewals_total", {"result", "ok"}, f.renewals);
+        w.sample("driftwood_lobby_directory_renewals_total", {"result", "failed"}, f.renewalsFailed);
+        w.family("driftwood_lobby_directory_losses_total", "counter",
+                 "Times the directory stopped answering.");
+        w.sample("driftwood_lobby_directory_losses_total", {}, f.losses);
+        w.family("driftwood_lobby_directory_hosts", "gauge", "Other hosts of the fleet, as last read.");
+        w.sample("driftwood_lobby_directory_hosts", {}, static_cast<double>(f.hosts));
+        w.family("driftwood_lobby_directory_rooms", "gauge", "Open rooms of the other hosts, as last read.");
+        w.sample("driftwood_lobby_directory_rooms", {}, static_cast<double>(f.rooms));
+        w.family("driftwood_lobby_directory_snapshot_age_seconds", "gauge",
+                 "Seconds since the other hosts were last read (-1: never).");
+        w.sample("driftwood_lobby_directory_snapshot_age_seconds", {}, f.snapshotAgeSeconds);
+        static const char* handed[] = {"create", "join"};
+        const auto handedOn = [&](const char* name, const char* help, const HandedOn& counts) {
+            w.family(name, "counter", help);
+            for (size_t k = 0; k < 2; ++k)
+                for (size_t o = 0; o < static_cast<size_t>(Outcome::Count); ++o) {
+                    const uint64_t n = counts[k][o].load(std::memory_order_relaxed);
+                    if (n > 0 || o == 0)
+                        w.sample(name, {"kind", handed[k], "result", outcomeName(static_cast<Outcome>(o))},
+                                 n);
+                }
+        };
+        handedOn("driftwood_lobby_forwarded_total",
+                 "Creates and joins this host handed to the room's host, by how they ended.", forwarded_);
+        handedOn("driftwood_lobby_peer_requests_total",
+                 "Creates and joins other hosts of the fleet handed to this one, by how they ended.",
+                 peerAnswered_);
+        w.family("driftwood_lobby_peer_connections_refused_total", "counter",
+                 "Connections to the host-to-host channel from addresses that are no host of the fleet.");
+        w.sample("driftwood_lobby_peer_connections_refused_total", {}, f.peerRefused);
+    }
     if (live.openFds >= 0) {
         w.family("process_open_fds", "gauge", "Open file descriptors.");
         w.sample("process_open_fds", {}, static_cast<double>(live.openFds));

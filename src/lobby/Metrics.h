@@ -53,6 +53,8 @@ enum class Outcome : uint8_t {
     Backoff,
     Busy,
     NotStored,
+    Unreachable,  // the room's host did not answer
+    Draining,
     Count
 };
 const char* outcomeName(Outcome o);
@@ -66,6 +68,10 @@ public:
     void request(std::optional<wire::RequestKind> kind, Outcome outcome, double seconds);
     void connection(ConnectionEvent e);
     void slot(Room::Event::Kind k);
+    // A create or a join this host handed to the room's host, and how it ended; one that another
+    // host handed to this one.
+    void forwarded(wire::RequestKind kind, Outcome outcome);
+    void peerAnswered(wire::RequestKind kind, Outcome outcome);
     // Changes a room refused, by reason (a room's loop adds what it refused since its last tick).
     void refusedChanges(std::string_view reason, uint64_t n = 1);
     // A room's relay counts, kept after the room closed; and all those kept. The server calls both
@@ -82,6 +88,15 @@ public:
         std::vector<double> loopHeartbeatAge;  // seconds since each event loop last answered
         std::vector<std::pair<std::string, int64_t>> limits;
         int64_t openFds = -1, maxFds = -1;
+        bool draining = false;
+        // The room directory, for a host of a fleet.
+        struct Fleet {
+            bool up = false;
+            uint64_t renewals = 0, renewalsFailed = 0, losses = 0, peerRefused = 0;
+            int hosts = 0, rooms = 0;
+            double snapshotAgeSeconds = -1;
+        };
+        std::optional<Fleet> fleet;
     };
     std::string exposition(const Live& live) const;
 
@@ -98,6 +113,9 @@ private:
     std::array<Histogram, kKinds> latency_{};
     std::array<std::atomic<uint64_t>, static_cast<size_t>(ConnectionEvent::Count)> connections_{};
     std::array<std::atomic<uint64_t>, 4> slots_{};
+    // Creates and joins, by kind (create, join) and outcome.
+    using HandedOn = std::array<std::array<std::atomic<uint64_t>, static_cast<size_t>(Outcome::Count)>, 2>;
+    HandedOn forwarded_{}, peerAnswered_{};
     mutable std::mutex m_;
     RelayTotals closed_;
     std::map<std::string, uint64_t, std::less<>> refusedChanges_;

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "lobby/Listen.h"
+
 namespace lobby {
 
 using asio::ip::tcp;
@@ -195,19 +197,9 @@ MetricsHttp::~MetricsHttp() {
 }
 
 int MetricsHttp::start(const std::string& address, int port) {
-    asio::error_code ec;
-    const auto addr = asio::ip::make_address(address, ec);
-    if (ec || !addr.is_v4()) throw std::runtime_error("not an IPv4 address for the metrics: " + address);
-    const tcp::endpoint ep(addr, static_cast<uint16_t>(port));
-    impl_->acceptor.open(ep.protocol(), ec);
-    if (!ec) impl_->acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-    if (!ec) impl_->acceptor.bind(ep, ec);
-    if (!ec) impl_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
-    if (ec)
-        throw std::runtime_error("cannot listen for the metrics on " + address + ":" + std::to_string(port) +
-                                 ": " + ec.message());
+    const int bound = listenOn(impl_->acceptor, address, port, "for the metrics");
     impl_->accept();
-    return impl_->acceptor.local_endpoint().port();
+    return bound;
 }
 
 void MetricsHttp::stop() {

@@ -61,61 +61,7 @@ private:
 };
 
 int metricsPort(LobbyProcess& l) {
-    if (!l.waitForLog("metrics on http://127.0.0.1:")) return -1;
-    const std::string t = l.logText();
-    return std::stoi(t.substr(t.find("metrics on http://127.0.0.1:") + 28));
-}
-
-struct HttpReply {
-    int status = 0;
-    std::string head, body;
-};
-
-// Raw bytes to the metrics port; the whole answer, until the server closes.
-HttpReply http(int port, const std::string& raw, std::chrono::milliseconds timeout = 3s) {
-    const std::vector<uint8_t> bytes(raw.begin(), raw.end());
-    const std::vector<uint8_t> got = tcpRequest(port, bytes, timeout);
-    const std::string s(got.begin(), got.end());
-    HttpReply r;
-    if (s.rfind("HTTP/1.1 ", 0) == 0) r.status = std::stoi(s.substr(9, 3));
-    const size_t end = s.find("\r\n\r\n");
-    r.head = s.substr(0, end);
-    if (end != std::string::npos) r.body = s.substr(end + 4);
-    return r;
-}
-
-// The value of the sample written exactly as `sample` (name and labels); -1 when there is none.
-double value(const std::string& body, const std::string& sample) {
-    std::istringstream in(body);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(sample + " ", 0) == 0) return std::stod(line.substr(sample.size() + 1));
-    return -1;
-}
-
-// How often `needle` occurs in the readable memory of process `pid`.
-int occurrences(int pid, const std::string& needle) {
-    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    const int mem = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);
-    if (mem < 0) return -1;
-    int found = 0;
-    std::string line;
-    std::vector<char> buf;
-    while (std::getline(maps, line)) {
-        unsigned long from = 0, to = 0;
-        char perms[5] = {};
-        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) != 3 || perms[0] != 'r') continue;
-        // The sanitizers' shadow reservations are huge and hold no copies of anything.
-        if (to - from > (256ul << 20) || line.find("[vvar]") != std::string::npos) continue;
-        buf.resize(to - from);
-        const ssize_t n = pread(mem, buf.data(), buf.size(), static_cast<off_t>(from));
-        if (n <= 0) continue;
-        const std::string_view view(buf.data(), static_cast<size_t>(n));
-        for (size_t at = view.find(needle); at != std::string_view::npos; at = view.find(needle, at + 1))
-            ++found;
-    }
-    close(mem);
-    return found;
+    return l.loggedPort("metrics on http://127.0.0.1:");
 }
 
 }  // namespace
@@ -157,7 +103,7 @@ TEST(Defences, IdleConnectionsGiveWay) {
         EXPECT_GE(household, 5);
     }
     const HttpReply m = http(mport, "GET /metrics HTTP/1.1\r\n\r\n");
-    EXPECT_GT(value(m.body, "driftwood_lobby_connections_total{event=\"gave_way\"}"), 0) << m.body;
+    EXPECT_GT(metric(m.body, "driftwood_lobby_connections_total{event=\"gave_way\"}"), 0) << m.body;
 }
 
 // A goodbye forged with a talking device's address and port leaves it in its slot, over real
@@ -281,17 +227,17 @@ TEST(Defences, MetricsAndHealth) {
     const HttpReply m = http(mport, "GET /metrics HTTP/1.1\r\nHost: lobby\r\n\r\n");
     ASSERT_EQ(m.status, 200) << m.head;
     EXPECT_NE(m.head.find("Content-Type: text/plain; version=0.0.4"), std::string::npos);
-    EXPECT_EQ(value(m.body, "driftwood_lobby_rooms{state=\"open\"}"), 1);
-    EXPECT_EQ(value(m.body, "driftwood_lobby_devices"), 1);
-    EXPECT_GE(value(m.body, "driftwood_lobby_requests_total{kind=\"list\",result=\"ok\"}"), 1);
-    EXPECT_EQ(value(m.body, "driftwood_lobby_requests_total{kind=\"join\",result=\"bad_password\"}"), 1);
-    EXPECT_EQ(value(m.body, "driftwood_lobby_request_duration_seconds_count{kind=\"create\"}"), 1);
-    EXPECT_EQ(value(m.body, "driftwood_lobby_request_duration_seconds_bucket{kind=\"create\",le=\"+Inf\"}"),
+    EXPECT_EQ(metric(m.body, "driftwood_lobby_rooms{state=\"open\"}"), 1);
+    EXPECT_EQ(metric(m.body, "driftwood_lobby_devices"), 1);
+    EXPECT_GE(metric(m.body, "driftwood_lobby_requests_total{kind=\"list\",result=\"ok\"}"), 1);
+    EXPECT_EQ(metric(m.body, "driftwood_lobby_requests_total{kind=\"join\",result=\"bad_password\"}"), 1);
+    EXPECT_EQ(metric(m.body, "driftwood_lobby_request_duration_seconds_count{kind=\"create\"}"), 1);
+    EXPECT_EQ(metric(m.body, "driftwood_lobby_request_duration_seconds_bucket{kind=\"create\",le=\"+Inf\"}"),
               1);
-    EXPECT_GT(value(m.body, "driftwood_lobby_datagrams_total{direction=\"in\"}"), 0);
-    EXPECT_GT(value(m.body, "driftwood_lobby_datagram_bytes_total{direction=\"out\"}"), 0);
-    EXPECT_EQ(value(m.body, "driftwood_lobby_slot_events_total{event=\"joined\"}"), 1);
-    EXPECT_GT(value(m.body, "process_open_fds"), 0);
+    EXPECT_GT(metric(m.body, "driftwood_lobby_datagrams_total{direction=\"in\"}"), 0);
+    EXPECT_GT(metric(m.body, "driftwood_lobby_datagram_bytes_total{direction=\"out\"}"), 0);
+    EXPECT_EQ(metric(m.body, "driftwood_lobby_slot_events_total{event=\"joined\"}"), 1);
+    EXPECT_GT(metric(m.body, "process_open_fds"), 0);
     // Every sample is well formed and belongs to a family declared before it.
     const std::regex sample(
         R"(([a-zA-Z_:][a-zA-Z0-9_:]*)(\{[a-zA-Z_][a-zA-Z0-9_]*="[^"\\]*"(,[a-zA-Z_][a-zA-Z0-9_]*="[^"\\]*")*\})? (-?[0-9.e+]+|\+Inf))");

@@ -1,6 +1,7 @@
 #include "LobbyHarness.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,6 +12,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace lobbytest {
@@ -26,23 +30,43 @@ sockaddr_in loopback(int port) {
 
 }  // namespace
 
+namespace {
+
+// A block of 50 room ports of this test process's own; a port someone else holds is skipped.
+int roomPortBlock() {
+    return 30000 + static_cast<int>((static_cast<unsigned>(getpid()) * 37u) % 600u) * 50;
+}
+
+bool has(const std::vector<std::string>& args, const std::string& a) {
+    return std::find(args.begin(), args.end(), a) != args.end();
+}
+
+}  // namespace
+
+std::string LobbyProcess::roomPorts(int offset, int count) {
+    const int first = roomPortBlock() + offset;
+    return std::to_string(first) + "-" + std::to_string(first + count - 1);
+}
+
 LobbyProcess::LobbyProcess(std::vector<std::string> extra, double clockSpeed) : speed_(clockSpeed) {
-    // A range of room ports of this test process's own; a port someone else holds is skipped.
-    firstRoomPort_ = 30000 + static_cast<int>((static_cast<unsigned>(getpid()) * 37u) % 600u) * 50;
+    firstRoomPort_ = roomPortBlock();
+    if (const auto it = std::find(extra.begin(), extra.end(), "--room-ports");
+        it != extra.end() && it + 1 != extra.end())
+        firstRoomPort_ = std::stoi(*(it + 1));
     // DW_LOBBY_BIN in the environment runs another build of the lobby (a Release one, for figures).
     const char* bin = std::getenv("DW_LOBBY_BIN");
-    std::vector<std::string> args = {
-        bin && *bin ? bin : DW_LOBBY_BIN,
-        "--bind",
-        "127.0.0.1",
-        "--port",
-        "0",
-        "--room-ports",
-        std::to_string(firstRoomPort_) + "-" + std::to_string(firstRoomPort_ + 49),
-        "--threads",
-        "2",
-        "--clock-speed",
-        std::to_string(clockSpeed)};
+    std::vector<std::string> args = {bin && *bin ? bin : DW_LOBBY_BIN,
+                                     "--bind",
+                                     "127.0.0.1",
+                                     "--port",
+                                     "0",
+                                     "--threads",
+                                     "2",
+                                     "--clock-speed",
+                                     std::to_string(clockSpeed)};
+    if (!has(extra, "--room-ports"))
+        args.insert(args.end(), {"--room-ports",
+                                 std::to_string(firstRoomPort_) + "-" + std::to_string(firstRoomPort_ + 49)});
     args.insert(args.end(), extra.begin(), extra.end());
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
@@ -70,10 +94,20 @@ LobbyProcess::LobbyProcess(std::vector<std::string> extra, double clockSpeed) : 
             log_.append(buf, static_cast<size_t>(n));
         }
     });
-    if (!waitForLog("listening on 127.0.0.1:"))
+    const bool started = has(extra, "--no-lobby") ? waitForLog("holding rooms on 127.0.0.1")
+                                                  : (port_ = loggedPort("listening on 127.0.0.1:")) > 0;
+    if (!started) {
+        // The destructor does not run for an object that was never made.
+        stop(SIGKILL);
+        close(outFd_);
         throw std::runtime_error("the lobby did not start: " + logText());
+    }
+}
+
+int LobbyProcess::loggedPort(const std::string& prefix) {
+    if (!waitForLog(prefix)) return -1;
     const std::string l = logText();
-    port_ = std::stoi(l.substr(l.find("listening on 127.0.0.1:") + 23));
+    return std::stoi(l.substr(l.find(prefix) + prefix.size()));
 }
 
 LobbyProcess::~LobbyProcess() {
@@ -90,6 +124,20 @@ int LobbyProcess::stop(int sig) {
     pid_ = -1;
     if (reader_.joinable()) reader_.join();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::optional<int> LobbyProcess::waitExit(std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            if (reader_.joinable()) reader_.join();
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
 }
 
 bool LobbyProcess::waitForLog(const std::string& text, std::chrono::milliseconds timeout) {
@@ -178,6 +226,50 @@ wire::UpdateRecord elementRecord(wire::UpdateType t, BuildableType kind, int x, 
     r.z = static_cast<int16_t>(z);
     r.rotIndex = static_cast<uint8_t>(rot);
     return r;
+}
+
+HttpReply http(int port, const std::string& raw, std::chrono::milliseconds timeout) {
+    const std::vector<uint8_t> bytes(raw.begin(), raw.end());
+    const std::vector<uint8_t> got = tcpRequest(port, bytes, timeout);
+    const std::string s(got.begin(), got.end());
+    HttpReply r;
+    if (s.rfind("HTTP/1.1 ", 0) == 0) r.status = std::stoi(s.substr(9, 3));
+    const size_t end = s.find("\r\n\r\n");
+    r.head = s.substr(0, end);
+    if (end != std::string::npos) r.body = s.substr(end + 4);
+    return r;
+}
+
+double metric(const std::string& body, const std::string& sample) {
+    std::istringstream in(body);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(sample + " ", 0) == 0) return std::stod(line.substr(sample.size() + 1));
+    return -1;
+}
+
+int occurrences(int pid, const std::string& needle) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    const int mem = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);
+    if (mem < 0) return -1;
+    int found = 0;
+    std::string line;
+    std::vector<char> buf;
+    while (std::getline(maps, line)) {
+        unsigned long from = 0, to = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) != 3 || perms[0] != 'r') continue;
+        // The sanitizers' shadow reservations are huge and hold no copies of anything.
+        if (to - from > (256ul << 20) || line.find("[vvar]") != std::string::npos) continue;
+        buf.resize(to - from);
+        const ssize_t n = pread(mem, buf.data(), buf.size(), static_cast<off_t>(from));
+        if (n <= 0) continue;
+        const std::string_view view(buf.data(), static_cast<size_t>(n));
+        for (size_t at = view.find(needle); at != std::string_view::npos; at = view.find(needle, at + 1))
+            ++found;
+    }
+    close(mem);
+    return found;
 }
 
 MapData sampleMap() {

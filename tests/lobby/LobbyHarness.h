@@ -16,7 +16,8 @@
 namespace lobbytest {
 
 // driftwood-lobby on 127.0.0.1, its lobby port chosen by the system and its room ports from a
-// range of its own; stopped (SIGTERM) and reaped by the destructor.
+// range of its own (or those of a --room-ports among `extraArgs`); stopped (SIGTERM) and reaped by
+// the destructor. With --no-lobby it has no lobby port (port() is 0).
 class LobbyProcess {
 public:
     explicit LobbyProcess(std::vector<std::string> extraArgs = {}, double clockSpeed = 10);
@@ -24,11 +25,17 @@ public:
     int port() const { return port_; }
     int pid() const { return pid_; }
     int firstRoomPort() const { return firstRoomPort_; }
+    // The ports of a room range this test process may use, `count` from `offset` on, as "A-B".
+    static std::string roomPorts(int offset, int count);
+    // The port its log names after `prefix` ("metrics on http://127.0.0.1:"); -1 when none.
+    int loggedPort(const std::string& prefix);
     // Waits until a log line containing `text` has been written; false after `timeout`.
     bool waitForLog(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     std::string logText();
     // Sends `sig` and waits for the exit; the exit status (or -1 when killed by a signal).
     int stop(int sig);
+    // Waits for it to end by itself; its exit status as for stop(), nothing after `timeout`.
+    std::optional<int> waitExit(std::chrono::milliseconds timeout);
     double clockSpeed() const { return speed_; }
 
 private:
@@ -57,6 +64,18 @@ bool closedByServer(int fd, std::chrono::milliseconds timeout = std::chrono::mil
 
 // A BuildNew or BuildRem of one element.
 wire::UpdateRecord elementRecord(wire::UpdateType t, BuildableType kind, int x, int y, int z, int rot);
+// The operator's HTTP port, as a client sees it.
+struct HttpReply {
+    int status = 0;
+    std::string head, body;
+};
+// Raw bytes to `port`; the whole answer, until the server closes.
+HttpReply http(int port, const std::string& raw, std::chrono::milliseconds timeout = std::chrono::seconds(3));
+// The value of the sample written exactly as `sample` (name and labels) in a metrics page; -1
+// when there is none.
+double metric(const std::string& body, const std::string& sample);
+// How often `needle` occurs in the readable memory of process `pid`.
+int occurrences(int pid, const std::string& needle);
 
 // A map file for rooms: four floors, a chest, a purifier, a cooker, a seed box and a palm box.
 MapData sampleMap();

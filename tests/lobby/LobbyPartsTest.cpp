@@ -1,5 +1,5 @@
 // The lobby's parts on their own: who holds connections, password guesses, the hashing threads,
-// the limits sized to a host.
+// the limits sized to a host, the fleet's host-to-host requests and directory addresses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,9 +8,11 @@
 
 #include "lobby/Capacity.h"
 #include "lobby/Connections.h"
+#include "lobby/Directory.h"
 #include "lobby/HashPool.h"
 #include "lobby/LobbyServer.h"
 #include "lobby/PasswordGuard.h"
+#include "lobby/PeerLink.h"
 
 using lobby::ConnectionTable;
 
@@ -245,4 +247,84 @@ TEST(Capacity, LimitsFollowTheHost) {
     EXPECT_EQ(notes.size(), 2u);
     lobby::LobbyConfig tight;
     EXPECT_THROW(lobby::sizeToHost(tight, {4, 24 * GiB, 100}), std::runtime_error);
+}
+
+TEST(PeerLink, RequestsByteForByteAndWhatIsNoRequest) {
+    lobby::PeerRequest r;
+    r.kind = lobby::PeerRequest::Kind::Join;
+    r.clientIp = 0x7F000005;  // 127.0.0.5
+    r.port = 20001;
+    r.name = "isle";
+    r.password = "pw";
+    const std::vector<uint8_t> bytes = lobby::encodePeerRequest(r);
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{'D',  'W', 'H', 'H', 1, 2,   0x05, 0,   0,   0x7F, 0x21,
+                                           0x4E, 0,   0,   4,   2, 'i', 's',  'l', 'e', 'p',  'w'}));
+    const auto back = lobby::decodePeerRequest(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->kind, r.kind);
+    EXPECT_EQ(back->clientIp, r.clientIp);
+    EXPECT_EQ(back->port, r.port);
+    EXPECT_EQ(back->name, r.name);
+    EXPECT_EQ(back->password, r.password);
+    // How much a stream still needs, as its bytes arrive.
+    for (size_t n = 0; n < bytes.size(); ++n) {
+        const int need = lobby::peerRequestLength(std::span(bytes).first(n));
+        EXPECT_EQ(need, n < lobby::kPeerHeaderSize ? 0 : 22) << n;
+        EXPECT_FALSE(lobby::decodePeerRequest(std::span(bytes).first(n))) << n;
+    }
+    struct Case {
+        const char* what;
+        size_t at;
+        uint8_t value;
+    };
+    for (const Case& c : {Case{"another magic", 0, 'X'}, Case{"another version", 4, 2},
+                          Case{"no such kind", 5, 0}, Case{"no such kind", 5, 3}}) {
+        std::vector<uint8_t> bad = bytes;
+        bad[c.at] = c.value;
+        EXPECT_EQ(lobby::peerRequestLength(bad), -1) << c.what;
+        EXPECT_FALSE(lobby::decodePeerRequest(bad)) << c.what;
+    }
+    std::vector<uint8_t> longer = bytes;
+    longer.push_back(0);
+    EXPECT_FALSE(lobby::decodePeerRequest(longer));
+    // A create with the longest name and password the lobby takes, and an empty password.
+    r.kind = lobby::PeerRequest::Kind::Create;
+    r.name = std::string(255, 'n');
+    r.password.clear();
+    const auto big = lobby::decodePeerRequest(lobby::encodePeerRequest(r));
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->name, r.name);
+    EXPECT_EQ(big->password, "");
+}
+
+TEST(Directory, AddressesAndHostIds) {
+    struct Case {
+        const char* url;
+        const char* host;  // nullptr: refused
+        int port = 0, db = 0;
+    };
+    for (const Case& c :
+         {Case{"redis://127.0.0.1:6380", "127.0.0.1", 6380, 0},
+          Case{"redis://redis.internal", "redis.internal", 6379, 0},
+          Case{"redis://10.0.0.2:6379/3", "10.0.0.2", 6379, 3}, Case{"http://10.0.0.2:6379", nullptr},
+          Case{"redis://:secret@10.0.0.2:6379", nullptr}, Case{"redis://10.0.0.2:0", nullptr},
+          Case{"redis://10.0.0.2:70000", nullptr}, Case{"redis://:6379", nullptr},
+          Case{"redis://10.0.0.2:6379/x", nullptr}, Case{"redis://a b:1", nullptr}}) {
+        SCOPED_TRACE(c.url);
+        std::string why;
+        const auto a = lobby::parseDirectoryAddress(c.url, &why);
+        ASSERT_EQ(a.has_value(), c.host != nullptr) << why;
+        if (!a) {
+            EXPECT_FALSE(why.empty());
+            continue;
+        }
+        EXPECT_EQ(a->host, c.host);
+        EXPECT_EQ(a->port, c.port);
+        EXPECT_EQ(a->db, c.db);
+    }
+    for (const char* ok : {"h0", "lobby-2.eu:20000", "A_b.c"})
+        EXPECT_TRUE(lobby::validHostId(ok)) << ok;
+    for (const std::string& bad :
+         {std::string(), std::string(65, 'a'), std::string("a b"), std::string("a/b"), std::string("h\n")})
+        EXPECT_FALSE(lobby::validHostId(bad)) << bad;
 }

@@ -543,10 +543,11 @@ TEST(Lobby, CommandLine) {
     EXPECT_NE(out.find("--metrics ADDR:PORT"), std::string::npos);
     EXPECT_EQ(run("--version", out), 0);
     EXPECT_EQ(out.rfind("driftwood-lobby ", 0), 0u);
-    for (const char* bad :
-         {"--port 70000", "--room-ports 9-3", "--room-ports 5", "--bogus", "--max-rooms",
-          "--clock-speed fast", "--metrics 9090", "--metrics localhost:9090", "--metrics 127.0.0.1:70000",
-          "--max-rooms-per-address 0", "--max-waiting-per-address x"})
+    for (const char* bad : {"--port 70000", "--room-ports 9-3", "--room-ports 5", "--bogus", "--max-rooms",
+                            "--clock-speed fast", "--metrics 9090", "--metrics localhost:9090",
+                            "--metrics 127.0.0.1:70000", "--max-rooms-per-address 0",
+                            "--max-waiting-per-address x", "--no-lobby", "--directory 127.0.0.1:6379",
+                            "--directory redis://:pw@127.0.0.1:6379", "--peer 0.0.0.0:9000", "--host-id a/b"})
         EXPECT_EQ(run(bad, out), 2) << bad;
     // A port that is taken is a clear failure, not a silent one.
     LobbyProcess l;

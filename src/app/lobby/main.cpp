@@ -7,6 +7,7 @@
 
 #include "engine/CommandLine.h"
 #include "engine/Log.h"
+#include "lobby/Directory.h"
 #include "lobby/LobbyServer.h"
 #include "lobby/MetricsHttp.h"
 
@@ -42,6 +43,29 @@ void metricsAddress(lobby::LobbyConfig& c, const std::string& v) {
     if (!lobby::parseHostPort(v, host, port))
         throw CLI::ValidationError("--metrics", "needs an address like 127.0.0.1:9100, not '" + v + "'");
     c.metrics = v;
+}
+
+void directory(lobby::LobbyConfig& c, const std::string& v) {
+    std::string why;
+    if (!lobby::parseDirectoryAddress(v, &why)) throw CLI::ValidationError("--directory", why);
+    c.directory = v;
+}
+
+void hostId(lobby::LobbyConfig& c, const std::string& v) {
+    if (!lobby::validHostId(v))
+        throw CLI::ValidationError("--host-id", "needs 1 to 64 letters, digits and . _ : -, not '" + v + "'");
+    c.hostId = v;
+}
+
+void peerAddress(lobby::LobbyConfig& c, const std::string& v) {
+    std::string host;
+    int port = 0;
+    if (!lobby::parseHostPort(v, host, port) || host == "0.0.0.0")
+        throw CLI::ValidationError("--peer",
+                                   "needs the address other hosts reach this one on, like "
+                                   "10.0.0.5:12400, not '" +
+                                       v + "'");
+    c.peer = v;
 }
 
 void logLevel(lobby::LobbyConfig& c, const std::string& v) {
@@ -89,6 +113,23 @@ int main(int argc, char** argv) {
            "serve /metrics (Prometheus) and /healthz over\nHTTP there")
         ->type_name("ADDR:PORT");
     app.add_option_function<std::string>(
+           "--directory", [&c](const std::string& v) { directory(c, v); },
+           "join a fleet: the room directory its hosts share\n(Redis; the password, if any, in\n"
+           "DRIFTWOOD_DIRECTORY_PASSWORD)")
+        ->type_name("redis://HOST:PORT");
+    app.add_option_function<std::string>(
+           "--host-id", [&c](const std::string& v) { hostId(c, v); },
+           "this host in the directory (default: the\nmachine's name and the first room port)")
+        ->type_name("ID");
+    app.add_option_function<std::string>(
+           "--peer", [&c](const std::string& v) { peerAddress(c, v); },
+           "where the fleet's other hosts reach this one\n(default: the --bind address, 127.0.0.1 for\n"
+           "0.0.0.0, and a free port)")
+        ->type_name("ADDR:PORT");
+    app.add_flag_callback(
+        "--no-lobby", [&c] { c.lobbyPort = false; },
+        "no lobby port: hold rooms for the fleet's other\nhosts only (needs --directory)");
+    app.add_option_function<std::string>(
            "--clock-speed", [&c](const std::string& v) { clockSpeed(c, v); },
            "run the server's clock X times faster (for tests; default 1)")
         ->type_name("X");
@@ -100,6 +141,11 @@ int main(int argc, char** argv) {
     app.add_flag_callback(
         "--verbose", [&c] { c.logLevel = LogLevel::Debug; }, "also log every request (--log-level debug)");
     if (const auto rc = cmdline::parse(app, argc, argv)) return *rc;
+    if (!c.lobbyPort && c.directory.empty()) {
+        std::cerr << "driftwood-lobby: --no-lobby holds rooms for a fleet: it needs --directory\n";
+        return 2;
+    }
+    if (const char* pw = std::getenv("DRIFTWOOD_DIRECTORY_PASSWORD")) c.directoryPassword = pw;
 
     try {
         lobby::LobbyServer server(c, std::cout);
