@@ -6,6 +6,7 @@
 
 #include "desktop/GameScreenDrawing.h"
 #include "desktop/Translate.h"
+#include "desktop/Widgets.h"
 
 namespace gameui {
 
@@ -17,12 +18,13 @@ void bindingRow(ControlsWindow& w, const ControlsWindow::Row& row, bool pad, boo
         w.WaitingAction() == row.action &&
         w.WaitingDevice() == (pad ? ControlsWindow::Device::Pad : ControlsWindow::Device::Keys);
     ImGui::PushID(static_cast<int>(row.action) + (pad ? 1000 : 0));
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(tr(row.label));
-    ImGui::SameLine(theme::px(104.f));
+    theme::rowLabel(row.label.c_str(), 104.f);
     ImGui::PushStyleColor(ImGuiCol_Button, isWaiting ? theme::Accent : theme::Button);
-    const bool clicked = ImGui::Button(i18n::buttonLabel(row.binding.text.c_str()).c_str(),
-                                       ImVec2(ImGui::GetContentRegionAvail().x, theme::px(30.f)));
+    const std::string shown = i18n::buttonLabel(row.binding.text.c_str());
+    const bool clicked =
+        ImGui::Button(shown.c_str(), ImVec2(ImGui::GetContentRegionAvail().x, theme::px(30.f)));
+    widgets::noteItem("button", row.label + (pad ? "/pad" : "/key"), shown,
+                      ImGui::GetItemRectSize().x - 2.f * ImGui::GetStyle().FramePadding.x);
     ImGui::PopStyleColor();
     // The press that just ended a wait must not start the next one on the row under it.
     if (clicked && !holdOff) pad ? w.BeginPadRebind(row.action) : w.BeginRebind(row.action);
@@ -71,8 +73,7 @@ void drawControlsWindow(UIGamePlayMain& ui) {
         else
             theme::textCentered("Esc 菜单　I 库存　C 制作　B 物品商店　F11 全屏", theme::TextDim);
         bool invert = w.InvertYToggle.isOn;
-        if (ImGui::Checkbox(i18n::buttonLabel("反转 Y 轴（鼠标和手柄）").c_str(), &invert))
-            w.SetInvertY(invert);
+        if (theme::checkbox("反转 Y 轴（鼠标和手柄）", invert)) w.SetInvertY(invert);
         const float half = (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) * 0.5f;
         if (theme::bigButton("恢复默认", ImVec2(half / theme::scale(), 44.f))) w.ResetToDefaults();
         ImGui::SameLine();

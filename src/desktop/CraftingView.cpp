@@ -32,13 +32,13 @@ void drawCrafting(UIInventory& ui) {
             theme::textWrapped("选择一个配方，看看需要什么。\n绿色的配方现在就能制作。", theme::TextDim);
         } else {
             theme::pushFont(theme::FontSize::Large);
-            ImGui::TextColored(theme::colv(theme::Gold), "%s", tr(ui.CraftableItemInfo.text));
+            theme::textLine(ui.CraftableItemInfo.text.c_str(), theme::Gold);
             theme::popFont();
             ImGui::PushTextWrapPos(ImGui::GetWindowWidth() - theme::px(12.f));
             ImGui::TextColored(theme::colv(theme::Text), "%s", tr(ui.CraftableItemDesc.text));
             ImGui::PopTextWrapPos();
             ImGui::Dummy(ImVec2(0.f, theme::px(6.f)));
-            ImGui::TextColored(theme::colv(theme::TextDim), "%s", tr("需要："));
+            theme::textLine("需要：", theme::TextDim);
             const float cell = 78.f;
             ImDrawList* dl = ImGui::GetWindowDrawList();
             ImVec2 p = ImGui::GetCursorScreenPos();

@@ -8,6 +8,7 @@
 #include "desktop/GameScreenDrawing.h"
 #include "desktop/GameUI.h"
 #include "desktop/Translate.h"
+#include "desktop/Widgets.h"
 #include "engine/Engine.h"
 #include "player/ArrayController.h"
 #include "player/PlayerMovement.h"
@@ -55,6 +56,9 @@ void statBar(ImDrawList* dl, ImVec2 posUnits, float frac, bool low, ImU32 color,
     // A low stat's label pulses too, toward white-hot, so the warning reads without colour vision.
     const ImU32 textCol = low ? lerpCol(theme::Text, IM_COL32(255, 255, 255, 255), pulse) : theme::Text;
     const ImVec2 tp(p.x + theme::px(12.f), p.y + (size.y - fs) * 0.5f);
+    if (font)
+        widgets::noteText("label", label, buf, p, ImVec2(p.x + size.x, p.y + size.y),
+                          font->CalcTextSizeA(fs, 1e9f, 0.f, buf).x, size.x - theme::px(24.f));
     // A thin dark outline keeps the cream label readable on the bright bar colours.
     const float o = std::max(1.f, theme::px(1.f));
     for (const ImVec2 d : {ImVec2(-o, 0.f), ImVec2(o, 0.f), ImVec2(0.f, -o), ImVec2(0.f, o)})
@@ -267,7 +271,7 @@ void drawHud(Engine& e, UIGamePlayMain& ui) {
         theme::drawCoin(dl, ImVec2(p.x + theme::px(14.f), p.y + theme::px(15.f)), theme::px(13.f));
         ImGui::SetCursorScreenPos(ImVec2(p.x + theme::px(36.f), p.y));
         theme::pushFont(FontSize::Large);
-        ImGui::TextColored(theme::colv(theme::Gold), "%s", tr(ui.hud.GoldAmountLabel.text));
+        theme::textLine(ui.hud.GoldAmountLabel.text.c_str(), theme::Gold);
         theme::popFont();
         if (theme::bigButton("商店", ImVec2(100.f, 40.f), theme::ButtonKind::Gold))
             ui.goldShop.OpenGoldPurchables();

@@ -13,6 +13,7 @@
 #include "desktop/GameUI.h"
 #include "desktop/InventoryWidgets.h"
 #include "desktop/Translate.h"
+#include "desktop/Widgets.h"
 #include "engine/Engine.h"
 #include "screens/UIGamePlayMain.h"
 #include "screens/UINewItemQueue.h"
@@ -194,7 +195,7 @@ void inventoryWindow(UIInventory& ui) {
         ImGui::BeginChild("##invinfo", ImVec2(infoW, ImGui::GetContentRegionAvail().y - footer), false);
         if (ui.InventorySelectedItemWindow.active) {
             theme::pushFont(FontSize::Large);
-            ImGui::TextColored(theme::colv(theme::Gold), "%s", tr(ui.InventorySelectedItemName.text));
+            theme::textLine(ui.InventorySelectedItemName.text.c_str(), theme::Gold);
             theme::popFont();
             theme::textWrapped(tr(ui.InventorySelectedItemDesc.text));
         } else {
@@ -343,6 +344,7 @@ void drawSlot(ImDrawList* dl, const ItemInfoBox& w, ImVec2 min, ImVec2 max, floa
     if (hasName && small) {
         const ImVec2 ts = small->CalcTextSizeA(fs, 1e9f, 0.f, tr(w.Name.text));
         const float maxW = max.x - min.x - theme::px(6.f);
+        widgets::noteText("slot-name", w.Name.text, tr(w.Name.text), min, max, ts.x, maxW);
         const float x = ts.x <= maxW ? min.x + (max.x - min.x - ts.x) * 0.5f : min.x + theme::px(3.f);
         dl->PushClipRect(min, max, true);
         theme::shadowText(dl, ImVec2(x, max.y - nameH), fade(theme::Text, a), tr(w.Name.text), small, fs);
@@ -365,6 +367,7 @@ SlotInput slotWidget(ItemInfoBox& w, ImVec2 sizePx, const char* id, bool isDragS
     const ImVec2 size(sizePx.x * w.scale, sizePx.y * w.scale);
     const ImVec2 offset((sizePx.x - size.x) * 0.5f, (sizePx.y - size.y) * 0.5f);
     ImGui::InvisibleButton(id, sizePx);
+    widgets::noteItem("slot", id, tr(w.Name.text), 0.f);
     const ImVec2 min(p.x + offset.x, p.y + offset.y), max(min.x + size.x, min.y + size.y);
     w.rect = {Vec2(min.x, min.y), Vec2(max.x, max.y)};
     in.hovered = ImGui::IsItemHovered();
@@ -434,7 +437,7 @@ bool beginItemWindow(const char* id, const char* title, float maxWidthUnits, boo
     const ImVec2 size(std::min(c.x - 40.f, maxWidthUnits), std::min(c.y - 150.f, 470.f));
     const ImVec2 pos((c.x - size.x) * 0.5f, std::max(16.f, (c.y - 130.f - size.y) * 0.5f));
     if (!theme::beginPanel(id, pos, size)) return false;
-    theme::panelTitle(title, true);
+    theme::panelTitle(title, true, withClose ? kCloseButtonUnits + 10.f : 0.f);
     ImGui::SameLine();
     closed = withClose && closeButton();
     ImGui::Dummy(ImVec2(0.f, theme::px(2.f)));  // the contents keep off the title's line
@@ -442,7 +445,7 @@ bool beginItemWindow(const char* id, const char* title, float maxWidthUnits, boo
 }
 
 bool closeButton() {
-    const float w = 96.f;
+    const float w = kCloseButtonUnits;
     // Level with the title and clear of the rim line under it.
     ImGui::SetCursorPos(ImVec2(ImGui::GetWindowWidth() - theme::px(w) - ImGui::GetStyle().WindowPadding.x,
                                ImGui::GetStyle().WindowPadding.y - theme::px(4.f)));

@@ -13,7 +13,7 @@ void drawMoveItems(UIInventory& ui) {
     const ImVec2 c = theme::canvasSize();
     const ImVec2 size(std::min(c.x - 40.f, 900.f), std::min(c.y - 40.f, 520.f));
     if (theme::beginCenteredPanel("##moveitems", size)) {
-        theme::panelTitle("箱子", true);
+        theme::panelTitle("箱子", true, kCloseButtonUnits + 10.f);
         ImGui::SameLine();
         if (closeButton()) {
             ui.HideAllWindows();

@@ -9,6 +9,7 @@
 #include "core/DataSystem.h"
 #include "desktop/GameScreenDrawing.h"
 #include "desktop/Translate.h"
+#include "desktop/Widgets.h"
 #include "engine/Engine.h"
 
 namespace gameui {
@@ -20,12 +21,11 @@ using theme::FontSize;
 
 // A labelled one-line field; true when Enter was pressed in it.
 bool field(const char* label, const char* id, UIInputField& f, bool focus, ImGuiInputTextFlags flags = 0) {
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(tr(label));
-    ImGui::SameLine(theme::px(120.f));
+    theme::rowLabel(label, 120.f);
     ImGui::SetNextItemWidth(-1.f);
     if (focus && ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
     const bool enter = ImGui::InputText(id, &f.text, flags | ImGuiInputTextFlags_EnterReturnsTrue);
+    widgets::noteItem("input", label, "", 0.f);
     outsideText(f.text);
     return enter;
 }
@@ -47,7 +47,7 @@ void roomList(UIMultiplayer& mp) {
         theme::panelTitle("多人游戏", true);
         const std::string name = DataSystem::Multiplayer_GetName();
         ImGui::AlignTextToFramePadding();
-        ImGui::TextColored(theme::colv(theme::TextDim), "%s", tr("你的名字："));
+        theme::textLine("你的名字：", theme::TextDim);
         ImGui::SameLine();
         ImGui::TextColored(theme::colv(theme::Gold), "%s", name.empty() ? "-" : outsideText(name));
         ImGui::SameLine();
@@ -130,27 +130,16 @@ void createRoomWindow(UIMultiplayer& mp) {
         bool enter = field("房间名称", "##mproomname", mp.MultiplayerRoomNameField, true);
         enter |= field("密码", "##mproompass", mp.MultiplayerRoomPasswordField, false,
                        ImGuiInputTextFlags_Password);
-        ImGui::AlignTextToFramePadding();
-        ImGui::TextUnformatted(tr("地图"));
-        ImGui::SameLine(theme::px(120.f));
-        ImGui::SetNextItemWidth(-1.f);
+        theme::rowLabel("地图", 120.f);
         UIDropdown& maps = mp.CreateRoomMapList;
-        // The first option is a fresh map named after the room.
-        auto shown = [&](int i) -> const char* {
-            if (i < 0 || i >= static_cast<int>(maps.options.size())) return "-";
-            return i == 0 ? tr("新地图")
-                          : outsideText(MainMenuScreen::MapDisplayName(maps.options[static_cast<size_t>(i)]));
-        };
-        if (ImGui::BeginCombo("##mpmap", shown(maps.value))) {
-            for (int i = 0; i < static_cast<int>(maps.options.size()); ++i) {
-                ImGui::PushID(i);
-                const bool sel = i == maps.value;
-                if (ImGui::Selectable(shown(i), sel, 0, ImVec2(0, theme::px(34.f)))) maps.value = i;
-                if (sel) ImGui::SetItemDefaultFocus();
-                ImGui::PopID();
-            }
-            ImGui::EndCombo();
-        }
+        // The first option is a fresh map named after the room; the others by their shown names.
+        UIDropdown shown = maps;
+        for (size_t i = 0; i < shown.options.size(); ++i)
+            shown.options[i] =
+                i == 0 ? std::string("新地图")
+                       : std::string(outsideText(MainMenuScreen::MapDisplayName(maps.options[i])));
+        int picked = maps.value;
+        if (theme::dropdown("地图", shown, picked)) maps.value = picked;
         theme::textCentered("名称和密码最多 11 个字符", theme::TextDim);
         bool ok = false, cancel = false;
         answerButtons("创建", "取消", ok, cancel);

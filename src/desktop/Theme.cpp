@@ -3,9 +3,13 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "desktop/Translate.h"
+#include "desktop/Widgets.h"
 #include "kinds/Palette.h"
 
 namespace theme {
@@ -57,9 +61,11 @@ ImFont* gFonts[static_cast<int>(FontSize::Count)] = {};
 }  // namespace
 
 void setCanvas(float screenW, float screenH, float refW, float refH) {
-    (void)refW;
-    // Matched to the height, like the 3D labels' size (screen height / reference height).
+    // Matched to the height, like the 3D labels' size (screen height / reference height); a window
+    // narrower than the reference's shape is matched to its width instead, so that the canvas is
+    // never narrower than the screens are laid out for.
     gScale = refH > 0.f && screenH > 0.f ? screenH / refH : 1.f;
+    if (refW > 0.f && screenW > 0.f) gScale = std::min(gScale, screenW / refW);
     gCanvas = ImVec2(screenW / gScale, screenH / gScale);
 }
 
@@ -142,7 +148,8 @@ void applyStyle() {
     c[ImGuiCol_TextDisabled] = colv(TextDim);
     c[ImGuiCol_WindowBg] = colv(PanelFill);
     c[ImGuiCol_ChildBg] = colv(PanelFillDim);
-    c[ImGuiCol_PopupBg] = colv(PanelFill);
+    // Opaque: an open list reads over whatever lies under it.
+    c[ImGuiCol_PopupBg] = colv(pal(palette::shade(palette::SeaDeep, 0.55f), 1.f));
     c[ImGuiCol_FrameBg] = colv(withAlpha(pal(palette::SeaNight, 1.f), 0.75f));
     c[ImGuiCol_FrameBgHovered] = colv(withAlpha(pal(palette::SeaMid, 1.f), 0.8f));
     c[ImGuiCol_FrameBgActive] = colv(withAlpha(pal(palette::SeaShallow, 1.f), 0.8f));
@@ -221,14 +228,17 @@ bool beginCenteredPanel(const char* id, ImVec2 sizeUnits, float alpha) {
     return beginPanel(id, ImVec2((c.x - sizeUnits.x) * 0.5f, (c.y - sizeUnits.y) * 0.5f), sizeUnits, alpha);
 }
 
-void panelTitle(const char* text, bool atStart) {
+void panelTitle(const char* text, bool atStart, float reserveRightUnits) {
+    const char* original = text;
     text = tr(text);
     pushFont(FontSize::Large);
+    const float room = ImGui::GetContentRegionAvail().x - (atStart ? px(6.f) : 0.f) - px(reserveRightUnits);
     if (atStart) {
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + px(6.f));
-        ImGui::TextColored(colv(Gold), "%s", tr(text));
+        ImGui::TextColored(colv(Gold), "%s", text);
+        widgets::noteItem("title", original, text, room);
     } else {
-        textCentered(text, Gold);
+        textCentered(original, Gold);
     }
     popFont();
     ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -275,8 +285,10 @@ bool bigButton(const char* label, ImVec2 sizeUnits, ButtonKind kind, bool enable
     ImGui::PushStyleColor(ImGuiCol_Text, darkText ? col(0.2f, 0.12f, 0.03f) : (enabled ? Text : TextDim));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, px(12.f));
     if (!enabled) ImGui::BeginDisabled();
-    const bool clicked = ImGui::Button(i18n::buttonLabel(label).c_str(), size);
+    const std::string shown = i18n::buttonLabel(label);
+    const bool clicked = ImGui::Button(shown.c_str(), size);
     if (!enabled) ImGui::EndDisabled();
+    widgets::noteItem("button", label, shown, size.x - 2.f * ImGui::GetStyle().FramePadding.x);
     // A light rim makes the button read as a raised plank.
     const ImVec2 mn = ImGui::GetItemRectMin(), mx = ImGui::GetItemRectMax();
     ImGui::GetWindowDrawList()->AddRect(mn, mx, col(1.f, 1.f, 1.f, enabled ? 0.18f : 0.06f), px(12.f), 0,
@@ -324,6 +336,104 @@ HoldState roundButton(const char* id, ImVec2 centerUnits, float radiusUnits, con
 }
 
 // ---------------------------------------------------------------------------------------------
+// Rows of settings
+
+void rowLabel(const char* label, float controlAtUnits) {
+    ImGui::AlignTextToFramePadding();
+    const char* shown = tr(label);
+    ImGui::TextUnformatted(shown);
+    const float start = ImGui::GetItemRectMin().x - ImGui::GetWindowPos().x;
+    widgets::noteItem("label", label, shown, px(controlAtUnits) - start - ImGui::GetStyle().ItemSpacing.x);
+    ImGui::SameLine(px(controlAtUnits));
+}
+
+bool dropdown(const char* id, const UIDropdown& d, int& chosen, float widthPx) {
+    const int n = static_cast<int>(d.options.size());
+    const std::string preview =
+        d.value >= 0 && d.value < n ? tr(d.options[static_cast<size_t>(d.value)]) : std::string("-");
+    bool changed = false;
+    ImGui::PushID(id);
+    const std::string panel = widgets::currentPanel();
+    // The toolkit names a combo's list after the combo.
+    const ImGuiID popupId = ImHashStr("##ComboPopup", 0, ImGui::GetID("##combo"));
+    ImGui::SetNextItemWidth(widthPx);
+    // The box, as the combo lays it out (once its list is open the last item is the list's).
+    const ImVec2 boxMin = ImGui::GetCursorScreenPos();
+    const ImVec2 boxMax(boxMin.x + ImGui::CalcItemWidth(), boxMin.y + ImGui::GetFrameHeight());
+    // Tall enough for every option (the toolkit's default fits eight lines of text, not eight of
+    // these taller rows); a list longer than most of the screen scrolls.
+    const ImGuiStyle& st = ImGui::GetStyle();
+    const float rowH = px(34.f) + st.ItemSpacing.y;
+    const float listH = std::min(static_cast<float>(n) * rowH - st.ItemSpacing.y + 2.f * st.WindowPadding.y,
+                                 ImGui::GetIO().DisplaySize.y * 0.8f);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(boxMax.x - boxMin.x, 0.f), ImVec2(FLT_MAX, listH));
+    const bool open = ImGui::BeginCombo("##combo", preview.c_str());
+    widgets::notePopupOwner(popupId, boxMin, boxMax);
+    widgets::Note box;
+    box.window = panel;
+    box.id = id;
+    box.kind = "dropdown";
+    box.text = preview;
+    box.min = boxMin;
+    box.max = boxMax;
+    box.textWidth = ImGui::CalcTextSize(preview.c_str()).x;
+    box.room = boxMax.x - boxMin.x - ImGui::GetFrameHeight() - st.FramePadding.x;
+    widgets::note(std::move(box));
+    if (open) {
+        for (int i = 0; i < n; ++i) {
+            const bool sel = i == d.value;
+            const std::string label = i18n::buttonLabel(d.options[static_cast<size_t>(i)].c_str());
+            if (ImGui::Selectable(label.c_str(), sel, 0, ImVec2(0, px(34.f)))) {
+                chosen = i;
+                changed = true;
+            }
+            if (sel) ImGui::SetItemDefaultFocus();
+            // Only what can be seen of a scrolled list can be clicked.
+            const ImRect seen = ImGui::GetCurrentWindow()->InnerClipRect;
+            const ImVec2 mn = ImGui::GetItemRectMin(), mx = ImGui::GetItemRectMax();
+            const float top = std::max(mn.y, seen.Min.y), bottom = std::min(mx.y, seen.Max.y);
+            if (bottom - top < (mx.y - mn.y) * 0.75f) continue;
+            widgets::Note o;
+            o.window = panel;
+            o.id = std::string(id) + "/" + std::to_string(i);
+            o.kind = "option";
+            o.text = tr(d.options[static_cast<size_t>(i)]);
+            o.min = mn;
+            o.max = mx;
+            o.textWidth = ImGui::CalcTextSize(o.text.c_str()).x;
+            o.room = o.max.x - o.min.x;
+            widgets::note(std::move(o));
+        }
+        ImGui::EndCombo();
+    }
+    ImGui::PopID();
+    return changed;
+}
+
+bool checkbox(const char* label, bool& on) {
+    const std::string shown = i18n::buttonLabel(label);
+    const bool changed = ImGui::Checkbox(shown.c_str(), &on);
+    // The label runs from beside the box to the end of the window's content.
+    const float textAt =
+        ImGui::GetItemRectMin().x + ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x;
+    const float contentEnd = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    widgets::noteItem("checkbox", label, shown, contentEnd - textAt);
+    return changed;
+}
+
+bool slider(const char* id, float& v, float min, float max, const char* fmt, float widthPx) {
+    ImGui::PushID(id);
+    ImGui::SetNextItemWidth(widthPx);
+    const bool changed = ImGui::SliderFloat("##slider", &v, min, max, fmt);
+    char value[32];
+    std::snprintf(value, sizeof value, fmt && *fmt ? fmt : "%.0f", static_cast<double>(v));
+    const float w = ImGui::GetItemRectSize().x;
+    widgets::noteItem("slider", id, fmt && *fmt ? value : "", w - 2.f * ImGui::GetStyle().FramePadding.x);
+    ImGui::PopID();
+    return changed;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Text
 
 void shadowText(ImDrawList* dl, ImVec2 pos, ImU32 color, const char* text, ImFont* f, float sizePx) {
@@ -350,9 +460,17 @@ void textCentered(const char* text, ImU32 color) {
         if (color) ImGui::PushStyleColor(ImGuiCol_Text, color);
         ImGui::TextUnformatted(line, end);
         if (color) ImGui::PopStyleColor();
+        widgets::noteItem("text", text, std::string(line, end), w);
         if (!*end) break;
         line = end + 1;
     }
+}
+
+void textLine(const char* text, ImU32 color) {
+    const float room = ImGui::GetContentRegionAvail().x;
+    const char* shown = tr(text);
+    ImGui::TextColored(colv(color), "%s", shown);
+    widgets::noteItem("text", text, shown, room);
 }
 
 void textWrapped(const char* text, ImU32 color) {

@@ -12,6 +12,7 @@
 #include "desktop/GameScreenDrawing.h"
 #include "desktop/GameUI.h"
 #include "desktop/Translate.h"
+#include "desktop/Widgets.h"
 #include "engine/Engine.h"
 #include "screens/UIInventory.h"
 
@@ -35,7 +36,7 @@ void goldShop(UIGamePlayMain& ui) {
     const ImVec2 size(std::min(c.x - 40.f, 780.f), std::min(c.y - 60.f, 520.f));
     if (theme::beginCenteredPanel("##goldshop", size)) {
         theme::panelTitle("金币商店", true);
-        ImGui::TextColored(theme::colv(theme::Gold), "%s", tr(ui.hud.GoldAmountLabel.text));
+        theme::textLine(ui.hud.GoldAmountLabel.text.c_str(), theme::Gold);
         ImGui::SameLine(ImGui::GetContentRegionAvail().x - theme::px(300.f));
         // Cooling down, the button says how long is left and does nothing.
         const bool ready = ui.goldShop.IsFreeGoldReady();
@@ -59,6 +60,7 @@ void goldShop(UIGamePlayMain& ui) {
             ImGui::PushID(static_cast<int>(i));
             const ImVec2 p = ImGui::GetCursorScreenPos();
             const bool clicked = ImGui::InvisibleButton("##buy", ImVec2(w, h));
+            widgets::noteItem("button", item.title, tr(item.title), 0.f);
             const bool hover = ImGui::IsItemHovered() || ImGui::IsItemFocused();
             ImDrawList* dl = ImGui::GetWindowDrawList();
             dl->AddRectFilled(p, ImVec2(p.x + w, p.y + h), hover ? theme::ButtonHover : theme::PanelFillDim,
@@ -162,9 +164,8 @@ void sleeping(UIGamePlayMain& ui, SleepWindow& window) {
         theme::pushFont(FontSize::Large);
         theme::textCentered(tr(window.SleepingTxtTime.text), theme::Text);
         theme::popFont();
-        ImGui::SetNextItemWidth(-1.f);
         float v = window.SleepingTimeSlider.value;
-        if (ImGui::SliderFloat("##hours", &v, 0.f, 1.f, "")) {
+        if (theme::slider("##hours", v, 0.f, 1.f, "")) {
             window.SleepingTimeSlider.value = v;
             window.OnSleepingTimeSliderChanged(v);
         }

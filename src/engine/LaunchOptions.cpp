@@ -17,8 +17,8 @@ std::string launchUsage() {
            "  --multiplayer         shared games on (also the options' preference multiplayer_enabled=1)\n"
            "  --master-ip IP        IPv4 address of the lobby server (default 127.0.0.1)\n"
            "  --master-port N       TCP port of the lobby server (1-65535, default 12345)\n"
-           "  --width W --height H  window size (default 1280x720)\n"
-           "  --fullscreen          start in full screen (F11 toggles)\n"
+           "  --width W --height H  window size (default: as last time, at first 1280x720)\n"
+           "  --fullscreen          start in full screen (default: as last time; F11 toggles)\n"
            "  --dev                 developer keys (screenshots)\n"
            "  --verbose             debug lines on stderr too\n"
            "  --help, --version\n";
@@ -96,6 +96,7 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
                 return std::nullopt;
             }
             (a == "--width" ? o.width : o.height) = static_cast<int>(n);
+            o.sizeGiven = true;
         } else {
             error = "unknown option '" + a + "'";
             return std::nullopt;

@@ -1,0 +1,387 @@
+#include "RealWindow.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stb_image_write.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace realwin {
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string tail(const std::string& text, size_t n) {
+    return text.size() <= n ? text : "..." + text.substr(text.size() - n);
+}
+
+void writeWhole(const std::string& path, const std::string& text) {
+    // Under another name first: the game never reads half a file.
+    std::ofstream(path + ".part", std::ios::binary) << text;
+    std::filesystem::rename(path + ".part", path);
+}
+
+float num(const Json& j) {
+    return static_cast<float>(j.asNumber());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Frames
+
+const Widget* Frame::find(const std::string& id, const std::string& kind) const {
+    for (const Widget& w : widgets)
+        if (w.id == id && (kind.empty() || w.kind == kind)) return &w;
+    return nullptr;
+}
+
+std::vector<const Widget*> Frame::all(const std::string& kind) const {
+    std::vector<const Widget*> out;
+    for (const Widget& w : widgets)
+        if (w.kind == kind) out.push_back(&w);
+    return out;
+}
+
+const Json& Frame::pref(const std::string& key) const {
+    static const Json none;
+    const Json* prefs = dump.find("prefs");
+    const Json* v = prefs ? prefs->find(key) : nullptr;
+    return v ? *v : none;
+}
+
+bool Frame::windowShown(const std::string& name) const {
+    const Json* ui = dump.find("ui");
+    const Json* w = ui ? ui->find("windows") : nullptr;
+    const Json* v = w ? w->find(name) : nullptr;
+    return v && v->asBool();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures
+
+bool decodeXwd(const std::string& d, ScreenShot& out, std::string& error) {
+    auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(d[at])) << 24 |
+               static_cast<uint32_t>(static_cast<unsigned char>(d[at + 1])) << 16 |
+               static_cast<uint32_t>(static_cast<unsigned char>(d[at + 2])) << 8 |
+               static_cast<uint32_t>(static_cast<unsigned char>(d[at + 3]));
+    };
+    if (d.size() < 100) {
+        error = "not an xwd file (" + std::to_string(d.size()) + " bytes)";
+        return false;
+    }
+    // The header: 25 big-endian words, then the window name, then the colour map (12 bytes each).
+    const uint32_t headerSize = u32(0), format = u32(8), width = u32(16), height = u32(20);
+    const uint32_t byteOrder = u32(28), bitsPerPixel = u32(44), bytesPerLine = u32(48);
+    const uint32_t redMask = u32(56), greenMask = u32(60), blueMask = u32(64), colours = u32(76);
+    constexpr uint32_t kZPixmap = 2;
+    if (format != kZPixmap || (bitsPerPixel != 32 && bitsPerPixel != 24) || width == 0 || height == 0 ||
+        width > 16384 || height > 16384) {
+        error = "an xwd picture this test does not read (format " + std::to_string(format) + ", " +
+                std::to_string(bitsPerPixel) + " bits)";
+        return false;
+    }
+    const size_t pixels = static_cast<size_t>(headerSize) + static_cast<size_t>(colours) * 12;
+    if (d.size() < pixels + static_cast<size_t>(bytesPerLine) * height) {
+        error = "the xwd picture is cut short";
+        return false;
+    }
+    auto shiftOf = [](uint32_t mask) {
+        int s = 0;
+        while (mask && !(mask & 1u)) {
+            mask >>= 1;
+            ++s;
+        }
+        return s;
+    };
+    const int rs = shiftOf(redMask), gs = shiftOf(greenMask), bs = shiftOf(blueMask);
+    const size_t bytes = bitsPerPixel / 8;
+    out.width = static_cast<int>(width);
+    out.height = static_cast<int>(height);
+    out.rgb.resize(static_cast<size_t>(width) * height * 3);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t at = pixels + static_cast<size_t>(y) * bytesPerLine + x * bytes;
+            uint32_t v = 0;
+            for (size_t k = 0; k < bytes; ++k) {
+                const uint32_t b = static_cast<unsigned char>(d[at + k]);
+                v |= byteOrder == 0 ? b << (8 * k) : b << (8 * (bytes - 1 - k));
+            }
+            unsigned char* p = &out.rgb[(static_cast<size_t>(y) * width + x) * 3];
+            p[0] = static_cast<unsigned char>((v & redMask) >> rs);
+            p[1] = static_cast<unsigned char>((v & greenMask) >> gs);
+            p[2] = static_cast<unsigned char>((v & blueMask) >> bs);
+        }
+    return true;
+}
+
+bool ScreenShot::savePng(const std::string& path) const {
+    return stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The game
+
+RealWindow::RealWindow(int width, int height, const std::string& language) {
+    if (display_.name.empty()) {
+        failure_ = "Xvfb is not installed (package xvfb)";
+        return;
+    }
+    if (runCommand("command -v xdotool >/dev/null && command -v xwd >/dev/null") != 0) {
+        failure_ = "xdotool and xwd are needed (packages xdotool, x11-apps)";
+        return;
+    }
+    std::filesystem::create_directories(file("data"));
+    writeWhole(file("script.txt"), "realtime on\npref language " + language + "\nwait-file " + file("go1") +
+                                       " 600\ninclude " + file("step1.txt") + "\n");
+    std::vector<std::string> args = {builtProgram("driftwood"),
+                                     "--data-dir",
+                                     file("data"),
+                                     "--seed",
+                                     "7",
+                                     "--width",
+                                     std::to_string(width),
+                                     "--height",
+                                     std::to_string(height),
+                                     "--script",
+                                     file("script.txt")};
+    const std::string out = file("stdout.txt"), err = file("stderr.txt");
+    pid_ = fork();
+    if (pid_ < 0) {
+        failure_ = "fork failed";
+        return;
+    }
+    if (pid_ == 0) {
+        // The game goes with the test, whatever happens to it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fo, 1);
+        dup2(fe, 2);
+        setenv("DISPLAY", display_.name.c_str(), 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        // At the exit of a windowed run the leak checker can meet Mesa's worker threads.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    const Frame& first = step("frames 3");
+    if (first.windowId == 0) {
+        failure_ = "the game did not start: " + describe();
+        return;
+    }
+}
+
+RealWindow::~RealWindow() {
+    stop();
+}
+
+void RealWindow::stop() {
+    if (pid_ <= 0 || status_) return;
+    kill(pid_, SIGTERM);
+    if (!waitExit(std::chrono::seconds(10))) {
+        kill(pid_, SIGKILL);
+        waitExit(std::chrono::seconds(30));
+    }
+}
+
+std::optional<int> RealWindow::waitExit(std::chrono::seconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!status_ && pid_ > 0) {
+        int st = 0;
+        if (waitpid(pid_, &st, WNOHANG) == pid_) {
+            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= end) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return status_;
+}
+
+const Frame& RealWindow::step(const std::string& commands) {
+    if (pid_ <= 0 || status_) return last_;
+    const int n = ++steps_;
+    const std::string rects = file("rects" + std::to_string(n) + ".json");
+    const std::string dump = file("dump" + std::to_string(n) + ".json");
+    std::string text = commands;
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += "ui-rects " + rects + "\ndump " + dump + "\n";
+    text += "wait-file " + file("go" + std::to_string(n + 1)) + " 600\ninclude " +
+            file("step" + std::to_string(n + 1) + ".txt") + "\n";
+    writeWhole(file("step" + std::to_string(n) + ".txt"), text);
+    writeWhole(file("go" + std::to_string(n)), "go\n");
+    // The game answers within a few frames; a slow machine under load gets a minute and more.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (;;) {
+        std::optional<Json> d, r;
+        if (std::filesystem::exists(dump) && std::filesystem::exists(rects)) {
+            d = Json::parse(readFile(dump));
+            r = Json::parse(readFile(rects));
+        }
+        if (d && r) {
+            Frame f;
+            f.dump = *d;
+            for (const Json& w : r->at("widgets").items()) {
+                Widget x;
+                x.window = w.at("window").asString();
+                x.id = w.at("id").asString();
+                x.kind = w.at("kind").asString();
+                x.text = w.at("text").asString();
+                const Json& rc = w.at("rect");
+                x.x0 = num(rc[0]);
+                x.y0 = num(rc[1]);
+                x.x1 = num(rc[2]);
+                x.y1 = num(rc[3]);
+                x.textWidth = num(w.at("textWidth"));
+                x.room = num(w.at("room"));
+                f.widgets.push_back(std::move(x));
+            }
+            const Json& win = r->at("window");
+            f.windowId = static_cast<unsigned long>(win.at("id").asNumber());
+            f.x = win.at("x").asInt();
+            f.y = win.at("y").asInt();
+            f.width = win.at("width").asInt();
+            f.height = win.at("height").asInt();
+            f.fullscreen = win.at("fullscreen").asBool();
+            last_ = std::move(f);
+            return last_;
+        }
+        if (waitExit(std::chrono::seconds(0)) || std::chrono::steady_clock::now() >= end) {
+            ADD_FAILURE() << "the game did not answer step " << n << " (" << commands << ")\n" << describe();
+            return last_;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+}
+
+int RealWindow::xdotool(const std::string& args, std::string* out) {
+    return runCommand("DISPLAY=" + display_.name + " xdotool " + args + " 2>&1", out);
+}
+
+const Frame& RealWindow::clickAt(float x, float y, int button) {
+    // Pixels of the window: xdotool moves the real pointer there and, once the game has seen it
+    // arrive (as a hand's pointer does before it clicks), presses the real button.
+    xdotool("mousemove --window " + std::to_string(last_.windowId) + " " +
+            std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)));
+    step("frames 2");
+    xdotool("click " + std::to_string(button));
+    return step("frames 3");
+}
+
+const Frame& RealWindow::click(const Widget& w, int button) {
+    return clickAt(w.cx(), w.cy(), button);
+}
+
+void RealWindow::clickToQuit(const Widget& w) {
+    xdotool("mousemove --window " + std::to_string(last_.windowId) + " " +
+            std::to_string(static_cast<int>(w.cx())) + " " + std::to_string(static_cast<int>(w.cy())));
+    step("frames 2");
+    // The script waits for a step that never comes: the game leaves first.
+    xdotool("click 1");
+}
+
+const Frame& RealWindow::press(const std::string& key) {
+    // Held for a couple of frames, as fingers do: the game reads keys once a frame.
+    xdotool("keydown " + key);
+    step("frames 2");
+    xdotool("keyup " + key);
+    return step("frames 3");
+}
+
+const Frame& RealWindow::type(const std::string& text) {
+    for (char c : text) {
+        std::string key(1, c);
+        if (c == ' ') key = "space";
+        if (c == '_') key = "underscore";
+        press(key);
+    }
+    return last_;
+}
+
+const Frame& RealWindow::drag(const Widget& w, float from, float to) {
+    const std::string id = std::to_string(last_.windowId);
+    auto at = [&](float f) {
+        return std::to_string(static_cast<int>(w.x0 + (w.x1 - w.x0) * f)) + " " +
+               std::to_string(static_cast<int>(w.cy()));
+    };
+    xdotool("mousemove --window " + id + " " + at(from) + " mousedown 1");
+    step("frames 2");
+    xdotool("mousemove --window " + id + " " + at((from + to) * 0.5f));
+    step("frames 2");
+    xdotool("mousemove --window " + id + " " + at(to));
+    step("frames 2");
+    xdotool("mouseup 1");
+    return step("frames 3");
+}
+
+const Frame& RealWindow::dragOnto(const Widget& from, const Widget& to) {
+    const std::string id = std::to_string(last_.windowId);
+    auto at = [&](float x, float y) {
+        return std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
+    };
+    xdotool("mousemove --window " + id + " " + at(from.cx(), from.cy()) + " mousedown 1");
+    step("frames 2");
+    xdotool("mousemove --window " + id + " " +
+            at((from.cx() + to.cx()) * 0.5f, (from.cy() + to.cy()) * 0.5f));
+    step("frames 2");
+    xdotool("mousemove --window " + id + " " + at(to.cx(), to.cy()));
+    step("frames 2");
+    xdotool("mouseup 1");
+    return step("frames 3");
+}
+
+const Frame& RealWindow::resize(int width, int height) {
+    xdotool("windowsize --sync " + std::to_string(last_.windowId) + " " + std::to_string(width) + " " +
+            std::to_string(height));
+    return step("frames 3");
+}
+
+std::optional<ScreenShot> RealWindow::screenshot() {
+    const std::string path = file("screen.xwd");
+    if (runCommand("xwd -silent -root -display " + display_.name + " -out " + path) != 0) return std::nullopt;
+    ScreenShot s;
+    std::string err;
+    if (!decodeXwd(readFile(path), s, err)) {
+        ADD_FAILURE() << err;
+        return std::nullopt;
+    }
+    return s;
+}
+
+std::string RealWindow::title() {
+    std::string out;
+    xdotool("getwindowname " + std::to_string(last_.windowId), &out);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+std::string RealWindow::describe() const {
+    std::string s = "game in " + dir_.path;
+    if (status_) s += ", exit status " + std::to_string(*status_);
+    s += "\n--- stderr:\n" + tail(readFile(file("stderr.txt")), 3000);
+    s += "\n--- log:\n" + tail(readFile(file("data/driftwood.log")), 4000);
+    return s;
+}
+
+}  // namespace realwin
