@@ -164,6 +164,7 @@ void draw(Engine& e) {
     if (!ui) return;
     i18n::sync(e);
     widgets::beginFrame();
+    theme::beginScreens();
     // An open list takes the click outside it and its Esc before the screens see them.
     widgets::beforeScreens();
     readKeys(*ui);
@@ -191,7 +192,7 @@ void afterBackendFrame(float displayW, float displayH, const ImVec2* pointer) {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(displayW, displayH);
     io.DisplayFramebufferScale = ImVec2(1.f, 1.f);
-    if (pointer && io.MousePos.x > -FLT_MAX * 0.5f) io.MousePos = *pointer;
+    if (pointer && (io.MousePos.x > -FLT_MAX * 0.5f || pointer->x <= -FLT_MAX * 0.5f)) io.MousePos = *pointer;
     // The keyboard walks the menus and the windows that stop the game; in play the keys are the
     // game's (a focused button must not take the jump's Space).
     const UIGamePlayMain* ui = UIGamePlayMain::Singleton;

@@ -265,7 +265,7 @@ void drawHud(Engine& e, UIGamePlayMain& ui) {
     // Gold and the shop buttons, top right.
     const ImVec2 g0 = theme::px(ImVec2(c.x - 262.f, 14.f)), g1 = theme::px(ImVec2(c.x - 14.f, 120.f));
     noteHudPanel({g0.x, g0.y, g1.x, g1.y});
-    if (theme::beginPanel("##gold", ImVec2(c.x - 262.f, 14.f), ImVec2(248.f, 106.f))) {
+    if (theme::beginHudPanel("##gold", ImVec2(c.x - 262.f, 14.f), ImVec2(248.f, 106.f))) {
         ImDrawList* dl = ImGui::GetWindowDrawList();
         const ImVec2 p = ImGui::GetCursorScreenPos();
         theme::drawCoin(dl, ImVec2(p.x + theme::px(14.f), p.y + theme::px(15.f)), theme::px(13.f));

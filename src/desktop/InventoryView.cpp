@@ -121,7 +121,7 @@ void quickBar(UIInventory& ui) {
     const float y = c.y - slot - 2.f * pad - 10.f;
     const ImVec2 q0 = theme::px(ImVec2(x, y)), q1 = theme::px(ImVec2(x + width, y + slot + 2.f * pad));
     noteHudPanel({q0.x, q0.y, q1.x, q1.y});
-    if (theme::beginPanel("##quickbar", ImVec2(x, y), ImVec2(width, slot + 2.f * pad), 0.85f)) {
+    if (theme::beginHudPanel("##quickbar", ImVec2(x, y), ImVec2(width, slot + 2.f * pad), 0.85f)) {
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(theme::px(gap), 0.f));
         ImGui::SetCursorScreenPos(theme::px(ImVec2(x + pad, y + pad)));
         const ImVec2 mouse = ImGui::GetIO().MousePos;
@@ -150,7 +150,7 @@ void quickBar(UIInventory& ui) {
 // Buttons for the item windows, under the stat bars (keys I, C and B do the same).
 void windowButtons(UIInventory& ui, UIGamePlayMain& game) {
     if (!game.hud.Hud.active || !game.menus.gameStared || !ui.WindowQuickInventory.active) return;
-    if (theme::beginPanel("##invbuttons", ImVec2(16.f, 140.f), ImVec2(150.f, 176.f), 0.8f)) {
+    if (theme::beginHudPanel("##invbuttons", ImVec2(16.f, 140.f), ImVec2(150.f, 176.f), 0.8f)) {
         if (theme::bigButton("背包  I", ImVec2(0.f, 46.f))) ui.ToggleInventoryShow();
         if (theme::bigButton("制作  C", ImVec2(0.f, 46.f))) ui.ToggleCraftShow();
         if (theme::bigButton("道具商店  B", ImVec2(0.f, 46.f), theme::ButtonKind::Gold)) ui.ToggleItemShop();
@@ -242,8 +242,8 @@ void buildPanel(UIInventory& ui) {
     const ImVec2 b0 = theme::px(ImVec2((c.x - width) * 0.5f, top)),
                  b1 = theme::px(ImVec2((c.x + width) * 0.5f, top + height));
     noteHudPanel({b0.x, b0.y, b1.x, b1.y});
-    if (theme::beginPanel("##buildreqs", ImVec2((c.x - width) * 0.5f, top), ImVec2(width, height), 0.9f,
-                          false)) {
+    if (theme::beginHudPanel("##buildreqs", ImVec2((c.x - width) * 0.5f, top), ImVec2(width, height), 0.9f,
+                             false)) {
         theme::textCentered(tr(ui.Buidlable_Window_Building_Item_Name.text), theme::Gold);
         const float rowW = static_cast<float>(n) * cell + static_cast<float>(n > 0 ? n - 1 : 0) * gap;
         ImGui::SetCursorPosX((ImGui::GetWindowWidth() - theme::px(rowW)) * 0.5f);
@@ -374,12 +374,25 @@ SlotInput slotWidget(ItemInfoBox& w, ImVec2 sizePx, const char* id, bool isDragS
     in.pressed = ImGui::IsItemActivated();
     const bool released = ImGui::IsItemDeactivated();
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    const float lift = (in.hovered && w.tapEnabled) ? 1.f : 0.f;
+    const bool lift = in.hovered && w.tapEnabled;
+    // The quick bar has one outline, on the slot of the item in hand: the pointer lightens a slot
+    // instead of outlining it, and the slot last clicked keeps no outline of its own.
+    const bool quick = w.State == ItemInfoBoxType::QuickInventory;
     drawSlot(dl, w, min, max, w.groupAlpha);
-    if (lift > 0.f)
+    // Each outline drawn is noted (the lit one by drawSlot's colour), for the tests to count.
+    bool outlined = sameRgb(w.BgImg.color, ItemInfoBox::kHighlight);
+    if (lift && quick) {
+        dl->AddRectFilled(min, max, theme::col(1.f, 1.f, 1.f, 0.12f), theme::px(10.f));
+    } else if (lift) {
         dl->AddRect(min, max, theme::col(1.f, 1.f, 1.f, 0.35f), theme::px(10.f), 0, theme::px(2.f));
-    if (ImGui::IsItemFocused())
+        outlined = true;
+    }
+    // Keys and pads show where they are; a click's focus shows nothing.
+    if (!quick && ImGui::IsItemFocused() && !GImGui->NavDisableHighlight) {
         dl->AddRect(min, max, theme::col(1.f, 0.95f, 0.7f, 0.8f), theme::px(10.f), 0, theme::px(2.5f));
+        outlined = true;
+    }
+    if (outlined) widgets::noteText("outline", id, tr(w.Name.text), min, max, 0.f, 0.f);
     if (isDragSource) return in;  // the drag step decides between a tap and a drag
     if (in.pressed) w.OnPointerDown();
     if (released) {
@@ -434,8 +447,10 @@ void amountField(const char* id, UIInputField& field, void (*minus)(UIInventory&
 
 bool beginItemWindow(const char* id, const char* title, float maxWidthUnits, bool withClose, bool& closed) {
     const ImVec2 c = theme::canvasSize();
-    const ImVec2 size(std::min(c.x - 40.f, maxWidthUnits), std::min(c.y - 150.f, 470.f));
-    const ImVec2 pos((c.x - size.x) * 0.5f, std::max(16.f, (c.y - 130.f - size.y) * 0.5f));
+    // Between the messages' strip at the top and the quick bar, which stays in reach below.
+    const float top = theme::kMessageBandUnits + 4.f;
+    const ImVec2 size(std::min(c.x - 40.f, maxWidthUnits), std::min(c.y - top - 122.f, 470.f));
+    const ImVec2 pos((c.x - size.x) * 0.5f, std::max(top, (c.y - 130.f - size.y) * 0.5f));
     if (!theme::beginPanel(id, pos, size)) return false;
     theme::panelTitle(title, true, withClose ? kCloseButtonUnits + 10.f : 0.f);
     ImGui::SameLine();

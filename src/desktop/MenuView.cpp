@@ -314,8 +314,8 @@ void smallWindows(UIGamePlayMain& ui) {
     if (ui.menus.SteeringInfoScreen.active && ui.hud.Hud.active && !ui.menus.Overlay_Menu.active) {
         const ImVec2 c = theme::canvasSize();
         // Above the quick bar (at most 108 units tall), below the crosshair.
-        if (theme::beginPanel("##steering", ImVec2((c.x - 420.f) * 0.5f, c.y - 272.f),
-                              ImVec2(420.f, 150.f))) {
+        if (theme::beginHudPanel("##steering", ImVec2((c.x - 420.f) * 0.5f, c.y - 272.f),
+                                 ImVec2(420.f, 150.f))) {
             theme::textCentered("W A S D 移动，鼠标看\n按住鼠标左键扔出钩子\nEsc 打开菜单");
             if (theme::bigButton("明白了", ImVec2(0.f, 40.f))) ui.menus.HideSteeringInfoScreen();
         }

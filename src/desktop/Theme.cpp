@@ -181,7 +181,26 @@ constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoDecoration | ImGuiWi
                                          ImGuiWindowFlags_NoBringToFrontOnFocus;
 float gPanelAlpha[16];
 int gPanelDepth = 0;
+std::vector<PanelRect> gWindows;
+
+bool beginAnyPanel(const char* id, ImVec2 posUnits, ImVec2 sizeUnits, float alpha, bool inputs, bool window);
 }  // namespace
+
+const std::vector<PanelRect>& windowsThisFrame() {
+    return gWindows;
+}
+
+void beginScreens() {
+    gWindows.clear();
+}
+
+bool beginPanel(const char* id, ImVec2 posUnits, ImVec2 sizeUnits, float alpha, bool inputs) {
+    return beginAnyPanel(id, posUnits, sizeUnits, alpha, inputs, true);
+}
+
+bool beginHudPanel(const char* id, ImVec2 posUnits, ImVec2 sizeUnits, float alpha, bool inputs) {
+    return beginAnyPanel(id, posUnits, sizeUnits, alpha, inputs, false);
+}
 
 void drawPanelRect(ImDrawList* dl, ImVec2 min, ImVec2 max, float alpha, bool dim) {
     const float r = px(14.f);
@@ -193,8 +212,16 @@ void drawPanelRect(ImDrawList* dl, ImVec2 min, ImVec2 max, float alpha, bool dim
     dl->AddRect(min, max, withAlpha(PanelRim, alpha * 0.8f), r, 0, std::max(1.f, px(2.f)));
 }
 
-bool beginPanel(const char* id, ImVec2 posUnits, ImVec2 sizeUnits, float alpha, bool inputs) {
+namespace {
+bool beginAnyPanel(const char* id, ImVec2 posUnits, ImVec2 sizeUnits, float alpha, bool inputs, bool window) {
     const ImVec2 pos = px(posUnits), size = px(sizeUnits);
+    if (window) gWindows.push_back({pos, ImVec2(pos.x + size.x, pos.y + size.y)});
+    widgets::Note n;
+    n.window = n.id = id;
+    n.kind = window ? "window" : "hud";
+    n.min = pos;
+    n.max = ImVec2(pos.x + size.x, pos.y + size.y);
+    widgets::note(std::move(n));
     ImGui::SetNextWindowPos(pos);
     ImGui::SetNextWindowSize(size);
     ImGuiWindowFlags flags = kPanelFlags;
@@ -216,6 +243,7 @@ bool beginPanel(const char* id, ImVec2 posUnits, ImVec2 sizeUnits, float alpha, 
     w->DrawList->PopClipRect();
     return open;
 }
+}  // namespace
 
 void endPanel() {
     ImGui::End();

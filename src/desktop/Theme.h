@@ -2,6 +2,7 @@
 #include <imgui.h>
 
 #include <string>
+#include <vector>
 
 #include "core/UIElements.h"
 #include "kinds/ItemType.h"
@@ -61,6 +62,21 @@ bool beginPanel(const char* id, ImVec2 posUnits, ImVec2 sizeUnits, float alpha =
 void endPanel();
 // The same, centred on the canvas.
 bool beginCenteredPanel(const char* id, ImVec2 sizeUnits, float alpha = 1.f);
+// A panel of the HUD (the stats, gold, quick bar and the like): drawn as any panel, but not a
+// window, which the messages keep off.
+bool beginHudPanel(const char* id, ImVec2 posUnits, ImVec2 sizeUnits, float alpha = 1.f, bool inputs = true);
+// The windows drawn so far this frame, in pixels; cleared by beginScreens.
+struct PanelRect {
+    ImVec2 min, max;
+    bool overlaps(ImVec2 a, ImVec2 b) const {
+        return min.x < b.x && a.x < max.x && min.y < b.y && a.y < max.y;
+    }
+};
+const std::vector<PanelRect>& windowsThisFrame();
+void beginScreens();
+// The strip at the top of the screen that the windows over play leave free for the messages
+// (the notification and the shark's warning line), in reference units.
+constexpr float kMessageBandUnits = 100.f;
 // A panel's rounded background drawn into any draw list (rect in pixels).
 void drawPanelRect(ImDrawList* dl, ImVec2 min, ImVec2 max, float alpha = 1.f, bool dim = false);
 // A window title inside a panel: large font, centred, with a thin rim line under it. Wide windows

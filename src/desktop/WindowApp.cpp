@@ -6,6 +6,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -475,7 +476,10 @@ void WindowApp::buildUi() {
     SDL_GetMouseState(&mx, &my);
     const bool ours =
         SDL_GetMouseFocus() == window_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MOUSE_CAPTURE);
-    const ImVec2 pointer(static_cast<float>(mx), static_cast<float>(my));
+    // While the pointer looks around it is nowhere on the screens: nothing stays lit under it.
+    const ImVec2 pointer = SDL_GetRelativeMouseMode()
+                               ? ImVec2(-FLT_MAX, -FLT_MAX)
+                               : ImVec2(static_cast<float>(mx), static_cast<float>(my));
     gameui::afterBackendFrame(static_cast<float>(drawW_), static_cast<float>(drawH_),
                               ours ? &pointer : nullptr);
     ImGui::NewFrame();

@@ -80,7 +80,9 @@ void UIInventory::ensureStarted() {
 }
 
 void UIInventory::Update() {
-    if (!IsInventoryOpened) LightUsingItemInQuickInv();
+    // The quick bar's light follows the item in hand every frame, the inventory open or not (the
+    // number keys pick slots then too); only a drag's red and green stand until it ends.
+    if (!ItemInfoBox::IsDraggingAnyItem) LightUsingItemInQuickInv();
     // Keys, the on-screen arrows and the pad's shoulders all change the selection in the build
     // system; the panel catches up in the same frame whichever was used.
     if (Window_Buildable.active)

@@ -281,6 +281,35 @@ TEST_F(InventoryScreensTest, TapsPickTheItemInHandAndLightIt) {
     EXPECT_FALSE(ui().quickBarItem(7, k));
 }
 
+TEST_F(InventoryScreensTest, OneQuickBarSlotIsLitTheOneInHandAlsoWhileTheInventoryIsOpen) {
+    newMap();
+    inv().addItem(ItemType::Plank, 5, true);
+    ui().ShowInventory();
+    layOutQuickBar();
+    drag(*invWidget(ItemType::Plank), overSlot(1));
+    auto lit = [&] {
+        std::vector<int> on;
+        for (int i = 0; i < static_cast<int>(ui().QuickInventoryItems.size()); ++i)
+            if (sameColour(quick(i).BgImg.color, ItemInfoBox::kHighlight)) on.push_back(i);
+        return on;
+    };
+    // Keys 2 and 1 (scancodes 31 and 30) with the window still open: the light follows at once.
+    run("key-down 31\nframes 1\nkey-up 31\nframes 1\n");
+    EXPECT_EQ(active(), ItemType::Plank);
+    EXPECT_EQ(lit(), std::vector<int>{1});
+    run("key-down 30\nframes 1\nkey-up 30\nframes 1\n");
+    EXPECT_EQ(active(), ItemType::None);
+    EXPECT_EQ(lit(), std::vector<int>{0});
+    // A drag colours the bar for the drop; the light waits for it to end.
+    invWidget(ItemType::Hook)->OnBeginDrag({1.f, 1.f});
+    run("frames 2\n");
+    EXPECT_TRUE(lit().empty());
+    EXPECT_TRUE(sameColour(quick(2).BgImg.color, ItemInfoBox::kGreen));
+    invWidget(ItemType::Hook)->CleanupDraggableInst();
+    run("frames 1\n");
+    EXPECT_EQ(lit(), std::vector<int>{0});
+}
+
 TEST_F(InventoryScreensTest, AUsedUpItemLeavesTheQuickBarWithinHalfASecond) {
     newMap();
     inv().addItem(ItemType::Plank, 2, true);
