@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "desktop/GameUI.h"
 #include "desktop/InventoryWidgets.h"
@@ -150,7 +151,7 @@ void quickBar(UIInventory& ui) {
 // Buttons for the item windows, under the stat bars (keys I, C and B do the same).
 void windowButtons(UIInventory& ui, UIGamePlayMain& game) {
     if (!game.hud.Hud.active || !game.menus.gameStared || !ui.WindowQuickInventory.active) return;
-    if (theme::beginHudPanel("##invbuttons", ImVec2(16.f, 140.f), ImVec2(150.f, 176.f), 0.8f)) {
+    if (theme::beginHudPanel("##invbuttons", ImVec2(16.f, 140.f), ImVec2(170.f, 176.f), 0.8f)) {
         if (theme::bigButton("背包  I", ImVec2(0.f, 46.f))) ui.ToggleInventoryShow();
         if (theme::bigButton("制作  C", ImVec2(0.f, 46.f))) ui.ToggleCraftShow();
         if (theme::bigButton("道具商店  B", ImVec2(0.f, 46.f), theme::ButtonKind::Gold)) ui.ToggleItemShop();
@@ -281,8 +282,14 @@ void newItems() {
         theme::drawPanelRect(dl, p0, p1, 0.85f * a, true);
         const float ty = p0.y + (p1.y - p0.y - fs) * 0.5f;
         const std::string& name = row->Name.text;
-        theme::shadowText(dl, ImVec2(p0.x + theme::px(12.f), ty), fade(theme::Text, a), name.c_str(), f, fs);
         const ImVec2 ts = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, tr(row->Num.text)) : ImVec2();
+        // A long name is set a little smaller rather than run into its count.
+        const float room = p1.x - p0.x - theme::px(30.f) - ts.x;
+        const float nameW = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, tr(name)).x : 0.f;
+        const float ns = nameW > room && nameW > 0.f ? std::max(fs * 0.7f, fs * room / nameW) : fs;
+        theme::shadowText(dl, ImVec2(p0.x + theme::px(12.f), ty + (fs - ns) * 0.5f), fade(theme::Text, a),
+                          name.c_str(), f, ns);
+        widgets::noteText("label", name, tr(name), p0, p1, nameW * ns / fs, room);
         theme::shadowText(dl, ImVec2(p1.x - ts.x - theme::px(12.f), ty), fade(theme::Good, a),
                           tr(row->Num.text), f, fs);
         y += 42.f;
@@ -294,6 +301,54 @@ void newItems() {
 
 // ---------------------------------------------------------------------------------------------
 // Shared slot drawing
+
+namespace {
+
+// How a slot's name fits under its icon: one line when it can, else two (split at a blank, or
+// between any two characters of a name without blanks), and smaller only when two lines of the
+// slot's text size still run out.
+struct SlotName {
+    std::vector<std::string> lines;
+    float size = 0.f;
+    float width = 0.f;  // the widest line
+};
+
+SlotName layoutSlotName(ImFont* f, const char* text, float size, float maxW) {
+    SlotName n;
+    n.size = size;
+    auto width = [&](const std::string& t) { return f->CalcTextSizeA(size, 1e9f, 0.f, t.c_str()).x; };
+    const std::string all(text);
+    n.width = width(all);
+    n.lines = {all};
+    if (n.width <= maxW) return n;
+    // Where a line may break: after a blank, or (no blank in the name) at any character.
+    std::vector<size_t> cuts;
+    for (size_t i = 1; i < all.size(); ++i)
+        if (all[i] == ' ') cuts.push_back(i);
+    if (cuts.empty())
+        for (size_t i = 1; i < all.size(); ++i)
+            if ((static_cast<unsigned char>(all[i]) & 0xC0) != 0x80) cuts.push_back(i);
+    float best = n.width;
+    for (size_t c : cuts) {
+        std::string a = all.substr(0, c), b = all.substr(c);
+        while (!b.empty() && b.front() == ' ')
+            b.erase(b.begin());
+        const float wide = std::max(width(a), width(b));
+        if (wide < best) {
+            best = wide;
+            n.lines = {a, b};
+        }
+    }
+    n.width = best;
+    if (best > maxW) {
+        // Smaller, down to two thirds, before anything is cut off.
+        n.size = std::max(size * 2.f / 3.f, size * maxW / best);
+        n.width = best * n.size / size;
+    }
+    return n;
+}
+
+}  // namespace
 
 void drawSlot(ImDrawList* dl, const ItemInfoBox& w, ImVec2 min, ImVec2 max, float alpha) {
     const float r = theme::px(10.f);
@@ -311,8 +366,16 @@ void drawSlot(ImDrawList* dl, const ItemInfoBox& w, ImVec2 min, ImVec2 max, floa
 
     const float side = max.y - min.y;
     const bool hasName = !w.Name.text.empty();
+    ImFont* small = theme::font(FontSize::Small);
+    const SlotName name =
+        hasName && small
+            ? layoutSlotName(small, tr(w.Name.text),
+                             std::min(theme::px(theme::fontUnits(FontSize::Small)), side * 0.24f),
+                             max.x - min.x - theme::px(6.f))
+            : SlotName{};
     const float nameH =
-        hasName ? std::min(theme::px(theme::fontUnits(FontSize::Small)) + theme::px(4.f), side * 0.3f) : 0.f;
+        hasName ? std::min(name.size * static_cast<float>(name.lines.size()) + theme::px(4.f), side * 0.45f)
+                : 0.f;
     const ImVec2 iconMin(min.x + side * 0.14f, min.y + side * 0.08f);
     const ImVec2 iconMax(max.x - side * 0.14f, max.y - nameH - side * 0.04f);
     if (w.icon == "free_slot") {
@@ -339,15 +402,17 @@ void drawSlot(ImDrawList* dl, const ItemInfoBox& w, ImVec2 min, ImVec2 max, floa
         theme::drawItemIcon(dl, w.HoldingItemType, iconMin, iconMax, a);
     }
 
-    ImFont* small = theme::font(FontSize::Small);
-    const float fs = std::min(theme::px(theme::fontUnits(FontSize::Small)), side * 0.24f);
     if (hasName && small) {
-        const ImVec2 ts = small->CalcTextSizeA(fs, 1e9f, 0.f, tr(w.Name.text));
         const float maxW = max.x - min.x - theme::px(6.f);
-        widgets::noteText("slot-name", w.Name.text, tr(w.Name.text), min, max, ts.x, maxW);
-        const float x = ts.x <= maxW ? min.x + (max.x - min.x - ts.x) * 0.5f : min.x + theme::px(3.f);
+        widgets::noteText("slot-name", w.Name.text, tr(w.Name.text), min, max, name.width, maxW);
         dl->PushClipRect(min, max, true);
-        theme::shadowText(dl, ImVec2(x, max.y - nameH), fade(theme::Text, a), tr(w.Name.text), small, fs);
+        float y = max.y - nameH;
+        for (const std::string& line : name.lines) {
+            const float lw = small->CalcTextSizeA(name.size, 1e9f, 0.f, line.c_str()).x;
+            const float x = lw <= maxW ? min.x + (max.x - min.x - lw) * 0.5f : min.x + theme::px(3.f);
+            theme::shadowText(dl, ImVec2(x, y), fade(theme::Text, a), line.c_str(), small, name.size);
+            y += name.size;
+        }
         dl->PopClipRect();
     }
     if (!w.Num.text.empty()) {

@@ -22,7 +22,7 @@ using theme::FontSize;
 const char* const kTitle = "漂流木 Driftwood";
 // Where the rows' controls start: the settings on the left, sound and the window on the right.
 constexpr float kLabelUnits = 150.f;
-constexpr float kSoundLabelUnits = 110.f;
+constexpr float kSoundLabelUnits = 124.f;
 // The back button's panel ends here; the tall menu windows start below it.
 constexpr float kBelowBackButton = 16.f + 70.f + 8.f;
 

@@ -82,6 +82,8 @@ void goldShop(UIGamePlayMain& ui) {
             dl->AddRectFilled(q0, q1, theme::col(0.f, 0.f, 0.f, 0.3f), theme::px(10.f));
             const ImVec2 ps = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, tr(item.TxtWithAmount.text)) : ImVec2();
             const float rowW = ps.x + theme::px(26.f);
+            widgets::noteText("label", item.TxtWithAmount.text, tr(item.TxtWithAmount.text), q0, q1, rowW,
+                              q1.x - q0.x - theme::px(8.f));
             const float x0 = (q0.x + q1.x - rowW) * 0.5f;
             theme::drawCoin(dl, ImVec2(x0 + theme::px(9.f), (q0.y + q1.y) * 0.5f), theme::px(9.f));
             dl->AddText(f, fs, ImVec2(x0 + theme::px(24.f), (q0.y + q1.y - ps.y) * 0.5f), theme::Gold,
@@ -123,12 +125,16 @@ void dailyReward(DailyRewardsWindow& window) {
             const ImVec2 ds = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, tr(r.TxtDay.text)) : ImVec2();
             dl->AddText(f, fs, ImVec2(p.x + (w - ds.x) * 0.5f, p.y + theme::px(10.f)),
                         alphaOf(theme::Text, a), tr(r.TxtDay.text));
+            widgets::noteText("label", r.TxtDay.text, tr(r.TxtDay.text), p, ImVec2(p.x + w, p.y + h), ds.x,
+                              w - theme::px(8.f));
             theme::drawCoin(dl, ImVec2(p.x + w * 0.5f, p.y + h * 0.47f), theme::px(22.f), a);
             ImFont* fl = theme::font(FontSize::Large);
             const float ls = theme::px(theme::fontUnits(FontSize::Large));
             const ImVec2 as = fl ? fl->CalcTextSizeA(ls, 1e9f, 0.f, tr(r.TxtAmount.text)) : ImVec2();
             dl->AddText(fl, ls, ImVec2(p.x + (w - as.x) * 0.5f, p.y + h - as.y - theme::px(10.f)),
                         alphaOf(theme::Gold, a), tr(r.TxtAmount.text));
+            widgets::noteText("label", r.TxtAmount.text, tr(r.TxtAmount.text), p, ImVec2(p.x + w, p.y + h),
+                              as.x, w - theme::px(8.f));
             if (r.Checkmark.active) {
                 const ImVec2 m(p.x + w - theme::px(20.f), p.y + theme::px(20.f));
                 dl->AddCircleFilled(m, theme::px(13.f), theme::Good, 20);

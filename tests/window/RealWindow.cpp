@@ -137,7 +137,8 @@ bool ScreenShot::savePng(const std::string& path) const {
 // ---------------------------------------------------------------------------------------------
 // The game
 
-RealWindow::RealWindow(int width, int height, const std::string& language) {
+RealWindow::RealWindow(int width, int height, const std::string& language,
+                       const std::vector<std::string>& extraArgs) {
     if (display_.name.empty()) {
         failure_ = "Xvfb is not installed (package xvfb)";
         return;
@@ -160,6 +161,7 @@ RealWindow::RealWindow(int width, int height, const std::string& language) {
                                      std::to_string(height),
                                      "--script",
                                      file("script.txt")};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     const std::string out = file("stdout.txt"), err = file("stderr.txt");
     pid_ = fork();
     if (pid_ < 0) {

@@ -58,7 +58,8 @@ class RealWindow {
 public:
     // Starts a private display and the game on it in a window of that size, in that language
     // (written as the preference before the first frame).
-    RealWindow(int width, int height, const std::string& language);
+    RealWindow(int width, int height, const std::string& language,
+               const std::vector<std::string>& extraArgs = {});
     ~RealWindow();
     RealWindow(const RealWindow&) = delete;
     RealWindow& operator=(const RealWindow&) = delete;
