@@ -150,17 +150,10 @@ RealWindow::RealWindow(int width, int height, const std::string& language,
     std::filesystem::create_directories(file("data"));
     writeWhole(file("script.txt"), "realtime on\npref language " + language + "\nwait-file " + file("go1") +
                                        " 600\ninclude " + file("step1.txt") + "\n");
-    std::vector<std::string> args = {builtProgram("driftwood"),
-                                     "--data-dir",
-                                     file("data"),
-                                     "--seed",
-                                     "7",
-                                     "--width",
-                                     std::to_string(width),
-                                     "--height",
-                                     std::to_string(height),
-                                     "--script",
-                                     file("script.txt")};
+    std::vector<std::string> args = {
+        builtProgram("driftwood"), "--data-dir", file("data"), "--seed", "7", "--script", file("script.txt")};
+    if (width > 0)
+        args.insert(args.end(), {"--width", std::to_string(width), "--height", std::to_string(height)});
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     const std::string out = file("stdout.txt"), err = file("stderr.txt");
     pid_ = fork();

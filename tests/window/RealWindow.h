@@ -56,8 +56,9 @@ bool decodeXwd(const std::string& bytes, ScreenShot& out, std::string& error);
 
 class RealWindow {
 public:
-    // Starts a private display and the game on it in a window of that size, in that language
-    // (written as the preference before the first frame).
+    // Starts a private display and the game on it in a window of that size (0: as the game
+    // chooses), in that language (written as the preference before the first frame). extraArgs
+    // go on its command line last (a second --data-dir there wins).
     RealWindow(int width, int height, const std::string& language,
                const std::vector<std::string>& extraArgs = {});
     ~RealWindow();
