@@ -392,7 +392,7 @@ bool dropdown(const char* id, const UIDropdown& d, int& chosen, float widthPx) {
     // these taller rows); a list longer than most of the screen scrolls.
     const ImGuiStyle& st = ImGui::GetStyle();
     const float rowH = px(34.f) + st.ItemSpacing.y;
-    const float listH = std::min(static_cast<float>(n) * rowH - st.ItemSpacing.y + 2.f * st.WindowPadding.y,
+    const float listH = std::min((static_cast<float>(n) + 0.5f) * rowH + 2.f * st.WindowPadding.y,
                                  ImGui::GetIO().DisplaySize.y * 0.8f);
     ImGui::SetNextWindowSizeConstraints(ImVec2(boxMax.x - boxMin.x, 0.f), ImVec2(FLT_MAX, listH));
     const bool open = ImGui::BeginCombo("##combo", preview.c_str());

@@ -105,10 +105,6 @@ void notePopupOwner(ImGuiID popupId, ImVec2 min, ImVec2 max) {
     gOwnersThis[popupId] = ImRect(min, max);
 }
 
-bool popupWasOpen() {
-    return gOpenAtEnd;
-}
-
 void beforeScreens() {
     ImGuiContext& g = *GImGui;
     gOwnersLast.swap(gOwnersThis);

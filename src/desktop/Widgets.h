@@ -51,7 +51,5 @@ void beforeScreens();
 // After everything is drawn: the open lists go in front of every panel, so they are seen and
 // take the pointer.
 void afterScreens();
-// Whether a list was open at the end of the last frame.
-bool popupWasOpen();
 
 }  // namespace widgets

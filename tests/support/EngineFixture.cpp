@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 void EngineFixture::SetUp() {
@@ -45,4 +47,15 @@ int runCommand(const std::string& cmd, std::string* out) {
     const int st = pclose(p);
     if (out) *out = o;
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string lastPartOf(const std::string& text, size_t n) {
+    return text.size() <= n ? text : "…" + text.substr(text.size() - n);
 }

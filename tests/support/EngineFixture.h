@@ -41,3 +41,7 @@ inline int countLogLines(const Engine& e, const std::string& line) {
 std::string builtProgram(const std::string& name);
 // Runs a command line; returns the exit status and fills `out` with standard output.
 int runCommand(const std::string& cmd, std::string* out = nullptr);
+// A whole file's bytes ("" when it cannot be read).
+std::string readWholeFile(const std::string& path);
+// The last n bytes of a text (for failure messages), marked as cut when they are not all of it.
+std::string lastPartOf(const std::string& text, size_t n);

@@ -37,25 +37,21 @@ TEST(RealWindowDisplay, AResizedFullScreenWindowOpensTheNextTimeAsItWasLeft) {
         EXPECT_EQ(f.pref("display_fullscreen").asInt(), 1);
         quit(g);
     }
-    {
-        // No size on the command line: the stored one, and full screen again (which nothing on
-        // this display grants: the window keeps the stored size and the frame follows it).
+    // No size on the command line: the stored one, and full screen again (which nothing on this
+    // display grants: the window keeps the stored size and the frame follows it); F11 then
+    // leaves it, and the next start is windowed.
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "the second start" : "the third start");
         RealWindow g(0, 0, "zh", data);
         ASSERT_TRUE(g.failure().empty()) << g.failure();
         const Frame& f = g.step("frames 3");
-        EXPECT_TRUE(f.fullscreen);
+        EXPECT_EQ(f.fullscreen, full);
         EXPECT_EQ(f.width, 1024);
         EXPECT_EQ(f.height, 700);
-        EXPECT_FALSE(g.press("F11").fullscreen);
-        quit(g);
-    }
-    {
-        RealWindow g(0, 0, "zh", data);
-        ASSERT_TRUE(g.failure().empty()) << g.failure();
-        const Frame& f = g.step("frames 3");
-        EXPECT_FALSE(f.fullscreen);
-        EXPECT_EQ(f.width, 1024);
-        EXPECT_EQ(f.height, 700);
+        if (full) {
+            EXPECT_FALSE(g.press("F11").fullscreen);
+            quit(g);
+        }
     }
 }
 

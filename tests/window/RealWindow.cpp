@@ -18,17 +18,6 @@ namespace realwin {
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-std::string tail(const std::string& text, size_t n) {
-    return text.size() <= n ? text : "..." + text.substr(text.size() - n);
-}
-
 void writeWhole(const std::string& path, const std::string& text) {
     // Under another name first: the game never reads half a file.
     std::ofstream(path + ".part", std::ios::binary) << text;
@@ -230,8 +219,8 @@ const Frame& RealWindow::step(const std::string& commands) {
     for (;;) {
         std::optional<Json> d, r;
         if (std::filesystem::exists(dump) && std::filesystem::exists(rects)) {
-            d = Json::parse(readFile(dump));
-            r = Json::parse(readFile(rects));
+            d = Json::parse(readWholeFile(dump));
+            r = Json::parse(readWholeFile(rects));
         }
         if (d && r) {
             Frame f;
@@ -356,7 +345,7 @@ std::optional<ScreenShot> RealWindow::screenshot() {
     if (runCommand("xwd -silent -root -display " + display_.name + " -out " + path) != 0) return std::nullopt;
     ScreenShot s;
     std::string err;
-    if (!decodeXwd(readFile(path), s, err)) {
+    if (!decodeXwd(readWholeFile(path), s, err)) {
         ADD_FAILURE() << err;
         return std::nullopt;
     }
@@ -374,8 +363,8 @@ std::string RealWindow::title() {
 std::string RealWindow::describe() const {
     std::string s = "game in " + dir_.path;
     if (status_) s += ", exit status " + std::to_string(*status_);
-    s += "\n--- stderr:\n" + tail(readFile(file("stderr.txt")), 3000);
-    s += "\n--- log:\n" + tail(readFile(file("data/driftwood.log")), 4000);
+    s += "\n--- stderr:\n" + lastPartOf(readWholeFile(file("stderr.txt")), 3000);
+    s += "\n--- log:\n" + lastPartOf(readWholeFile(file("data/driftwood.log")), 4000);
     return s;
 }
 
