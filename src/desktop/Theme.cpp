@@ -430,6 +430,7 @@ bool dropdown(const char* id, const UIDropdown& d, int& chosen, float widthPx) {
             o.max = mx;
             o.textWidth = ImGui::CalcTextSize(o.text.c_str()).x;
             o.room = o.max.x - o.min.x;
+            o.focused = ImGui::IsItemFocused();
             widgets::note(std::move(o));
         }
         ImGui::EndCombo();

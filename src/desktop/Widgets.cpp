@@ -56,6 +56,7 @@ void noteItem(const char* kind, const std::string& id, const std::string& shown,
     n.max = ImGui::GetItemRectMax();
     n.textWidth = visibleTextWidth(shown);
     n.room = room;
+    n.focused = ImGui::IsItemFocused();
     note(std::move(n));
 }
 
@@ -91,6 +92,7 @@ Json lastFrameJson() {
         w.set("rect", std::move(r));
         w.set("textWidth", n.textWidth);
         w.set("room", n.room);
+        w.set("focused", n.focused);
         list.push(std::move(w));
     }
     Json out = Json::object();

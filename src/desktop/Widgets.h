@@ -23,6 +23,7 @@ struct Note {
     float textWidth = 0.f;
     // The width the text may take inside the control; 0 when the text wraps or is not measured.
     float room = 0.f;
+    bool focused = false;  // the keys' and the pad's place (shown or not)
 };
 
 // At the start of the screens' frame: this frame's notes begin, last frame's are kept.
@@ -38,7 +39,7 @@ void noteText(const char* kind, const std::string& id, const std::string& shown,
 std::string currentPanel();
 const std::vector<Note>& lastFrame();
 // Last frame's notes as JSON: {"widgets": [{window, id, kind, text, rect [x0, y0, x1, y1], textWidth,
-// room}]}.
+// room, focused}]}.
 Json lastFrameJson();
 
 // ---- Pop-ups (the drop-down lists) ----

@@ -357,6 +357,21 @@ std::string WindowApp::writeWidgetRects(const std::string& path) {
     win.set("height", drawH_);
     win.set("fullscreen", fullscreen_);
     out.set("window", std::move(win));
+    // What the window's input says now: where the pointer is, which buttons and keys are held
+    // (SDL scancodes), for a tool that waits for its events to have arrived.
+    int mx = 0, my = 0;
+    const Uint32 buttons = SDL_GetMouseState(&mx, &my);
+    Json pointer = Json::object();
+    pointer.set("x", mx);
+    pointer.set("y", my);
+    pointer.set("buttons", static_cast<int>(buttons));
+    out.set("pointer", std::move(pointer));
+    int n = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&n);
+    Json held = Json::array();
+    for (int k = 0; k < n; ++k)
+        if (keys[k]) held.push(k);
+    out.set("keys", std::move(held));
     const std::string tmp = path + ".part";
     {
         std::ofstream f(tmp, std::ios::binary);

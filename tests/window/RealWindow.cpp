@@ -53,6 +53,12 @@ const Json& Frame::pref(const std::string& key) const {
     return v ? *v : none;
 }
 
+bool Frame::keyHeld(int scancode) const {
+    for (int k : keys)
+        if (k == scancode) return true;
+    return false;
+}
+
 bool Frame::windowShown(const std::string& name) const {
     const Json* ui = dump.find("ui");
     const Json* w = ui ? ui->find("windows") : nullptr;
@@ -177,6 +183,11 @@ RealWindow::RealWindow(int width, int height, const std::string& language,
 
 RealWindow::~RealWindow() {
     stop();
+    // For a look afterwards: the steps, the frames' controls and dumps, the log.
+    if (std::getenv("DW_KEEP_TEST_DIRS")) {
+        std::error_code ec;
+        std::filesystem::copy(dir_.path, dir_.path + "-kept", std::filesystem::copy_options::recursive, ec);
+    }
 }
 
 void RealWindow::stop() {
@@ -238,6 +249,7 @@ const Frame& RealWindow::step(const std::string& commands) {
                 x.y1 = num(rc[3]);
                 x.textWidth = num(w.at("textWidth"));
                 x.room = num(w.at("room"));
+                x.focused = w.at("focused").asBool();
                 f.widgets.push_back(std::move(x));
             }
             const Json& win = r->at("window");
@@ -247,6 +259,12 @@ const Frame& RealWindow::step(const std::string& commands) {
             f.width = win.at("width").asInt();
             f.height = win.at("height").asInt();
             f.fullscreen = win.at("fullscreen").asBool();
+            const Json& p = r->at("pointer");
+            f.pointerX = p.at("x").asInt();
+            f.pointerY = p.at("y").asInt();
+            f.buttons = p.at("buttons").asInt();
+            for (const Json& k : r->at("keys").items())
+                f.keys.push_back(k.asInt());
             last_ = std::move(f);
             return last_;
         }
@@ -259,37 +277,88 @@ const Frame& RealWindow::step(const std::string& commands) {
 }
 
 int RealWindow::xdotool(const std::string& args, std::string* out) {
-    return runCommand("DISPLAY=" + display_.name + " xdotool " + args + " 2>&1", out);
+    // The pointer's place asked last: a round trip after the input, so the server has turned it
+    // into the game's events before the next step starts counting frames (a busy machine delays
+    // the server too).
+    return runCommand("DISPLAY=" + display_.name + " xdotool " + args + " getmouselocation 2>&1", out);
 }
 
-const Frame& RealWindow::clickAt(float x, float y, int button) {
+const Frame& RealWindow::awaitInput(const std::string& what, const std::function<bool(const Frame&)>& arrived,
+                                    int settleFrames) {
+    // The server passes the events on in its own time (a busy machine slows it too): the frames
+    // are counted from when the game has them.
+    for (int i = 0; i < 600 && !arrived(last_); ++i) {
+        step("frames 1");
+        if (status_) break;
+    }
+    if (!arrived(last_)) ADD_FAILURE() << "the game never saw " << what;
+    return settleFrames > 0 ? step("frames " + std::to_string(settleFrames)) : last_;
+}
+
+namespace {
+// SDL's scancodes of the keys the tests press, by xdotool's key names.
+int scancodeOf(const std::string& key) {
+    if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') return 4 + (key[0] - 'a');
+    if (key.size() == 1 && key[0] >= '1' && key[0] <= '9') return 30 + (key[0] - '1');
+    if (key == "0") return 39;
+    if (key == "Return") return 40;
+    if (key == "Escape") return 41;
+    if (key == "Tab") return 43;
+    if (key == "space") return 44;
+    if (key == "underscore" || key == "minus") return 45;
+    if (key == "F11") return 68;
+    if (key == "Right") return 79;
+    if (key == "Left") return 80;
+    if (key == "Down") return 81;
+    if (key == "Up") return 82;
+    return -1;
+}
+}  // namespace
+
+const Frame& RealWindow::moveTo(float x, float y) {
+    const int px = static_cast<int>(x), py = static_cast<int>(y);
+    xdotool("mousemove --window " + std::to_string(last_.windowId) + " " + std::to_string(px) + " " +
+            std::to_string(py));
+    return awaitInput("the pointer at (" + std::to_string(px) + ", " + std::to_string(py) + ")",
+                      [=](const Frame& f) { return f.pointerX == px && f.pointerY == py; });
+}
+
+const Frame& RealWindow::button(int button, bool down) {
+    xdotool(std::string(down ? "mousedown " : "mouseup ") + std::to_string(button));
+    const int mask = 1 << (button - 1);
+    return awaitInput(std::string("button ") + std::to_string(button) + (down ? " down" : " up"),
+                      [=](const Frame& f) { return ((f.buttons & mask) != 0) == down; });
+}
+
+const Frame& RealWindow::clickAt(float x, float y, int b) {
     // Pixels of the window: xdotool moves the real pointer there and, once the game has seen it
-    // arrive (as a hand's pointer does before it clicks), presses the real button.
-    xdotool("mousemove --window " + std::to_string(last_.windowId) + " " +
-            std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)));
-    step("frames 2");
-    xdotool("click " + std::to_string(button));
-    return step("frames 3");
+    // arrive (as a hand's pointer does before it clicks), presses the real button and lets go.
+    moveTo(x, y);
+    button(b, true);
+    return button(b, false);
 }
 
-const Frame& RealWindow::click(const Widget& w, int button) {
-    return clickAt(w.cx(), w.cy(), button);
+const Frame& RealWindow::click(const Widget& w, int b) {
+    return clickAt(w.cx(), w.cy(), b);
 }
 
 void RealWindow::clickToQuit(const Widget& w) {
-    xdotool("mousemove --window " + std::to_string(last_.windowId) + " " +
-            std::to_string(static_cast<int>(w.cx())) + " " + std::to_string(static_cast<int>(w.cy())));
-    step("frames 2");
+    moveTo(w.cx(), w.cy());
+    button(1, true);
     // The script waits for a step that never comes: the game leaves first.
-    xdotool("click 1");
+    xdotool("mouseup 1");
 }
 
 const Frame& RealWindow::press(const std::string& key) {
-    // Held for a couple of frames, as fingers do: the game reads keys once a frame.
+    // Held until the game has seen it, as fingers do: the game reads keys once a frame.
+    const int code = scancodeOf(key);
+    if (code < 0) ADD_FAILURE() << "no scancode known for the key " << key;
     xdotool("keydown " + key);
-    step("frames 2");
+    // Let go as soon as the game has it: the toolkit repeats a key held a quarter of a second.
+    awaitInput(
+        "the key " + key + " down", [=](const Frame& f) { return f.keyHeld(code); }, 0);
     xdotool("keyup " + key);
-    return step("frames 3");
+    return awaitInput("the key " + key + " up", [=](const Frame& f) { return !f.keyHeld(code); });
 }
 
 const Frame& RealWindow::type(const std::string& text) {
@@ -303,35 +372,21 @@ const Frame& RealWindow::type(const std::string& text) {
 }
 
 const Frame& RealWindow::drag(const Widget& w, float from, float to) {
-    const std::string id = std::to_string(last_.windowId);
-    auto at = [&](float f) {
-        return std::to_string(static_cast<int>(w.x0 + (w.x1 - w.x0) * f)) + " " +
-               std::to_string(static_cast<int>(w.cy()));
-    };
-    xdotool("mousemove --window " + id + " " + at(from) + " mousedown 1");
-    step("frames 2");
-    xdotool("mousemove --window " + id + " " + at((from + to) * 0.5f));
-    step("frames 2");
-    xdotool("mousemove --window " + id + " " + at(to));
-    step("frames 2");
-    xdotool("mouseup 1");
-    return step("frames 3");
+    const float y = w.cy();
+    auto x = [&](float f) { return w.x0 + (w.x1 - w.x0) * f; };
+    moveTo(x(from), y);
+    button(1, true);
+    moveTo(x((from + to) * 0.5f), y);
+    moveTo(x(to), y);
+    return button(1, false);
 }
 
 const Frame& RealWindow::dragOnto(const Widget& from, const Widget& to) {
-    const std::string id = std::to_string(last_.windowId);
-    auto at = [&](float x, float y) {
-        return std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
-    };
-    xdotool("mousemove --window " + id + " " + at(from.cx(), from.cy()) + " mousedown 1");
-    step("frames 2");
-    xdotool("mousemove --window " + id + " " +
-            at((from.cx() + to.cx()) * 0.5f, (from.cy() + to.cy()) * 0.5f));
-    step("frames 2");
-    xdotool("mousemove --window " + id + " " + at(to.cx(), to.cy()));
-    step("frames 2");
-    xdotool("mouseup 1");
-    return step("frames 3");
+    moveTo(from.cx(), from.cy());
+    button(1, true);
+    moveTo((from.cx() + to.cx()) * 0.5f, (from.cy() + to.cy()) * 0.5f);
+    moveTo(to.cx(), to.cy());
+    return button(1, false);
 }
 
 const Frame& RealWindow::resize(int width, int height) {
@@ -355,9 +410,7 @@ std::optional<ScreenShot> RealWindow::screenshot() {
 std::string RealWindow::title() {
     std::string out;
     xdotool("getwindowname " + std::to_string(last_.windowId), &out);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
+    return out.substr(0, out.find('\n'));
 }
 
 std::string RealWindow::describe() const {

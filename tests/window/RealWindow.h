@@ -6,6 +6,7 @@
 // controls of the frame, `ui-rects`) and its state (`dump`). Tests find a control there and click
 // it where the game drew it. Pictures are taken of the whole screen with xwd.
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct Widget {
     std::string window, id, kind, text;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     float textWidth = 0, room = 0;
+    bool focused = false;  // where the keys and the pad are
     float cx() const { return (x0 + x1) * 0.5f; }
     float cy() const { return (y0 + y1) * 0.5f; }
     bool contains(float x, float y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
@@ -33,6 +35,11 @@ struct Frame {
     unsigned long windowId = 0;
     int x = 0, y = 0, width = 0, height = 0;  // the window on the screen
     bool fullscreen = false;
+    // The window's input as the game saw it: the pointer, its buttons (SDL's mask: 1 the left),
+    // the keys held (SDL scancodes).
+    int pointerX = 0, pointerY = 0, buttons = 0;
+    std::vector<int> keys;
+    bool keyHeld(int scancode) const;
     // The first control with this id (and kind, when given); nullptr when none was drawn.
     const Widget* find(const std::string& id, const std::string& kind = "") const;
     std::vector<const Widget*> all(const std::string& kind) const;
@@ -74,7 +81,10 @@ public:
     const Frame& step(const std::string& commands = "frames 3");
     const Frame& last() const { return last_; }
 
-    // Real input. Each waits for the game to draw a few frames after it and returns that frame.
+    // Real input. Each waits until the game's own input shows it (the pointer there, the button or
+    // key down or up), then for a few frames more, and returns the last.
+    const Frame& moveTo(float x, float y);
+    const Frame& button(int button, bool down);
     const Frame& click(const Widget& w, int button = 1);
     const Frame& clickAt(float x, float y, int button = 1);
     // A click after which the game is expected to end (nothing answers it).
@@ -102,6 +112,10 @@ public:
 
 private:
     int xdotool(const std::string& args, std::string* out = nullptr);
+    // Steps a frame at a time until the game's input shows what was sent, then the frames for it
+    // to take effect; a failure when it never arrives.
+    const Frame& awaitInput(const std::string& what, const std::function<bool(const Frame&)>& arrived,
+                            int settleFrames = 3);
     void stop();
 
     XvfbDisplay display_;

@@ -198,13 +198,27 @@ void walkEverything(Walker& w, const std::string& tag) {
         const double before = prefNumber(g.last(), "difficulity");
         if (const std::optional<Widget> box = w.need("难度", "dropdown")) {
             g.click(*box);
-            g.press("Down");
-            g.press("Down");
+            // Down until another option is lit (a busy machine's slow frames may let the key
+            // repeat, and the list wraps round), then Return picks the lit one.
+            auto lit = [&]() -> int {
+                for (const Widget& x : g.last().widgets)
+                    if (x.kind == "option" && x.id.rfind("难度/", 0) == 0 && x.focused)
+                        return std::stoi(x.id.substr(x.id.find('/') + 1));
+                return -1;
+            };
+            int presses = 0;
+            while (presses < 6 && (lit() < 0 || lit() == static_cast<int>(before))) {
+                g.press("Down");
+                ++presses;
+            }
+            const int chosen = lit();
             const Frame& x = g.press("Return");
-            const bool ok = prefNumber(x, "difficulity") != before && !x.find("难度/0", "option");
-            w.record("options", "drop-down '" + box->text + "'", "click the box, Down, Down, Return",
+            const bool ok =
+                chosen >= 0 && prefNumber(x, "difficulity") == chosen && !x.find("难度/0", "option");
+            w.record("options", "drop-down '" + box->text + "'",
+                     "click the box, Down (" + std::to_string(presses) + "), Return",
                      "difficulity " + std::to_string(static_cast<int>(before)) + " -> " +
-                         prefText(x, "difficulity"),
+                         prefText(x, "difficulity") + ", the option lit by the keys",
                      ok);
         }
         if (const std::optional<Widget> box = w.need("操作方式", "dropdown")) {
@@ -304,7 +318,11 @@ void walkEverything(Walker& w, const std::string& tag) {
         w.slide("options", "界面大小", 0.98f, 0.2f, "gui_scale rises and the screens shrink",
                 [before](const Frame& x) {
                     const Widget* t = x.find("选项", "title");
-                    return prefNumber(x, "gui_scale") > 0.5 && t && t->y1 - t->y0 < before - 1.f;
+                    const bool ok = prefNumber(x, "gui_scale") > 0.5 && t && t->y1 - t->y0 < before - 1.f;
+                    if (!ok)
+                        ADD_FAILURE() << "gui_scale " << prefText(x, "gui_scale") << ", the title " << before
+                                      << " px tall before, " << (t ? t->y1 - t->y0 : 0.f) << " after";
+                    return ok;
                 });
     }
     // Boxes.
@@ -405,13 +423,20 @@ void walkEverything(Walker& w, const std::string& tag) {
         const std::string item = slot->text;
         w.click("inventory", "##inv0", "slot", "the first stack is in hand",
                 [](const Frame& x) { return x.dump.at("player").at("activeItem").asString() != "None"; });
-        const std::optional<Widget> from = w.need("##inv0", "slot");
-        if (const std::optional<Widget> to = w.need("##quick1", "slot"); from && to) {
-            const Frame& x = g.dragOnto(*from, *to);
-            w.record("inventory", "slot '" + item + "' onto quick-bar slot 2", "mouse drag",
-                     "quickbar[1] " + x.dump.at("quickbar")[1].asString(),
-                     x.dump.at("quickbar")[1].asString() != "None");
+        // A drag ends when the page is laid out again (the player's hand picks up drifting debris
+        // by itself, and a new stack rebuilds the page): then it is tried again, at most thrice.
+        int tries = 0;
+        std::string held = "None";
+        while (tries < 3 && held == "None") {
+            const std::optional<Widget> from = w.need("##inv0", "slot");
+            const std::optional<Widget> to = w.need("##quick1", "slot");
+            if (!from || !to) break;
+            ++tries;
+            held = g.dragOnto(*from, *to).dump.at("quickbar")[1].asString();
         }
+        w.record("inventory", "slot '" + item + "' onto quick-bar slot 2",
+                 "mouse drag" + std::string(tries > 1 ? " (" + std::to_string(tries) + " tries)" : ""),
+                 "quickbar[1] " + held, held != "None");
     }
     w.click("inventory", "关闭", "button", "the inventory closes",
             [](const Frame& x) { return !x.windowShown("WindowInventory"); });
