@@ -310,6 +310,27 @@ TEST_F(InventoryScreensTest, OneQuickBarSlotIsLitTheOneInHandAlsoWhileTheInvento
     EXPECT_EQ(lit(), std::vector<int>{0});
 }
 
+TEST_F(InventoryScreensTest, ANewStackDuringADragWaitsForTheDrop) {
+    newMap();
+    inv().addItem(ItemType::Plank, 5, true);
+    ui().ShowInventory();
+    layOutQuickBar();
+    ItemInfoBox& planks = *invWidget(ItemType::Plank);
+    planks.OnBeginDrag({1.f, 1.f});
+    planks.OnDrag({2.f, 2.f});
+    // Leaves drift into reach mid-drag: a new stack, and the page would be laid out again.
+    inv().addItem(ItemType::Leaves, 2, true);
+    run("frames 2\n");
+    ASSERT_TRUE(ItemInfoBox::IsDraggingAnyItem) << "the new stack ended the drag";
+    // The drop, as the window's pointer makes it.
+    planks.OnPointerUp();
+    planks.OnEndDrag(overSlot(1));
+    EXPECT_EQ(quick(1).HoldingItemType, ItemType::Plank);
+    // Then the page shows the new stack.
+    run("frames 1\n");
+    EXPECT_NE(invWidget(ItemType::Leaves), nullptr);
+}
+
 TEST_F(InventoryScreensTest, AUsedUpItemLeavesTheQuickBarWithinHalfASecond) {
     newMap();
     inv().addItem(ItemType::Plank, 2, true);

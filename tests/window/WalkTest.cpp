@@ -423,20 +423,13 @@ void walkEverything(Walker& w, const std::string& tag) {
         const std::string item = slot->text;
         w.click("inventory", "##inv0", "slot", "the first stack is in hand",
                 [](const Frame& x) { return x.dump.at("player").at("activeItem").asString() != "None"; });
-        // A drag ends when the page is laid out again (the player's hand picks up drifting debris
-        // by itself, and a new stack rebuilds the page): then it is tried again, at most thrice.
-        int tries = 0;
-        std::string held = "None";
-        while (tries < 3 && held == "None") {
-            const std::optional<Widget> from = w.need("##inv0", "slot");
-            const std::optional<Widget> to = w.need("##quick1", "slot");
-            if (!from || !to) break;
-            ++tries;
-            held = g.dragOnto(*from, *to).dump.at("quickbar")[1].asString();
+        const std::optional<Widget> from = w.need("##inv0", "slot");
+        if (const std::optional<Widget> to = w.need("##quick1", "slot"); from && to) {
+            const Frame& x = g.dragOnto(*from, *to);
+            w.record("inventory", "slot '" + item + "' onto quick-bar slot 2", "mouse drag",
+                     "quickbar[1] " + x.dump.at("quickbar")[1].asString(),
+                     x.dump.at("quickbar")[1].asString() != "None");
         }
-        w.record("inventory", "slot '" + item + "' onto quick-bar slot 2",
-                 "mouse drag" + std::string(tries > 1 ? " (" + std::to_string(tries) + " tries)" : ""),
-                 "quickbar[1] " + held, held != "None");
     }
     w.click("inventory", "关闭", "button", "the inventory closes",
             [](const Frame& x) { return !x.windowShown("WindowInventory"); });
