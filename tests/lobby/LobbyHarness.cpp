@@ -12,6 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/EngineFixture.h"
+
 namespace lobbytest {
 namespace {
 
@@ -49,12 +51,7 @@ LobbyProcess::LobbyProcess(std::vector<std::string> extra, double clockSpeed) : 
         dup2(fds[1], 2);
         close(fds[0]);
         close(fds[1]);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        execArgs(args);
     }
     close(fds[1]);
     outFd_ = fds[0];

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/EngineFixture.h"
+#include "support/GlTestContext.h"
 
 namespace nettest {
 
@@ -42,22 +43,8 @@ GameProcess::GameProcess(std::string name, const std::string& script, const Game
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
-        const int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fo, 1);
-        dup2(fe, 2);
-        if (!o.headless) {
-            setenv("DISPLAY", o.display.c_str(), 1);
-            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-            // At the exit of a windowed run the leak checker can meet Mesa's worker threads.
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        }
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        if (!o.headless) setWindowedGameEnvironment(o.display);
+        execWithOutputs(args, out, err);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "support/EngineFixture.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,4 +59,21 @@ std::string readWholeFile(const std::string& path) {
 
 std::string lastPartOf(const std::string& text, size_t n) {
     return text.size() <= n ? text : "…" + text.substr(text.size() - n);
+}
+
+void execArgs(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+void execWithOutputs(std::vector<std::string> args, const std::string& out, const std::string& err) {
+    const int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fo, 1);
+    dup2(fe, 2);
+    execArgs(std::move(args));
 }

@@ -51,6 +51,13 @@ std::string XvfbDisplay::game() const {
            builtProgram("driftwood");
 }
 
+void setWindowedGameEnvironment(const std::string& display) {
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    // At the exit of a windowed run the leak checker can meet Mesa's worker threads.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+}
+
 XvfbDisplay::~XvfbDisplay() {
     if (pid > 0) {
         kill(pid, SIGTERM);

@@ -21,6 +21,10 @@ private:
 // Starts Xvfb on a free display and returns its name (":N"), or "" when Xvfb cannot start.
 std::string startXvfb(int& pid);
 
+// In a child about to start the game in a window on `display` (":N"): the software renderer, and
+// the leak checker off.
+void setWindowedGameEnvironment(const std::string& display);
+
 // A private Xvfb for one test (the game in a window of its own), stopped when it goes out of
 // scope; name is "" when Xvfb cannot start.
 struct XvfbDisplay {
@@ -30,6 +34,8 @@ struct XvfbDisplay {
     ~XvfbDisplay();
     XvfbDisplay(const XvfbDisplay&) = delete;
     XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+    void setGameEnvironment() const { setWindowedGameEnvironment(name); }
 
     // The start of a shell command that runs the built game in a window on this display, with
     // the software renderer. Its leak checker is off: at the game's exit it can meet Mesa's

@@ -159,20 +159,8 @@ RealWindow::RealWindow(int width, int height, const std::string& language,
     if (pid_ == 0) {
         // The game goes with the test, whatever happens to it.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
-        const int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fo, 1);
-        dup2(fe, 2);
-        setenv("DISPLAY", display_.name.c_str(), 1);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        // At the exit of a windowed run the leak checker can meet Mesa's worker threads.
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        display_.setGameEnvironment();
+        execWithOutputs(args, out, err);
     }
     const Frame& first = step("frames 3");
     if (first.windowId == 0) {
