@@ -7,6 +7,7 @@
 
 #include "desktop/DrawnTexts.h"
 #include "desktop/GameScreenDrawing.h"
+#include "desktop/Widgets.h"
 #include "engine/Tr.h"
 
 namespace gameui {
@@ -18,7 +19,7 @@ float labelColumnWidth(const std::vector<ControlsWindow::Row>& rows) {
     float widest = 0.f;
     for (const ControlsWindow::Row& r : rows)
         widest = std::max(widest, ImGui::CalcTextSize(r.label.c_str()).x);
-    return widest + theme::px(12.f);
+    return widest + ImGui::GetStyle().ItemSpacing.x + theme::px(6.f);
 }
 
 // One row's label and binding button; a press of the button makes the row wait for a key.
@@ -27,12 +28,12 @@ void bindingRow(ControlsWindow& w, const ControlsWindow::Row& row, bool pad, boo
         w.WaitingAction() == row.action &&
         w.WaitingDevice() == (pad ? ControlsWindow::Device::Pad : ControlsWindow::Device::Keys);
     ImGui::PushID(static_cast<int>(row.action) + (pad ? 1000 : 0));
-    ImGui::AlignTextToFramePadding();
-    drawn::TextUnformatted(row.label.c_str());
-    ImGui::SameLine(labelW);
+    theme::rowLabel(row.label.c_str(), labelW / theme::scale());
     ImGui::PushStyleColor(ImGuiCol_Button, isWaiting ? theme::Accent : theme::Button);
-    const bool clicked =
-        drawn::Button(row.binding.text.c_str(), ImVec2(ImGui::GetContentRegionAvail().x, theme::px(30.f)));
+    const char* shown = row.binding.text.c_str();
+    const bool clicked = drawn::Button(shown, ImVec2(ImGui::GetContentRegionAvail().x, theme::px(30.f)));
+    widgets::noteItem("button", row.label + (pad ? "/pad" : "/key"), shown,
+                      ImGui::GetItemRectSize().x - 2.f * ImGui::GetStyle().FramePadding.x);
     ImGui::PopStyleColor();
     // The press that just ended a wait must not start the next one on the row under it.
     if (clicked && !holdOff) pad ? w.BeginPadRebind(row.action) : w.BeginRebind(row.action);
@@ -82,7 +83,7 @@ void drawControlsWindow(UIGamePlayMain& ui) {
         else
             theme::textCentered(tr("固定按键：Esc 菜单　F11 全屏　手柄开始键 菜单"), theme::TextDim);
         bool invert = w.InvertYToggle.isOn;
-        if (drawn::Checkbox(tr("反转 Y 轴（鼠标和手柄）"), &invert)) w.SetInvertY(invert);
+        if (theme::checkbox(tr("反转 Y 轴（鼠标和手柄）"), invert)) w.SetInvertY(invert);
         const float half = (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) * 0.5f;
         if (theme::bigButton(tr("恢复默认"), ImVec2(half / theme::scale(), 44.f))) w.ResetToDefaults();
         ImGui::SameLine();

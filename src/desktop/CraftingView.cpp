@@ -33,13 +33,13 @@ void drawCrafting(UIInventory& ui) {
             theme::textWrapped(tr("选择一个配方，看看需要什么。\n绿色的配方现在就能制作。"), theme::TextDim);
         } else {
             theme::pushFont(theme::FontSize::Large);
-            drawn::TextColored(theme::colv(theme::Gold), ui.CraftableItemInfo.text.c_str());
+            theme::textLine(ui.CraftableItemInfo.text.c_str(), theme::Gold);
             theme::popFont();
             ImGui::PushTextWrapPos(ImGui::GetWindowWidth() - theme::px(12.f));
             drawn::TextColored(theme::colv(theme::Text), ui.CraftableItemDesc.text.c_str());
             ImGui::PopTextWrapPos();
             ImGui::Dummy(ImVec2(0.f, theme::px(6.f)));
-            drawn::TextColored(theme::colv(theme::TextDim), tr("需要："));
+            theme::textLine(tr("需要："), theme::TextDim);
             const float cell = 78.f;
             ImDrawList* dl = ImGui::GetWindowDrawList();
             ImVec2 p = ImGui::GetCursorScreenPos();

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cfloat>
 #include <cmath>
 #include <map>
 
@@ -12,6 +13,7 @@
 #include "desktop/GameFonts.h"
 #include "desktop/GameScreenDrawing.h"
 #include "desktop/Theme.h"
+#include "desktop/Widgets.h"
 #include "engine/Engine.h"
 #include "screens/UIGamePlayMain.h"
 
@@ -28,6 +30,8 @@ struct CachedTexture {
 };
 std::map<const Image*, CachedTexture> gTextures;
 std::vector<ScreenRect> gPanelsThis, gPanelsLast;
+// A full-screen layer of a modal window was drawn this frame / the last one.
+bool gModalThis = false, gModalLast = false;
 
 }  // namespace
 
@@ -57,8 +61,14 @@ void draw(Engine& e) {
     UIGamePlayMain* ui = UIGamePlayMain::Singleton;
     drawn::beginFrame();
     if (!ui) return;
+    widgets::beginFrame();
+    theme::beginScreens();
+    // An open list takes the click outside it and its Esc before the screens see them.
+    widgets::beforeScreens();
     gPanelsLast.swap(gPanelsThis);
     gPanelsThis.clear();
+    gModalLast = gModalThis;
+    gModalThis = false;
     // Back to front: each layer's windows are raised as they are drawn, so this order is also
     // the order in which they cover each other and take clicks.
     drawDamageFlash(e, *ui);                // under everything
@@ -71,7 +81,35 @@ void draw(Engine& e) {
     drawMultiplayerWindows(e, *ui);
     drawLoadingScreen(e, *ui);
     drawMessages(e, *ui);  // the notification and the warning line: always readable
+    widgets::afterScreens();
     collectTextures();
+}
+
+void afterBackendFrame(float displayW, float displayH, const ImVec2* pointer) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(displayW, displayH);
+    io.DisplayFramebufferScale = ImVec2(1.f, 1.f);
+    if (pointer && (io.MousePos.x > -FLT_MAX * 0.5f || pointer->x <= -FLT_MAX * 0.5f)) io.MousePos = *pointer;
+    // The keyboard walks the menus and the windows that stop the game; in play the keys are the
+    // game's (a focused button must not take the jump's Space).
+    const UIGamePlayMain* ui = UIGamePlayMain::Singleton;
+    const bool menus = ui && (ui->menus.Overlay_Menu.active || !ui->menus.gameStared || gModalLast ||
+                              ui->menus.ControlsWindow.active);
+    if (menus)
+        io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    else
+        io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+    if (!menus || io.WantTextInput) return;
+    // Return presses the focused control, as Space and the pad's A do.
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    if (keys[SDL_SCANCODE_RETURN] || keys[SDL_SCANCODE_KP_ENTER]) io.NavInputs[ImGuiNavInput_Activate] = 1.f;
+    // Tab and Shift+Tab step through the controls like the arrows (the toolkit's own Tab only
+    // visits text fields).
+    if (keys[SDL_SCANCODE_TAB]) {
+        const bool back = keys[SDL_SCANCODE_LSHIFT] || keys[SDL_SCANCODE_RSHIFT];
+        io.NavInputs[back ? ImGuiNavInput_KeyUp_ : ImGuiNavInput_KeyDown_] = 1.f;
+        io.KeysDown[SDL_SCANCODE_TAB] = false;
+    }
 }
 
 void shutdown() {
@@ -113,6 +151,7 @@ void dimScreen(const char* id, float alpha) {
                      ImGuiWindowFlags_NoFocusOnAppearing);
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(0, 0), size, theme::col(0.01f, 0.04f, 0.08f, alpha));
+    gModalThis = true;
     ImGui::End();
     ImGui::PopStyleVar();
 }

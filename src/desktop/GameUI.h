@@ -3,6 +3,7 @@
 #include <vector>
 
 class Engine;
+struct ImVec2;
 
 // The game's screens in the window: each frame the view reads the screen models (ui/) and draws
 // them with ImGui in the shared look (Theme.h), calling the models' handlers on input. The window
@@ -15,6 +16,11 @@ bool init(std::string* error = nullptr);
 // Before ImGui::NewFrame: sets the canvas for the screen size and the player's interface scale,
 // rebuilds the font atlas when the pixel sizes changed.
 void beforeFrame(Engine& engine, int screenW, int screenH);
+// Between the toolkit's back-end frame and its new frame: the display's real size in pixels (the
+// window's own, whatever SDL believes), the pointer where the window's own events put it (when
+// the back end sees the pointer at all), and the keys that walk the menus (arrows, Tab, Return;
+// Esc closes an open list).
+void afterBackendFrame(float displayW, float displayH, const ImVec2* pointer);
 // Inside the ImGui frame: every screen, in drawing order.
 void draw(Engine& engine);
 // Frees the textures of map pictures (while the GL context still lives).

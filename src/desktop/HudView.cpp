@@ -8,6 +8,7 @@
 #include "desktop/DrawnTexts.h"
 #include "desktop/GameScreenDrawing.h"
 #include "desktop/GameUI.h"
+#include "desktop/Widgets.h"
 #include "engine/Engine.h"
 #include "engine/Tr.h"
 #include "player/ArrayController.h"
@@ -56,6 +57,9 @@ void statBar(ImDrawList* dl, ImVec2 posUnits, float frac, bool low, ImU32 color,
     // A low stat's label pulses too, toward white-hot, so the warning reads without colour vision.
     const ImU32 textCol = low ? lerpCol(theme::Text, IM_COL32(255, 255, 255, 255), pulse) : theme::Text;
     const ImVec2 tp(p.x + theme::px(12.f), p.y + (size.y - fs) * 0.5f);
+    if (font)
+        widgets::noteText("label", label, buf, p, ImVec2(p.x + size.x, p.y + size.y),
+                          font->CalcTextSizeA(fs, 1e9f, 0.f, buf).x, size.x - theme::px(24.f));
     // A thin dark outline keeps the cream label readable on the bright bar colours.
     const float o = std::max(1.f, theme::px(1.f));
     for (const ImVec2 d : {ImVec2(-o, 0.f), ImVec2(o, 0.f), ImVec2(0.f, -o), ImVec2(0.f, o)})
@@ -264,13 +268,13 @@ void drawHud(Engine& e, UIGamePlayMain& ui) {
     // Gold and the shop buttons, top right.
     const ImVec2 g0 = theme::px(ImVec2(c.x - 262.f, 14.f)), g1 = theme::px(ImVec2(c.x - 14.f, 120.f));
     noteHudPanel({g0.x, g0.y, g1.x, g1.y});
-    if (theme::beginPanel("##gold", ImVec2(c.x - 262.f, 14.f), ImVec2(248.f, 106.f))) {
+    if (theme::beginHudPanel("##gold", ImVec2(c.x - 262.f, 14.f), ImVec2(248.f, 106.f))) {
         ImDrawList* dl = ImGui::GetWindowDrawList();
         const ImVec2 p = ImGui::GetCursorScreenPos();
         theme::drawCoin(dl, ImVec2(p.x + theme::px(14.f), p.y + theme::px(15.f)), theme::px(13.f));
         ImGui::SetCursorScreenPos(ImVec2(p.x + theme::px(36.f), p.y));
         theme::pushFont(FontSize::Large);
-        drawn::TextColored(theme::colv(theme::Gold), ui.hud.GoldAmountLabel.text.c_str());
+        theme::textLine(ui.hud.GoldAmountLabel.text.c_str(), theme::Gold);
         theme::popFont();
         if (theme::bigButton(tr("商店"), ImVec2(100.f, 40.f), theme::ButtonKind::Gold))
             ui.goldShop.OpenGoldPurchables();

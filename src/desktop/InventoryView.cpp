@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "desktop/DrawnTexts.h"
 #include "desktop/GameUI.h"
 #include "desktop/InventoryWidgets.h"
+#include "desktop/Widgets.h"
 #include "engine/Engine.h"
 #include "engine/Tr.h"
 #include "screens/UIGamePlayMain.h"
@@ -121,7 +123,7 @@ void quickBar(UIInventory& ui) {
     const float y = c.y - slot - 2.f * pad - 10.f;
     const ImVec2 q0 = theme::px(ImVec2(x, y)), q1 = theme::px(ImVec2(x + width, y + slot + 2.f * pad));
     noteHudPanel({q0.x, q0.y, q1.x, q1.y});
-    if (theme::beginPanel("##quickbar", ImVec2(x, y), ImVec2(width, slot + 2.f * pad), 0.85f)) {
+    if (theme::beginHudPanel("##quickbar", ImVec2(x, y), ImVec2(width, slot + 2.f * pad), 0.85f)) {
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(theme::px(gap), 0.f));
         ImGui::SetCursorScreenPos(theme::px(ImVec2(x + pad, y + pad)));
         const ImVec2 mouse = ImGui::GetIO().MousePos;
@@ -150,7 +152,7 @@ void quickBar(UIInventory& ui) {
 // Buttons for the item windows, under the stat bars (keys I, C and B do the same).
 void windowButtons(UIInventory& ui, UIGamePlayMain& game) {
     if (!game.hud.Hud.active || !game.menus.gameStared || !ui.WindowQuickInventory.active) return;
-    if (theme::beginPanel("##invbuttons", ImVec2(16.f, 140.f), ImVec2(150.f, 176.f), 0.8f)) {
+    if (theme::beginHudPanel("##invbuttons", ImVec2(16.f, 140.f), ImVec2(170.f, 176.f), 0.8f)) {
         if (theme::bigButton(tr("背包  I"), ImVec2(0.f, 46.f))) ui.ToggleInventoryShow();
         if (theme::bigButton(tr("制作  C"), ImVec2(0.f, 46.f))) ui.ToggleCraftShow();
         if (theme::bigButton(tr("道具商店  B"), ImVec2(0.f, 46.f), theme::ButtonKind::Gold))
@@ -196,7 +198,7 @@ void inventoryWindow(UIInventory& ui) {
         ImGui::BeginChild("##invinfo", ImVec2(infoW, ImGui::GetContentRegionAvail().y - footer), false);
         if (ui.InventorySelectedItemWindow.active) {
             theme::pushFont(FontSize::Large);
-            drawn::TextColored(theme::colv(theme::Gold), ui.InventorySelectedItemName.text.c_str());
+            theme::textLine(ui.InventorySelectedItemName.text.c_str(), theme::Gold);
             theme::popFont();
             theme::textWrapped(ui.InventorySelectedItemDesc.text.c_str());
         } else {
@@ -243,8 +245,8 @@ void buildPanel(UIInventory& ui) {
     const ImVec2 b0 = theme::px(ImVec2((c.x - width) * 0.5f, top)),
                  b1 = theme::px(ImVec2((c.x + width) * 0.5f, top + height));
     noteHudPanel({b0.x, b0.y, b1.x, b1.y});
-    if (theme::beginPanel("##buildreqs", ImVec2((c.x - width) * 0.5f, top), ImVec2(width, height), 0.9f,
-                          false)) {
+    if (theme::beginHudPanel("##buildreqs", ImVec2((c.x - width) * 0.5f, top), ImVec2(width, height), 0.9f,
+                             false)) {
         theme::textCentered(ui.Buidlable_Window_Building_Item_Name.text.c_str(), theme::Gold);
         const float rowW = static_cast<float>(n) * cell + static_cast<float>(n > 0 ? n - 1 : 0) * gap;
         ImGui::SetCursorPosX((ImGui::GetWindowWidth() - theme::px(rowW)) * 0.5f);
@@ -282,8 +284,14 @@ void newItems() {
         theme::drawPanelRect(dl, p0, p1, 0.85f * a, true);
         const float ty = p0.y + (p1.y - p0.y - fs) * 0.5f;
         const std::string& name = row->Name.text;
-        theme::shadowText(dl, ImVec2(p0.x + theme::px(12.f), ty), fade(theme::Text, a), name.c_str(), f, fs);
         const ImVec2 ts = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, row->Num.text.c_str()) : ImVec2();
+        // A long name is set a little smaller rather than run into its count.
+        const float room = p1.x - p0.x - theme::px(30.f) - ts.x;
+        const float nameW = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, name.c_str()).x : 0.f;
+        const float ns = nameW > room && nameW > 0.f ? std::max(fs * 0.7f, fs * room / nameW) : fs;
+        theme::shadowText(dl, ImVec2(p0.x + theme::px(12.f), ty + (fs - ns) * 0.5f), fade(theme::Text, a),
+                          name.c_str(), f, ns);
+        widgets::noteText("label", name, name, p0, p1, nameW * ns / fs, room);
         theme::shadowText(dl, ImVec2(p1.x - ts.x - theme::px(12.f), ty), fade(theme::Good, a),
                           row->Num.text.c_str(), f, fs);
         y += 42.f;
@@ -295,6 +303,54 @@ void newItems() {
 
 // ---------------------------------------------------------------------------------------------
 // Shared slot drawing
+
+namespace {
+
+// How a slot's name fits under its icon: one line when it can, else two (split at a blank, or
+// between any two characters of a name without blanks), and smaller only when two lines of the
+// slot's text size still run out.
+struct SlotName {
+    std::vector<std::string> lines;
+    float size = 0.f;
+    float width = 0.f;  // the widest line
+};
+
+SlotName layoutSlotName(ImFont* f, const char* text, float size, float maxW) {
+    SlotName n;
+    n.size = size;
+    auto width = [&](const std::string& t) { return f->CalcTextSizeA(size, 1e9f, 0.f, t.c_str()).x; };
+    const std::string all(text);
+    n.width = width(all);
+    n.lines = {all};
+    if (n.width <= maxW) return n;
+    // Where a line may break: after a blank, or (no blank in the name) at any character.
+    std::vector<size_t> cuts;
+    for (size_t i = 1; i < all.size(); ++i)
+        if (all[i] == ' ') cuts.push_back(i);
+    if (cuts.empty())
+        for (size_t i = 1; i < all.size(); ++i)
+            if ((static_cast<unsigned char>(all[i]) & 0xC0) != 0x80) cuts.push_back(i);
+    float best = n.width;
+    for (size_t c : cuts) {
+        std::string a = all.substr(0, c), b = all.substr(c);
+        while (!b.empty() && b.front() == ' ')
+            b.erase(b.begin());
+        const float wide = std::max(width(a), width(b));
+        if (wide < best) {
+            best = wide;
+            n.lines = {a, b};
+        }
+    }
+    n.width = best;
+    if (best > maxW) {
+        // Smaller, down to two thirds, before anything is cut off.
+        n.size = std::max(size * 2.f / 3.f, size * maxW / best);
+        n.width = best * n.size / size;
+    }
+    return n;
+}
+
+}  // namespace
 
 void drawSlot(ImDrawList* dl, const ItemInfoBox& w, ImVec2 min, ImVec2 max, float alpha) {
     const float r = theme::px(10.f);
@@ -312,8 +368,16 @@ void drawSlot(ImDrawList* dl, const ItemInfoBox& w, ImVec2 min, ImVec2 max, floa
 
     const float side = max.y - min.y;
     const bool hasName = !w.Name.text.empty();
+    ImFont* small = theme::font(FontSize::Small);
+    const SlotName name =
+        hasName && small
+            ? layoutSlotName(small, w.Name.text.c_str(),
+                             std::min(theme::px(theme::fontUnits(FontSize::Small)), side * 0.24f),
+                             max.x - min.x - theme::px(6.f))
+            : SlotName{};
     const float nameH =
-        hasName ? std::min(theme::px(theme::fontUnits(FontSize::Small)) + theme::px(4.f), side * 0.3f) : 0.f;
+        hasName ? std::min(name.size * static_cast<float>(name.lines.size()) + theme::px(4.f), side * 0.45f)
+                : 0.f;
     const ImVec2 iconMin(min.x + side * 0.14f, min.y + side * 0.08f);
     const ImVec2 iconMax(max.x - side * 0.14f, max.y - nameH - side * 0.04f);
     if (w.icon == "free_slot") {
@@ -340,14 +404,17 @@ void drawSlot(ImDrawList* dl, const ItemInfoBox& w, ImVec2 min, ImVec2 max, floa
         theme::drawItemIcon(dl, w.HoldingItemType, iconMin, iconMax, a);
     }
 
-    ImFont* small = theme::font(FontSize::Small);
-    const float fs = std::min(theme::px(theme::fontUnits(FontSize::Small)), side * 0.24f);
     if (hasName && small) {
-        const ImVec2 ts = small->CalcTextSizeA(fs, 1e9f, 0.f, w.Name.text.c_str());
         const float maxW = max.x - min.x - theme::px(6.f);
-        const float x = ts.x <= maxW ? min.x + (max.x - min.x - ts.x) * 0.5f : min.x + theme::px(3.f);
+        widgets::noteText("slot-name", w.Name.text, w.Name.text, min, max, name.width, maxW);
         dl->PushClipRect(min, max, true);
-        theme::shadowText(dl, ImVec2(x, max.y - nameH), fade(theme::Text, a), w.Name.text.c_str(), small, fs);
+        float y = max.y - nameH;
+        for (const std::string& line : name.lines) {
+            const float lw = small->CalcTextSizeA(name.size, 1e9f, 0.f, line.c_str()).x;
+            const float x = lw <= maxW ? min.x + (max.x - min.x - lw) * 0.5f : min.x + theme::px(3.f);
+            theme::shadowText(dl, ImVec2(x, y), fade(theme::Text, a), line.c_str(), small, name.size);
+            y += name.size;
+        }
         dl->PopClipRect();
     }
     if (!w.Num.text.empty()) {
@@ -367,18 +434,32 @@ SlotInput slotWidget(ItemInfoBox& w, ImVec2 sizePx, const char* id, bool isDragS
     const ImVec2 size(sizePx.x * w.scale, sizePx.y * w.scale);
     const ImVec2 offset((sizePx.x - size.x) * 0.5f, (sizePx.y - size.y) * 0.5f);
     ImGui::InvisibleButton(id, sizePx);
+    widgets::noteItem("slot", id, w.Name.text, 0.f);
     const ImVec2 min(p.x + offset.x, p.y + offset.y), max(min.x + size.x, min.y + size.y);
     w.rect = {Vec2(min.x, min.y), Vec2(max.x, max.y)};
     in.hovered = ImGui::IsItemHovered();
     in.pressed = ImGui::IsItemActivated();
     const bool released = ImGui::IsItemDeactivated();
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    const float lift = (in.hovered && w.tapEnabled) ? 1.f : 0.f;
+    const bool lift = in.hovered && w.tapEnabled;
+    // The quick bar has one outline, on the slot of the item in hand: the pointer lightens a slot
+    // instead of outlining it, and the slot last clicked keeps no outline of its own.
+    const bool quick = w.State == ItemInfoBoxType::QuickInventory;
     drawSlot(dl, w, min, max, w.groupAlpha);
-    if (lift > 0.f)
+    // Each outline drawn is noted (the lit one by drawSlot's colour), for the tests to count.
+    bool outlined = sameRgb(w.BgImg.color, ItemInfoBox::kHighlight);
+    if (lift && quick) {
+        dl->AddRectFilled(min, max, theme::col(1.f, 1.f, 1.f, 0.12f), theme::px(10.f));
+    } else if (lift) {
         dl->AddRect(min, max, theme::col(1.f, 1.f, 1.f, 0.35f), theme::px(10.f), 0, theme::px(2.f));
-    if (ImGui::IsItemFocused())
+        outlined = true;
+    }
+    // Keys and pads show where they are; a click's focus shows nothing.
+    if (!quick && ImGui::IsItemFocused() && !GImGui->NavDisableHighlight) {
         dl->AddRect(min, max, theme::col(1.f, 0.95f, 0.7f, 0.8f), theme::px(10.f), 0, theme::px(2.5f));
+        outlined = true;
+    }
+    if (outlined) widgets::noteText("outline", id, w.Name.text, min, max, 0.f, 0.f);
     if (isDragSource) return in;  // the drag step decides between a tap and a drag
     if (in.pressed) w.OnPointerDown();
     if (released) {
@@ -433,10 +514,12 @@ void amountField(const char* id, UIInputField& field, void (*minus)(UIInventory&
 
 bool beginItemWindow(const char* id, const char* title, float maxWidthUnits, bool withClose, bool& closed) {
     const ImVec2 c = theme::canvasSize();
-    const ImVec2 size(std::min(c.x - 40.f, maxWidthUnits), std::min(c.y - 150.f, 470.f));
-    const ImVec2 pos((c.x - size.x) * 0.5f, std::max(16.f, (c.y - 130.f - size.y) * 0.5f));
+    // Between the messages' strip at the top and the quick bar, which stays in reach below.
+    const float top = theme::kMessageBandUnits + 4.f;
+    const ImVec2 size(std::min(c.x - 40.f, maxWidthUnits), std::min(c.y - top - 122.f, 470.f));
+    const ImVec2 pos((c.x - size.x) * 0.5f, std::max(top, (c.y - 130.f - size.y) * 0.5f));
     if (!theme::beginPanel(id, pos, size)) return false;
-    theme::panelTitle(title, true);
+    theme::panelTitle(title, true, withClose ? kCloseButtonUnits + 10.f : 0.f);
     ImGui::SameLine();
     closed = withClose && closeButton();
     ImGui::Dummy(ImVec2(0.f, theme::px(2.f)));  // the contents keep off the title's line
@@ -444,7 +527,7 @@ bool beginItemWindow(const char* id, const char* title, float maxWidthUnits, boo
 }
 
 bool closeButton() {
-    const float w = 96.f;
+    const float w = kCloseButtonUnits;
     // Level with the title and clear of the rim line under it.
     ImGui::SetCursorPos(ImVec2(ImGui::GetWindowWidth() - theme::px(w) - ImGui::GetStyle().WindowPadding.x,
                                ImGui::GetStyle().WindowPadding.y - theme::px(4.f)));

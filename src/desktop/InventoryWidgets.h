@@ -35,7 +35,8 @@ void slotGrid(UIInventory::Widgets& list, float cellUnits, const char* id, bool 
 // An amount field with minus and plus buttons; returns nothing, calls the handlers.
 void amountField(const char* id, UIInputField& field, void (*minus)(UIInventory&), void (*plus)(UIInventory&),
                  void (*typed)(UIInventory&, const std::string&), UIInventory& ui);
-// The close button in a window's top right corner.
+// The close button in a window's top right corner, kCloseButtonUnits wide.
+constexpr float kCloseButtonUnits = 96.f;
 bool closeButton();
 // A window of the item screens, centred above the quick bar (which stays in reach), with its
 // title and, if asked, the close button; `closed` tells that the button was pressed. Returns

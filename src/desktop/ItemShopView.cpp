@@ -35,7 +35,7 @@ void drawItemShop(UIInventory& ui) {
             theme::drawCoin(dl, ImVec2(p.x + theme::px(11.f), p.y + theme::px(12.f)), theme::px(10.f));
             ImGui::SetCursorScreenPos(ImVec2(p.x + theme::px(28.f), p.y));
             if (const UIGamePlayMain* game = UIGamePlayMain::Singleton)
-                drawn::TextColored(theme::colv(theme::Gold), game->hud.GoldAmountLabel.text.c_str());
+                theme::textLine(game->hud.GoldAmountLabel.text.c_str(), theme::Gold);
             else
                 ImGui::NewLine();
         }
@@ -44,14 +44,14 @@ void drawItemShop(UIInventory& ui) {
             theme::textWrapped(tr("点一下物品，看看它的价格。"), theme::TextDim);
         } else {
             theme::pushFont(theme::FontSize::Large);
-            drawn::TextColored(theme::colv(theme::Gold), ui.ItemShop_ItemName.text.c_str());
+            theme::textLine(ui.ItemShop_ItemName.text.c_str(), theme::Gold);
             theme::popFont();
             ImGui::PushTextWrapPos(ImGui::GetWindowWidth() - theme::px(12.f));
             drawn::TextColored(theme::colv(theme::Text), ui.ItemShop_ItemDesc.text.c_str());
             ImGui::PopTextWrapPos();
             ImGui::SetCursorPosY(std::max(ImGui::GetCursorPosY() + theme::px(8.f),
                                           ImGui::GetWindowHeight() - theme::px(222.f)));
-            drawn::TextColored(theme::colv(theme::TextDim), tr("数量"));
+            theme::textLine(tr("数量"), theme::TextDim);
             amountField(
                 "##shopamount", ui.ItemShop_Amount, [](UIInventory& u) { u.ItemShopDecreseAmount(); },
                 [](UIInventory& u) { u.ItemShopIncreseAmount(); },
@@ -62,7 +62,7 @@ void drawItemShop(UIInventory& ui) {
             theme::drawCoin(dl, ImVec2(p.x + theme::px(13.f), p.y + theme::px(16.f)), theme::px(12.f));
             ImGui::SetCursorScreenPos(ImVec2(p.x + theme::px(32.f), p.y));
             theme::pushFont(theme::FontSize::Large);
-            drawn::TextColored(theme::colv(theme::Gold), ui.ItemShop_GoldTxt.text.c_str());
+            theme::textLine(ui.ItemShop_GoldTxt.text.c_str(), theme::Gold);
             theme::popFont();
             ImGui::Dummy(ImVec2(0.f, theme::px(4.f)));
             if (theme::bigButton(tr("购买"), ImVec2(infoW / theme::scale() - 30.f, 52.f),

@@ -9,6 +9,7 @@
 #include "core/DataSystem.h"
 #include "desktop/DrawnTexts.h"
 #include "desktop/GameScreenDrawing.h"
+#include "desktop/Widgets.h"
 #include "engine/Engine.h"
 #include "engine/Tr.h"
 
@@ -21,6 +22,11 @@ using theme::FontSize;
 
 // TRANSLATORS: the game's title over the main menu, in the title font.
 const char* const kTitle = N_("漂流木 Driftwood");
+// Where the rows' controls start: the settings on the left, sound and the window on the right.
+constexpr float kLabelUnits = 150.f;
+constexpr float kSoundLabelUnits = 124.f;
+// The back button's panel ends here; the tall menu windows start below it.
+constexpr float kBelowBackButton = 16.f + 70.f + 8.f;
 
 void drawTitle(const UIGamePlayMain& ui) {
     ImFont* f = theme::font(FontSize::Title);
@@ -98,11 +104,12 @@ void newGameWindow(MainMenuScreen& menus) {
     if (!menus.WindowNewGame.active) return;
     if (theme::beginCenteredPanel("##newgame", ImVec2(440.f, 250.f))) {
         theme::panelTitle(tr("新游戏"));
-        drawn::TextUnformatted(tr("地图名称"));
+        theme::textLine(tr("地图名称"), theme::Text);
         ImGui::SetNextItemWidth(-1.f);
         if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
         const bool enter = ImGui::InputText("##mapname", &menus.Input_NewGameName.text,
                                             ImGuiInputTextFlags_EnterReturnsTrue);
+        widgets::noteItem("input", "地图名称", "", 0.f);
         outsideText(menus.Input_NewGameName.text);
         ImGui::Dummy(ImVec2(0.f, theme::px(6.f)));
         if (theme::bigButton(tr("创建并开始"), ImVec2(0.f, 52.f), ButtonKind::Primary) || enter)
@@ -124,6 +131,8 @@ void mapListWindow(MainMenuScreen& menus) {
             ImGui::PushID(entry.Id);
             ImGui::PushStyleColor(ImGuiCol_Button, chosen ? theme::Accent : theme::Button);
             if (drawn::Button(outsideText(entry.Txt.text), ImVec2(-1.f, theme::px(46.f)))) entry.OnClicked();
+            widgets::noteItem("button", entry.DataStr, entry.Txt.text,
+                              ImGui::GetItemRectSize().x - 2.f * ImGui::GetStyle().FramePadding.x);
             ImGui::PopStyleColor();
             ImGui::PopID();
         }
@@ -163,111 +172,94 @@ void mapListWindow(MainMenuScreen& menus) {
     theme::endPanel();
 }
 
-bool combo(const char* label, UIDropdown& d, int& chosen) {
-    ImGui::AlignTextToFramePadding();
-    drawn::TextUnformatted(label);
-    ImGui::SameLine(theme::px(150.f));
-    ImGui::SetNextItemWidth(-1.f);
-    const char* preview = d.value >= 0 && d.value < static_cast<int>(d.options.size())
-                              ? d.options[static_cast<size_t>(d.value)].c_str()
-                              : "-";
-    bool changed = false;
-    ImGui::PushID(label);
-    if (drawn::BeginCombo("##combo", preview)) {
-        for (int i = 0; i < static_cast<int>(d.options.size()); ++i) {
-            const bool sel = i == d.value;
-            // The same text in another language is the same entry.
-            ImGui::PushID(i);
-            const bool picked = drawn::Selectable(d.options[static_cast<size_t>(i)].c_str(), sel, 0,
-                                                  ImVec2(0, theme::px(34.f)));
-            ImGui::PopID();
-            if (picked) {
-                chosen = i;
-                changed = true;
-            }
-            if (sel) ImGui::SetItemDefaultFocus();
-        }
-        ImGui::EndCombo();
-    }
-    ImGui::PopID();
-    return changed;
+// A label shown in the player's language with an ImGui id that stays the same in every language.
+std::string idLabel(const char* shown, const char* id) {
+    return std::string(shown) + "##" + id;
 }
 
-bool slider(const char* label, UISlider& s, float& v, const char* fmt) {
-    ImGui::AlignTextToFramePadding();
-    drawn::TextUnformatted(label);
-    ImGui::SameLine(theme::px(150.f));
-    ImGui::SetNextItemWidth(-1.f);
+// A row of the settings: its label, then a drop-down over the rest of the line.
+bool comboRow(const char* label, float controlAt, const UIDropdown& d, int& chosen) {
+    theme::rowLabel(label, controlAt);
+    return theme::dropdown(label, d, chosen);
+}
+
+bool sliderRow(const char* label, float controlAt, UISlider& s, float& v, const char* fmt) {
+    theme::rowLabel(label, controlAt);
     v = s.value;
-    ImGui::PushID(label);
-    const bool changed = ImGui::SliderFloat("##slider", &v, s.minValue, s.maxValue, fmt);
-    ImGui::PopID();
-    return changed;
+    return theme::slider(label, v, s.minValue, s.maxValue, fmt);
 }
 
 // A volume row: the slider and, at the end of the line, its mute box.
 void volumeRow(const char* label, OptionsWindow& o, OptionsWindow::SoundChannel ch) {
     const int i = static_cast<int>(ch);
-    ImGui::PushID(i);
-    ImGui::AlignTextToFramePadding();
-    drawn::TextUnformatted(label);
-    ImGui::SameLine(theme::px(110.f));
+    ImGui::PushID(label);
+    theme::rowLabel(label, kSoundLabelUnits);
     const char* const muteLabel = tr("静音");
     const float boxW = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x +
                        ImGui::CalcTextSize(muteLabel).x + ImGui::GetStyle().ItemSpacing.x;
-    ImGui::SetNextItemWidth(std::max(theme::px(60.f), ImGui::GetContentRegionAvail().x - boxW));
     float v = o.VolumeSliders[i].value;
-    if (ImGui::SliderFloat("##volume", &v, o.VolumeSliders[i].minValue, o.VolumeSliders[i].maxValue, "%.2f"))
+    if (theme::slider(label, v, o.VolumeSliders[i].minValue, o.VolumeSliders[i].maxValue, "%.2f",
+                      std::max(theme::px(60.f), ImGui::GetContentRegionAvail().x - boxW)))
         o.Options_OnVolumeChanged(ch, v);
     ImGui::SameLine();
     bool mute = o.MuteToggles[i].isOn;
-    if (drawn::Checkbox(muteLabel, &mute)) o.Options_OnMuteChanged(ch, mute);
+    if (theme::checkbox(muteLabel, mute)) o.Options_OnMuteChanged(ch, mute);
     ImGui::PopID();
 }
 
 void optionsWindow(UIGamePlayMain& ui) {
-    if (!ui.options.OptionsWin.active) return;
+    OptionsWindow& o = ui.options;
+    if (!o.OptionsWin.active) return;
     const ImVec2 c = theme::canvasSize();
-    const ImVec2 size(std::min(c.x - 40.f, 900.f), std::min(c.y - 110.f, 420.f));
-    if (theme::beginCenteredPanel("##options", size)) {
+    // Below the back button, and as tall as a small canvas allows.
+    const ImVec2 size(std::min(c.x - 40.f, 900.f), std::min(c.y - kBelowBackButton - 16.f, 490.f));
+    const ImVec2 pos((c.x - size.x) * 0.5f, std::max(kBelowBackButton, (c.y - size.y) * 0.5f));
+    if (theme::beginPanel("##options", pos, size)) {
         theme::panelTitle(tr("选项"), true);
-        // Picture and play on the left, sound and the controls on the right.
+        // Picture and play on the left; sound, the window and the controls on the right.
         ImGui::BeginChild("##general", ImVec2(ImGui::GetContentRegionAvail().x * 0.54f, 0.f), false);
         int i = 0;
-        if (combo(tr("画质"), ui.options.GraphicsQualityDropdown, i)) ui.options.ChangeGraphicsQuality(i);
-        if (combo(tr("水面"), ui.options.WaterQualityDropdown, i)) ui.options.ChangeWaterQuality(i);
-        if (combo(tr("难度"), ui.options.DropdownDifficulity, i)) ui.options.ChangeDifficulity(i);
-        if (combo(tr("操作方式"), ui.options.DropdownControllingMode, i)) ui.options.SetControllingMode(i);
-        if (combo(tr("语言"), ui.options.LanguageDropdown, i)) ui.options.ChangeLanguage(i);
+        if (comboRow(tr("画质"), kLabelUnits, o.GraphicsQualityDropdown, i)) o.ChangeGraphicsQuality(i);
+        if (comboRow(tr("水面"), kLabelUnits, o.WaterQualityDropdown, i)) o.ChangeWaterQuality(i);
+        if (comboRow(tr("难度"), kLabelUnits, o.DropdownDifficulity, i)) o.ChangeDifficulity(i);
+        if (comboRow(tr("操作方式"), kLabelUnits, o.DropdownControllingMode, i)) o.SetControllingMode(i);
+        if (comboRow(tr("语言"), kLabelUnits, o.LanguageDropdown, i)) o.ChangeLanguage(i);
         float v = 0.f;
-        if (slider(tr("灵敏度"), ui.options.SensivitySlider, v, "%.2f"))
-            ui.options.Options_OnSensivityChanged(v);
+        if (sliderRow(tr("灵敏度"), kLabelUnits, o.SensivitySlider, v, "%.2f"))
+            o.Options_OnSensivityChanged(v);
         // The interface scale is applied when the slider is let go: the screens resize under it.
         // The slider grows the interface to the right.
         static float pendingScale = -1.f;
-        if (slider(tr("界面大小"), ui.options.SliderGUISCale, v, "%.2f")) {
+        if (sliderRow(tr("界面大小"), kLabelUnits, o.SliderGUISCale, v, "%.2f")) {
             pendingScale = v;
-            ui.options.SliderGUISCale.value = v;
+            o.SliderGUISCale.value = v;
         }
         if (pendingScale >= 0.f && ImGui::IsItemDeactivated()) {
-            ui.options.Options_OnGUIScaleSliderMoved(pendingScale);
+            o.Options_OnGUIScaleSliderMoved(pendingScale);
             pendingScale = -1.f;
         }
-        if (slider(tr("视距"), ui.options.DrawDistSlider, v, "%.2f"))
-            ui.options.Options_OnDrawDistanceChanged(v);
+        if (sliderRow(tr("视距"), kLabelUnits, o.DrawDistSlider, v, "%.2f"))
+            o.Options_OnDrawDistanceChanged(v);
         ImGui::EndChild();
         ImGui::SameLine(0.f, theme::px(18.f));
         ImGui::BeginChild("##sound", ImVec2(0.f, 0.f), false);
-        drawn::TextColored(theme::colv(theme::Gold), tr("声音"));
         using Ch = OptionsWindow::SoundChannel;
-        volumeRow(tr("总音量"), ui.options, Ch::Master);
-        volumeRow(tr("音效"), ui.options, Ch::Effects);
-        volumeRow(tr("环境音"), ui.options, Ch::Ambience);
-        ImGui::Dummy(ImVec2(0.f, theme::px(6.f)));
+        volumeRow(tr("总音量"), o, Ch::Master);
+        volumeRow(tr("音效"), o, Ch::Effects);
+        volumeRow(tr("环境音"), o, Ch::Ambience);
+        bool on = o.FullscreenToggle.isOn;
+        if (theme::checkbox(idLabel(tr("全屏（F11）"), "fullscreen").c_str(), on))
+            o.Options_OnFullscreenChanged(on);
+        ImGui::SameLine(0.f, theme::px(16.f));
+        on = o.VsyncToggle.isOn;
+        if (theme::checkbox(idLabel(tr("垂直同步"), "vsync").c_str(), on)) o.Options_OnVsyncChanged(on);
+        if (comboRow(tr("窗口大小"), kSoundLabelUnits, o.WindowSizeDropdown, i)) o.ChangeWindowSize(i);
+        if (comboRow(tr("窗口位置"), kSoundLabelUnits, o.WindowPositionDropdown, i))
+            o.ChangeWindowPosition(i);
         // The network manager stays or leaves when the game starts: the box says so.
-        bool shared = ui.options.MultiplayerToggle.isOn;
-        if (drawn::Checkbox(tr("多人游戏（下次启动时生效）"), &shared))
-            ui.options.Options_OnMultiplayerChanged(shared);
+        bool shared = o.MultiplayerToggle.isOn;
+        if (theme::checkbox(idLabel(tr("多人游戏（下次启动时生效）"), "multiplayer").c_str(), shared))
+            o.Options_OnMultiplayerChanged(shared);
         ImGui::SetCursorPosY(
             std::max(ImGui::GetCursorPosY() + theme::px(8.f), ImGui::GetWindowHeight() - theme::px(50.f)));
         if (theme::bigButton(tr("按键设置"), ImVec2(0.f, 44.f))) ui.menus.ShowControlWindow();
@@ -283,7 +275,7 @@ void helpWindow(HelpWindow& help) {
     if (theme::beginCenteredPanel("##help", size)) {
         theme::panelTitle(tr("帮助"), true);
         int i = 0;
-        if (combo(tr("主题"), help.HelpTopicsDropdown, i)) help.OnHelpTopicChanged(i);
+        if (comboRow(tr("主题"), 110.f, help.HelpTopicsDropdown, i)) help.OnHelpTopicChanged(i);
         // The text keeps a margin inside its darker box.
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, theme::px(ImVec2(14.f, 10.f)));
         ImGui::BeginChild("##helptext", ImVec2(0.f, 0.f), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
@@ -334,8 +326,8 @@ void smallWindows(UIGamePlayMain& ui) {
     if (ui.menus.SteeringInfoScreen.active && ui.hud.Hud.active && !ui.menus.Overlay_Menu.active) {
         const ImVec2 c = theme::canvasSize();
         // Above the quick bar (at most 108 units tall), below the crosshair.
-        if (theme::beginPanel("##steering", ImVec2((c.x - 420.f) * 0.5f, c.y - 272.f),
-                              ImVec2(420.f, 150.f))) {
+        if (theme::beginHudPanel("##steering", ImVec2((c.x - 420.f) * 0.5f, c.y - 272.f),
+                                 ImVec2(420.f, 150.f))) {
             theme::textCentered(tr("W A S D 移动，鼠标看\n按住鼠标左键扔出钩子\nEsc 打开菜单"));
             if (theme::bigButton(tr("明白了"), ImVec2(0.f, 40.f))) ui.menus.HideSteeringInfoScreen();
         }

@@ -12,9 +12,12 @@ namespace invview {
 void drawMoveItems(UIInventory& ui) {
     if (!ui.MovingItemsWindow.active) return;
     const ImVec2 c = theme::canvasSize();
-    const ImVec2 size(std::min(c.x - 40.f, 900.f), std::min(c.y - 40.f, 520.f));
-    if (theme::beginCenteredPanel("##moveitems", size)) {
-        theme::panelTitle(tr("箱子"), true);
+    // Below the messages' strip: "moved 3 planks" must not cover the stacks.
+    const float top = theme::kMessageBandUnits + 4.f;
+    const ImVec2 size(std::min(c.x - 40.f, 900.f), std::min(c.y - top - 16.f, 520.f));
+    if (theme::beginPanel("##moveitems", ImVec2((c.x - size.x) * 0.5f, std::max(top, (c.y - size.y) * 0.5f)),
+                          size)) {
+        theme::panelTitle(tr("箱子"), true, kCloseButtonUnits + 10.f);
         ImGui::SameLine();
         if (closeButton()) {
             ui.HideAllWindows();

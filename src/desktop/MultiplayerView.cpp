@@ -9,6 +9,7 @@
 #include "core/DataSystem.h"
 #include "desktop/DrawnTexts.h"
 #include "desktop/GameScreenDrawing.h"
+#include "desktop/Widgets.h"
 #include "engine/Engine.h"
 #include "engine/Tr.h"
 
@@ -21,12 +22,11 @@ using theme::FontSize;
 
 // A labelled one-line field; true when Enter was pressed in it.
 bool field(const char* label, const char* id, UIInputField& f, bool focus, ImGuiInputTextFlags flags = 0) {
-    ImGui::AlignTextToFramePadding();
-    drawn::TextUnformatted(label);
-    ImGui::SameLine(theme::px(120.f));
+    theme::rowLabel(label, 120.f);
     ImGui::SetNextItemWidth(-1.f);
     if (focus && ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
     const bool enter = ImGui::InputText(id, &f.text, flags | ImGuiInputTextFlags_EnterReturnsTrue);
+    widgets::noteItem("input", label, "", 0.f);
     outsideText(f.text);
     return enter;
 }
@@ -48,7 +48,7 @@ void roomList(UIMultiplayer& mp) {
         theme::panelTitle(tr("多人游戏"), true);
         const std::string name = DataSystem::Multiplayer_GetName();
         ImGui::AlignTextToFramePadding();
-        drawn::TextColored(theme::colv(theme::TextDim), tr("你的名字："));
+        theme::textLine(tr("你的名字："), theme::TextDim);
         ImGui::SameLine();
         drawn::TextColored(theme::colv(theme::Gold), name.empty() ? "-" : outsideText(name));
         ImGui::SameLine();
@@ -131,30 +131,16 @@ void createRoomWindow(UIMultiplayer& mp) {
         bool enter = field(tr("房间名称"), "##mproomname", mp.MultiplayerRoomNameField, true);
         enter |= field(tr("密码"), "##mproompass", mp.MultiplayerRoomPasswordField, false,
                        ImGuiInputTextFlags_Password);
-        ImGui::AlignTextToFramePadding();
-        drawn::TextUnformatted(tr("地图"));
-        ImGui::SameLine(theme::px(120.f));
-        ImGui::SetNextItemWidth(-1.f);
+        theme::rowLabel(tr("地图"), 120.f);
         UIDropdown& maps = mp.CreateRoomMapList;
-        // The first option is a fresh map named after the room.
-        // A map's shown name is made here, so it is kept while ImGui reads it.
-        auto shown = [&](int i) -> std::string {
-            if (i < 0 || i >= static_cast<int>(maps.options.size())) return "-";
-            if (i == 0) return tr("新地图");
-            const std::string name = MainMenuScreen::MapDisplayName(maps.options[static_cast<size_t>(i)]);
-            outsideText(name);
-            return name;
-        };
-        if (drawn::BeginCombo("##mpmap", shown(maps.value).c_str())) {
-            for (int i = 0; i < static_cast<int>(maps.options.size()); ++i) {
-                ImGui::PushID(i);
-                const bool sel = i == maps.value;
-                if (drawn::Selectable(shown(i).c_str(), sel, 0, ImVec2(0, theme::px(34.f)))) maps.value = i;
-                if (sel) ImGui::SetItemDefaultFocus();
-                ImGui::PopID();
-            }
-            ImGui::EndCombo();
-        }
+        // The first option is a fresh map named after the room; the others by their shown names.
+        UIDropdown shown = maps;
+        for (size_t i = 0; i < shown.options.size(); ++i)
+            shown.options[i] =
+                i == 0 ? std::string(tr("新地图"))
+                       : std::string(outsideText(MainMenuScreen::MapDisplayName(maps.options[i])));
+        int picked = maps.value;
+        if (theme::dropdown("##mpmap", shown, picked)) maps.value = picked;
         theme::textCentered(tr("名称和密码最多 11 个字符"), theme::TextDim);
         bool ok = false, cancel = false;
         answerButtons(tr("创建"), tr("取消"), ok, cancel);

@@ -3,9 +3,13 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "desktop/DrawnTexts.h"
+#include "desktop/Widgets.h"
 #include "kinds/Palette.h"
 
 namespace theme {
@@ -57,9 +61,11 @@ ImFont* gFonts[static_cast<int>(FontSize::Count)] = {};
 }  // namespace
 
 void setCanvas(float screenW, float screenH, float refW, float refH) {
-    (void)refW;
-    // Matched to the height, like the 3D labels' size (screen height / reference height).
+    // Matched to the height, like the 3D labels' size (screen height / reference height); a window
+    // narrower than the reference's shape is matched to its width instead, so that the canvas is
+    // never narrower than the screens are laid out for.
     gScale = refH > 0.f && screenH > 0.f ? screenH / refH : 1.f;
+    if (refW > 0.f && screenW > 0.f) gScale = std::min(gScale, screenW / refW);
     gCanvas = ImVec2(screenW / gScale, screenH / gScale);
 }
 
@@ -142,7 +148,8 @@ void applyStyle() {
     c[ImGuiCol_TextDisabled] = colv(TextDim);
     c[ImGuiCol_WindowBg] = colv(PanelFill);
     c[ImGuiCol_ChildBg] = colv(PanelFillDim);
-    c[ImGuiCol_PopupBg] = colv(PanelFill);
+    // Opaque: an open list reads over whatever lies under it.
+    c[ImGuiCol_PopupBg] = colv(pal(palette::shade(palette::SeaDeep, 0.55f), 1.f));
     c[ImGuiCol_FrameBg] = colv(withAlpha(pal(palette::SeaNight, 1.f), 0.75f));
     c[ImGuiCol_FrameBgHovered] = colv(withAlpha(pal(palette::SeaMid, 1.f), 0.8f));
     c[ImGuiCol_FrameBgActive] = colv(withAlpha(pal(palette::SeaShallow, 1.f), 0.8f));
@@ -174,7 +181,26 @@ constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoDecoration | ImGuiWi
                                          ImGuiWindowFlags_NoBringToFrontOnFocus;
 float gPanelAlpha[16];
 int gPanelDepth = 0;
+std::vector<PanelRect> gWindows;
+
+bool beginAnyPanel(const char* id, ImVec2 posUnits, ImVec2 sizeUnits, float alpha, bool inputs, bool window);
 }  // namespace
+
+const std::vector<PanelRect>& windowsThisFrame() {
+    return gWindows;
+}
+
+void beginScreens() {
+    gWindows.clear();
+}
+
+bool beginPanel(const char* id, ImVec2 posUnits, ImVec2 sizeUnits, float alpha, bool inputs) {
+    return beginAnyPanel(id, posUnits, sizeUnits, alpha, inputs, true);
+}
+
+bool beginHudPanel(const char* id, ImVec2 posUnits, ImVec2 sizeUnits, float alpha, bool inputs) {
+    return beginAnyPanel(id, posUnits, sizeUnits, alpha, inputs, false);
+}
 
 void drawPanelRect(ImDrawList* dl, ImVec2 min, ImVec2 max, float alpha, bool dim) {
     const float r = px(14.f);
@@ -186,8 +212,16 @@ void drawPanelRect(ImDrawList* dl, ImVec2 min, ImVec2 max, float alpha, bool dim
     dl->AddRect(min, max, withAlpha(PanelRim, alpha * 0.8f), r, 0, std::max(1.f, px(2.f)));
 }
 
-bool beginPanel(const char* id, ImVec2 posUnits, ImVec2 sizeUnits, float alpha, bool inputs) {
+namespace {
+bool beginAnyPanel(const char* id, ImVec2 posUnits, ImVec2 sizeUnits, float alpha, bool inputs, bool window) {
     const ImVec2 pos = px(posUnits), size = px(sizeUnits);
+    if (window) gWindows.push_back({pos, ImVec2(pos.x + size.x, pos.y + size.y)});
+    widgets::Note n;
+    n.window = n.id = id;
+    n.kind = window ? "window" : "hud";
+    n.min = pos;
+    n.max = ImVec2(pos.x + size.x, pos.y + size.y);
+    widgets::note(std::move(n));
     ImGui::SetNextWindowPos(pos);
     ImGui::SetNextWindowSize(size);
     ImGuiWindowFlags flags = kPanelFlags;
@@ -209,6 +243,7 @@ bool beginPanel(const char* id, ImVec2 posUnits, ImVec2 sizeUnits, float alpha, 
     w->DrawList->PopClipRect();
     return open;
 }
+}  // namespace
 
 void endPanel() {
     ImGui::End();
@@ -221,11 +256,13 @@ bool beginCenteredPanel(const char* id, ImVec2 sizeUnits, float alpha) {
     return beginPanel(id, ImVec2((c.x - sizeUnits.x) * 0.5f, (c.y - sizeUnits.y) * 0.5f), sizeUnits, alpha);
 }
 
-void panelTitle(const char* text, bool atStart) {
+void panelTitle(const char* text, bool atStart, float reserveRightUnits) {
     pushFont(FontSize::Large);
+    const float room = ImGui::GetContentRegionAvail().x - (atStart ? px(6.f) : 0.f) - px(reserveRightUnits);
     if (atStart) {
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + px(6.f));
         drawn::TextColored(colv(Gold), text);
+        widgets::noteItem("title", text, text, room);
     } else {
         textCentered(text, Gold);
     }
@@ -274,8 +311,10 @@ bool bigButton(const char* label, ImVec2 sizeUnits, ButtonKind kind, bool enable
     ImGui::PushStyleColor(ImGuiCol_Text, darkText ? col(0.2f, 0.12f, 0.03f) : (enabled ? Text : TextDim));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, px(12.f));
     if (!enabled) ImGui::BeginDisabled();
+    const char* shown = label;
     const bool clicked = drawn::Button(label, size);
     if (!enabled) ImGui::EndDisabled();
+    widgets::noteItem("button", label, shown, size.x - 2.f * ImGui::GetStyle().FramePadding.x);
     // A light rim makes the button read as a raised plank.
     const ImVec2 mn = ImGui::GetItemRectMin(), mx = ImGui::GetItemRectMax();
     ImGui::GetWindowDrawList()->AddRect(mn, mx, col(1.f, 1.f, 1.f, enabled ? 0.18f : 0.06f), px(12.f), 0,
@@ -322,6 +361,108 @@ HoldState roundButton(const char* id, ImVec2 centerUnits, float radiusUnits, con
 }
 
 // ---------------------------------------------------------------------------------------------
+// Rows of settings
+
+void rowLabel(const char* label, float controlAtUnits) {
+    ImGui::AlignTextToFramePadding();
+    const char* shown = label;
+    drawn::TextUnformatted(shown);
+    const float start = ImGui::GetItemRectMin().x - ImGui::GetWindowPos().x;
+    widgets::noteItem("label", label, shown, px(controlAtUnits) - start - ImGui::GetStyle().ItemSpacing.x);
+    ImGui::SameLine(px(controlAtUnits));
+}
+
+bool dropdown(const char* id, const UIDropdown& d, int& chosen, float widthPx) {
+    const int n = static_cast<int>(d.options.size());
+    const std::string preview =
+        d.value >= 0 && d.value < n ? d.options[static_cast<size_t>(d.value)] : std::string("-");
+    bool changed = false;
+    ImGui::PushID(id);
+    const std::string panel = widgets::currentPanel();
+    // The toolkit names a combo's list after the combo.
+    const ImGuiID popupId = ImHashStr("##ComboPopup", 0, ImGui::GetID("##combo"));
+    ImGui::SetNextItemWidth(widthPx);
+    // The box, as the combo lays it out (once its list is open the last item is the list's).
+    const ImVec2 boxMin = ImGui::GetCursorScreenPos();
+    const ImVec2 boxMax(boxMin.x + ImGui::CalcItemWidth(), boxMin.y + ImGui::GetFrameHeight());
+    // Tall enough for every option (the toolkit's default fits eight lines of text, not eight of
+    // these taller rows); a list longer than most of the screen scrolls.
+    const ImGuiStyle& st = ImGui::GetStyle();
+    const float rowH = px(34.f) + st.ItemSpacing.y;
+    const float listH = std::min((static_cast<float>(n) + 0.5f) * rowH + 2.f * st.WindowPadding.y,
+                                 ImGui::GetIO().DisplaySize.y * 0.8f);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(boxMax.x - boxMin.x, 0.f), ImVec2(FLT_MAX, listH));
+    const bool open = drawn::BeginCombo("##combo", preview.c_str());
+    widgets::notePopupOwner(popupId, boxMin, boxMax);
+    widgets::Note box;
+    box.window = panel;
+    box.id = id;
+    box.kind = "dropdown";
+    box.text = preview;
+    box.min = boxMin;
+    box.max = boxMax;
+    box.textWidth = ImGui::CalcTextSize(preview.c_str()).x;
+    box.room = boxMax.x - boxMin.x - ImGui::GetFrameHeight() - st.FramePadding.x;
+    widgets::note(std::move(box));
+    if (open) {
+        for (int i = 0; i < n; ++i) {
+            const bool sel = i == d.value;
+            const std::string& label = d.options[static_cast<size_t>(i)];
+            ImGui::PushID(i);
+            const bool picked = drawn::Selectable(label.c_str(), sel, 0, ImVec2(0, px(34.f)));
+            ImGui::PopID();
+            if (picked) {
+                chosen = i;
+                changed = true;
+            }
+            if (sel) ImGui::SetItemDefaultFocus();
+            // Only what can be seen of a scrolled list can be clicked.
+            const ImRect seen = ImGui::GetCurrentWindow()->InnerClipRect;
+            const ImVec2 mn = ImGui::GetItemRectMin(), mx = ImGui::GetItemRectMax();
+            const float top = std::max(mn.y, seen.Min.y), bottom = std::min(mx.y, seen.Max.y);
+            if (bottom - top < (mx.y - mn.y) * 0.75f) continue;
+            widgets::Note o;
+            o.window = panel;
+            o.id = std::string(id) + "/" + std::to_string(i);
+            o.kind = "option";
+            o.text = d.options[static_cast<size_t>(i)];
+            o.min = mn;
+            o.max = mx;
+            o.textWidth = ImGui::CalcTextSize(o.text.c_str()).x;
+            o.room = o.max.x - o.min.x;
+            o.focused = ImGui::IsItemFocused();
+            widgets::note(std::move(o));
+        }
+        ImGui::EndCombo();
+    }
+    ImGui::PopID();
+    return changed;
+}
+
+bool checkbox(const char* label, bool& on) {
+    const char* shown = label;
+    const bool changed = drawn::Checkbox(label, &on);
+    // The label runs from beside the box to the end of the window's content.
+    const float textAt =
+        ImGui::GetItemRectMin().x + ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x;
+    const float contentEnd = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    widgets::noteItem("checkbox", label, shown, contentEnd - textAt);
+    return changed;
+}
+
+bool slider(const char* id, float& v, float min, float max, const char* fmt, float widthPx) {
+    ImGui::PushID(id);
+    ImGui::SetNextItemWidth(widthPx);
+    const bool changed = ImGui::SliderFloat("##slider", &v, min, max, fmt);
+    char value[32];
+    std::snprintf(value, sizeof value, fmt && *fmt ? fmt : "%.0f", static_cast<double>(v));
+    const float w = ImGui::GetItemRectSize().x;
+    widgets::noteItem("slider", id, fmt && *fmt ? value : "", w - 2.f * ImGui::GetStyle().FramePadding.x);
+    ImGui::PopID();
+    return changed;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Text
 
 void shadowText(ImDrawList* dl, ImVec2 pos, ImU32 color, const char* text, ImFont* f, float sizePx) {
@@ -348,9 +489,17 @@ void textCentered(const char* text, ImU32 color) {
         if (color) ImGui::PushStyleColor(ImGuiCol_Text, color);
         drawn::TextUnformatted(line, end);
         if (color) ImGui::PopStyleColor();
+        widgets::noteItem("text", text, std::string(line, end), w);
         if (!*end) break;
         line = end + 1;
     }
+}
+
+void textLine(const char* text, ImU32 color) {
+    const float room = ImGui::GetContentRegionAvail().x;
+    const char* shown = text;
+    drawn::TextColored(colv(color), shown);
+    widgets::noteItem("text", text, shown, room);
 }
 
 void textWrapped(const char* text, ImU32 color) {

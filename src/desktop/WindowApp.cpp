@@ -6,9 +6,11 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,11 +25,15 @@
 #include "desktop/DrawnTexts.h"
 #include "desktop/GameUI.h"
 #include "desktop/UiDrawer.h"
+#include "desktop/Widgets.h"
+#include "desktop/WindowGeometry.h"
 #include "engine/DesktopHostBridge.h"
 #include "engine/Engine.h"
+#include "engine/Json.h"
 #include "engine/Tr.h"
 #include "persistence/MapSystem.h"
 #include "render/Renderer.h"
+#include "screens/OptionsWindow.h"
 #include "screens/UIGamePlayMain.h"
 #include "session/GameSession.h"
 #include "session/Script.h"
@@ -38,7 +44,7 @@ namespace {
 constexpr double kCappedFrameRate = 60.0;
 // Longest frame handed to the game; a stall (window dragged, debugger) must not fling objects.
 constexpr float kMaxFrameTime = 0.25f;
-// The game's name on the window's title bar.
+// The game's name on the window's title bar, in the shown language.
 const char* const kTitle = N_("漂流木 Driftwood");
 // The desktop entry's id: docks tie the window to its launcher through the window's class.
 const char* const kDesktopId = "org.driftwood.Driftwood";
@@ -73,6 +79,17 @@ private:
     std::string pushWindowEvent(const std::string& name);
     void drawFrame();
     void buildUi();
+    // The options of the window (full screen, vsync, size, place) as the preferences hold them.
+    void startDisplay();
+    void followDisplayPrefs();
+    void setFullscreen(bool on);
+    void setSwapInterval(bool vsync);
+    // The drawable's real size.
+    void measureWindow();
+    // The player moved or resized the window: kept for the next start.
+    void windowChanged(const SDL_WindowEvent& ev);
+    void followLanguage();
+    std::string writeWidgetRects(const std::string& path);
     bool screenshot(const std::string& path, std::string& err);
     void registerCommands();
     std::string measure(int frames, std::string& out);
@@ -88,7 +105,13 @@ private:
     bool vsync_ = false;
     bool quit_ = false;
     bool fullscreen_ = false;
+    bool vsyncWanted_ = true;
+    bool fullscreenPref_ = false;           // the stored choice last followed
+    OptionsWindow::WindowSize windowSize_;  // the windowed size last applied or reported
+    bool windowReported_ = false;           // the window told of a new size this frame
+    OptionsWindow::WindowPosition position_ = OptionsWindow::WindowPosition::Centred;
     int drawW_ = 0, drawH_ = 0;
+    std::string shownTitle_;
     std::unique_ptr<GameSession> session_;
     std::unique_ptr<Renderer> renderer_;
     AudioBackend audio_;  // silent (one log line) where the machine has no sound output
@@ -138,11 +161,13 @@ bool WindowApp::openWindow(int& status) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (opt_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    fullscreen_ = opt_.fullscreen;
+    // Hidden until the preferences (read with the game) have said how large and where: the window
+    // appears once, as it will stay.
+    const Uint32 flags =
+        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+    const OptionsWindow::WindowSize least = OptionsWindow::kMinWindowSize;
     window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               std::max(opt_.width, 320), std::max(opt_.height, 240), flags);
+                               std::max(opt_.width, least.w), std::max(opt_.height, least.h), flags);
     if (!window_) {
         reportStartFailure(opt_, std::string("cannot open a window (") + SDL_GetError() +
                                      ").\nTo play without a window, run a script headless:\n"
@@ -151,6 +176,8 @@ bool WindowApp::openWindow(int& status) {
         return false;
     }
     setWindowIcon();
+    // The screens are laid out for this size at the least.
+    SDL_SetWindowMinimumSize(window_, least.w, least.h);
     gl_ = SDL_GL_CreateContext(window_);
     if (!gl_) {
         reportStartFailure(
@@ -171,19 +198,199 @@ bool WindowApp::openWindow(int& status) {
     while (glGetError() != GL_NO_ERROR) {
     }
     keepGlDriverLoaded();
-    // A scripted run goes as fast as it can; play waits for the display. A refused swap interval
-    // is no reason to stop: adaptive first, then plain vsync, else a capped loop.
+    // Until the preferences say otherwise.
+    SDL_GL_SetSwapInterval(0);
     vsync_ = false;
-    if (scriptText_.empty()) {
-        if (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0)
-            vsync_ = true;
-        else
-            SDL_GL_SetSwapInterval(0);
-    } else {
-        SDL_GL_SetSwapInterval(0);
-    }
     SDL_GL_GetDrawableSize(window_, &drawW_, &drawH_);
     return true;
+}
+
+void WindowApp::setSwapInterval(bool vsync) {
+    vsyncWanted_ = vsync;
+    // A scripted run goes as fast as it can; play waits for the display when the player wants
+    // it. A refused swap interval is no reason to stop: adaptive first, then plain vsync, else a
+    // capped loop.
+    vsync_ = false;
+    if (vsync && scriptText_.empty() && (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0)) {
+        vsync_ = true;
+        return;
+    }
+    SDL_GL_SetSwapInterval(0);
+}
+
+void WindowApp::setFullscreen(bool on) {
+    // The desktop's own size, no mode change. A refusal (or a display server that ignores the
+    // request) leaves the window as it is; the frame follows whatever size it really has.
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        session_->engine().log.warning(std::string("full screen refused: ") + SDL_GetError());
+        return;
+    }
+    fullscreen_ = on;
+}
+
+void WindowApp::startDisplay() {
+    using WP = OptionsWindow::WindowPosition;
+    windowSize_ = opt_.sizeGiven
+                      ? OptionsWindow::WindowSize{std::max(opt_.width, OptionsWindow::kMinWindowSize.w),
+                                                  std::max(opt_.height, OptionsWindow::kMinWindowSize.h)}
+                      : OptionsWindow::GetWindowSize();
+    SDL_SetWindowSize(window_, windowSize_.w, windowSize_.h);
+    position_ = OptionsWindow::GetWindowPosition();
+    const Prefs& prefs = session_->engine().prefs;
+    bool placed = false;
+    if (position_ == WP::Remembered && prefs.hasKey(OptionsWindow::kWindowXKey)) {
+        // Only where a display still shows the window's top left corner (a screen may have gone).
+        const int x = prefs.getInt(OptionsWindow::kWindowXKey), y = prefs.getInt(OptionsWindow::kWindowYKey);
+        for (int i = 0; i < SDL_GetNumVideoDisplays() && !placed; ++i) {
+            SDL_Rect b;
+            if (SDL_GetDisplayBounds(i, &b) == 0 && x >= b.x && y >= b.y && x < b.x + b.w - 64 &&
+                y < b.y + b.h - 64) {
+                SDL_SetWindowPosition(window_, x, y);
+                placed = true;
+            }
+        }
+    }
+    if (!placed) SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    setSwapInterval(OptionsWindow::GetVsync());
+    SDL_ShowWindow(window_);
+    // A game just started is what the player wants to play: it takes the keyboard (a display
+    // without a window manager gives it to nobody).
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+    fullscreenPref_ = OptionsWindow::GetFullscreen();
+    if (opt_.fullscreen || fullscreenPref_) setFullscreen(true);
+    followLanguage();
+}
+
+void WindowApp::followDisplayPrefs() {
+    using WP = OptionsWindow::WindowPosition;
+    UIGamePlayMain* ui = UIGamePlayMain::Singleton;
+    bool changed = false;
+    // The options' box (F11 changes the window and the box together).
+    if (const bool full = OptionsWindow::GetFullscreen(); full != fullscreenPref_) {
+        fullscreenPref_ = full;
+        setFullscreen(full);
+        changed = true;
+    }
+    if (OptionsWindow::GetVsync() != vsyncWanted_) {
+        setSwapInterval(!vsyncWanted_);
+        changed = true;
+    }
+    // A size picked in the options (the player's own dragging is stored as it happens). In full
+    // screen it is the size the window returns to.
+    if (ui && ui->options.RequestedWindowSize) {
+        const OptionsWindow::WindowSize want = *ui->options.RequestedWindowSize;
+        ui->options.RequestedWindowSize.reset();
+        windowSize_ = want;
+        SDL_SetWindowSize(window_, want.w, want.h);
+        if (position_ == WP::Centred && !fullscreen_)
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        changed = true;
+    }
+    if (const WP where = OptionsWindow::GetWindowPosition(); where != position_) {
+        position_ = where;
+        if (where == WP::Centred && !fullscreen_)
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        changed = true;
+    }
+    if (ui && ui->options.OptionsWin.active) {
+        // The size list offers what fits the desktop the window is on.
+        SDL_DisplayMode m;
+        if (SDL_GetDesktopDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &m) == 0) {
+            const Vec2 desk(static_cast<float>(m.w), static_cast<float>(m.h));
+            if (desk.x != ui->options.DesktopSize.x || desk.y != ui->options.DesktopSize.y) {
+                ui->options.DesktopSize = desk;
+                changed = true;
+            }
+        }
+        if (!(ui->options.CurrentWindowSize == windowSize_)) {
+            ui->options.CurrentWindowSize = windowSize_;
+            changed = true;
+        }
+        if (changed || windowReported_) ui->options.RefreshDisplayRows();
+    }
+    windowReported_ = false;
+}
+
+void WindowApp::windowChanged(const SDL_WindowEvent& ev) {
+    // Full screen's own size and place are not the window's.
+    if (fullscreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) return;
+    if (ev.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        // SDL reports what it believes: leaving a full screen that no window manager granted, it
+        // still believes in the screen's size. The window's own size is what is kept.
+        OptionsWindow::WindowSize now{ev.data1, ev.data2};
+        if (WindowRect r; realWindowRect(window_, r)) now = {r.w, r.h};
+        if (now == windowSize_) return;
+        windowSize_ = now;
+        OptionsWindow::StoreWindowSize(now);
+        windowReported_ = true;
+    } else if (ev.event == SDL_WINDOWEVENT_MOVED) {
+        WindowRect r{ev.data1, ev.data2, 0, 0};
+        realWindowRect(window_, r);
+        OptionsWindow::StoreWindowPlace(r.x, r.y);
+    }
+}
+
+void WindowApp::measureWindow() {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    // X11 draws into the window itself, pixel for pixel.
+    if (WindowRect r; realWindowRect(window_, r)) {
+        w = r.w;
+        h = r.h;
+    }
+    drawW_ = std::max(w, 1);
+    drawH_ = std::max(h, 1);
+}
+
+void WindowApp::followLanguage() {
+    const char* title = tr(kTitle);
+    if (shownTitle_ == title) return;
+    shownTitle_ = title;
+    SDL_SetWindowTitle(window_, title);
+}
+
+std::string WindowApp::writeWidgetRects(const std::string& path) {
+    Json out = widgets::lastFrameJson();
+    Json win = Json::object();
+    win.set("id", static_cast<int64_t>(nativeWindowId(window_)));
+    WindowRect r;
+    if (!realWindowRect(window_, r)) {
+        SDL_GetWindowPosition(window_, &r.x, &r.y);
+        r.w = drawW_;
+        r.h = drawH_;
+    }
+    win.set("x", r.x);
+    win.set("y", r.y);
+    win.set("width", drawW_);
+    win.set("height", drawH_);
+    win.set("fullscreen", fullscreen_);
+    out.set("window", std::move(win));
+    // What the window's input says now: where the pointer is, which buttons and keys are held
+    // (SDL scancodes), for a tool that waits for its events to have arrived.
+    int mx = 0, my = 0;
+    const Uint32 buttons = SDL_GetMouseState(&mx, &my);
+    Json pointer = Json::object();
+    pointer.set("x", mx);
+    pointer.set("y", my);
+    pointer.set("buttons", static_cast<int>(buttons));
+    out.set("pointer", std::move(pointer));
+    int n = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&n);
+    Json held = Json::array();
+    for (int k = 0; k < n; ++k)
+        if (keys[k]) held.push(k);
+    out.set("keys", std::move(held));
+    const std::string tmp = path + ".part";
+    {
+        std::ofstream f(tmp, std::ios::binary);
+        if (!f) return "ui-rects: cannot write " + path;
+        f << out.dump(1) << "\n";
+        if (!f) return "ui-rects: cannot write " + path;
+    }
+    // Whole or not at all, for a reader that waits for the file.
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) return "ui-rects: cannot write " + path;
+    return "";
 }
 
 void WindowApp::setWindowIcon() {
@@ -257,11 +464,16 @@ void WindowApp::handleEvents() {
                     MapSystem::Singleton->OnApplicationPause(true);
                 if (ev.window.event == SDL_WINDOWEVENT_RESTORED && MapSystem::Singleton)
                     MapSystem::Singleton->OnApplicationPause(false);
+                windowChanged(ev.window);
                 break;
             case SDL_KEYDOWN:
+                // Full screen on and off, and the choice kept for the next start.
                 if (ev.key.keysym.scancode == SDL_SCANCODE_F11 && !ev.key.repeat) {
-                    fullscreen_ = !fullscreen_;
-                    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                    const bool on = !fullscreen_;
+                    setFullscreen(on);
+                    if (UIGamePlayMain* ui = UIGamePlayMain::Singleton)
+                        ui->options.Options_OnFullscreenChanged(on);
+                    fullscreenPref_ = OptionsWindow::GetFullscreen();
                 }
                 break;
             default:
@@ -269,15 +481,31 @@ void WindowApp::handleEvents() {
         }
     }
     input_.endEvents(window_);
-    SDL_GL_GetDrawableSize(window_, &drawW_, &drawH_);
-    e.render.screenWidth = std::max(drawW_, 1);
-    e.render.screenHeight = std::max(drawH_, 1);
+    followDisplayPrefs();
+    followLanguage();
+    // The frame is laid out, projected and drawn for the size the window really has.
+    measureWindow();
+    e.render.screenWidth = drawW_;
+    e.render.screenHeight = drawH_;
 }
 
 void WindowApp::buildUi() {
     gameui::beforeFrame(session_->engine(), drawW_, drawH_);  // fonts at the interface scale, keys
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    // The pointer as the window's own events report it. The back end asks the screen and takes
+    // away where SDL believes the window is: wrong after a full-screen request nobody carried out,
+    // and frozen while a held button captures the pointer on X11 (a dragged slider stood still).
+    int mx = 0, my = 0;
+    SDL_GetMouseState(&mx, &my);
+    const bool ours =
+        SDL_GetMouseFocus() == window_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MOUSE_CAPTURE);
+    // While the pointer looks around it is nowhere on the screens: nothing stays lit under it.
+    const ImVec2 pointer = SDL_GetRelativeMouseMode()
+                               ? ImVec2(-FLT_MAX, -FLT_MAX)
+                               : ImVec2(static_cast<float>(mx), static_cast<float>(my));
+    gameui::afterBackendFrame(static_cast<float>(drawW_), static_cast<float>(drawH_),
+                              ours ? &pointer : nullptr);
     ImGui::NewFrame();
     gameui::draw(session_->engine());  // the game's screens (title, menus, HUD, windows)
     if (opt_.dev) {
@@ -404,6 +632,10 @@ void WindowApp::registerCommands() {
                if (!gApp) return "window-event needs a window";
                return gApp->pushWindowEvent(a[0]);
            }});
+    r.add({"ui-rects", 1, 1, "FILE", [](ScriptContext&, const std::vector<std::string>& a) -> std::string {
+               if (!gApp) return "ui-rects needs a window";
+               return gApp->writeWidgetRects(a[0]);
+           }});
     r.add({"render-quality", 1, 1, "LEVEL",
            [](ScriptContext& c, const std::vector<std::string>& a) -> std::string {
                int q = 0;
@@ -440,6 +672,8 @@ int WindowApp::run() {
         }
     });
     if (!rendererOk) return 1;
+    startDisplay();
+    measureWindow();
     audio_.open(session_->engine());
     // The menu's quit goes through the host, as it would on a phone.
     if (auto* host = dynamic_cast<DesktopHostBridge*>(session_->engine().host.get()))

@@ -12,6 +12,7 @@
 #include "desktop/DrawnTexts.h"
 #include "desktop/GameScreenDrawing.h"
 #include "desktop/GameUI.h"
+#include "desktop/Widgets.h"
 #include "engine/Engine.h"
 #include "engine/Tr.h"
 #include "screens/UIInventory.h"
@@ -33,10 +34,13 @@ void goldShop(UIGamePlayMain& ui) {
     if (!ui.goldShop.Window_GoldPurchables.active) return;
     dimScreen("##shopdim", 0.35f);
     const ImVec2 c = theme::canvasSize();
-    const ImVec2 size(std::min(c.x - 40.f, 780.f), std::min(c.y - 60.f, 520.f));
-    if (theme::beginCenteredPanel("##goldshop", size)) {
+    // Below the messages' strip: a purchase's notice must not cover the cards.
+    const float top = theme::kMessageBandUnits + 4.f;
+    const ImVec2 size(std::min(c.x - 40.f, 780.f), std::min(c.y - top - 16.f, 520.f));
+    if (theme::beginPanel("##goldshop", ImVec2((c.x - size.x) * 0.5f, std::max(top, (c.y - size.y) * 0.5f)),
+                          size)) {
         theme::panelTitle(tr("金币商店"), true);
-        drawn::TextColored(theme::colv(theme::Gold), ui.hud.GoldAmountLabel.text.c_str());
+        theme::textLine(ui.hud.GoldAmountLabel.text.c_str(), theme::Gold);
         ImGui::SameLine(ImGui::GetContentRegionAvail().x - theme::px(300.f));
         // Cooling down, the button says how long is left and does nothing.
         const bool ready = ui.goldShop.IsFreeGoldReady();
@@ -61,6 +65,7 @@ void goldShop(UIGamePlayMain& ui) {
             ImGui::PushID(static_cast<int>(i));
             const ImVec2 p = ImGui::GetCursorScreenPos();
             const bool clicked = ImGui::InvisibleButton("##buy", ImVec2(w, h));
+            widgets::noteItem("button", item.title, item.title, 0.f);
             const bool hover = ImGui::IsItemHovered() || ImGui::IsItemFocused();
             ImDrawList* dl = ImGui::GetWindowDrawList();
             dl->AddRectFilled(p, ImVec2(p.x + w, p.y + h), hover ? theme::ButtonHover : theme::PanelFillDim,
@@ -80,6 +85,8 @@ void goldShop(UIGamePlayMain& ui) {
             dl->AddRectFilled(q0, q1, theme::col(0.f, 0.f, 0.f, 0.3f), theme::px(10.f));
             const ImVec2 ps = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, item.TxtWithAmount.text.c_str()) : ImVec2();
             const float rowW = ps.x + theme::px(26.f);
+            widgets::noteText("label", item.TxtWithAmount.text, item.TxtWithAmount.text, q0, q1, rowW,
+                              q1.x - q0.x - theme::px(8.f));
             const float x0 = (q0.x + q1.x - rowW) * 0.5f;
             theme::drawCoin(dl, ImVec2(x0 + theme::px(9.f), (q0.y + q1.y) * 0.5f), theme::px(9.f));
             drawn::AddText(dl, f, fs, ImVec2(x0 + theme::px(24.f), (q0.y + q1.y - ps.y) * 0.5f), theme::Gold,
@@ -121,12 +128,16 @@ void dailyReward(DailyRewardsWindow& window) {
             const ImVec2 ds = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, r.TxtDay.text.c_str()) : ImVec2();
             drawn::AddText(dl, f, fs, ImVec2(p.x + (w - ds.x) * 0.5f, p.y + theme::px(10.f)),
                            alphaOf(theme::Text, a), r.TxtDay.text.c_str());
+            widgets::noteText("label", r.TxtDay.text, r.TxtDay.text.c_str(), p, ImVec2(p.x + w, p.y + h),
+                              ds.x, w - theme::px(8.f));
             theme::drawCoin(dl, ImVec2(p.x + w * 0.5f, p.y + h * 0.47f), theme::px(22.f), a);
             ImFont* fl = theme::font(FontSize::Large);
             const float ls = theme::px(theme::fontUnits(FontSize::Large));
             const ImVec2 as = fl ? fl->CalcTextSizeA(ls, 1e9f, 0.f, r.TxtAmount.text.c_str()) : ImVec2();
             drawn::AddText(dl, fl, ls, ImVec2(p.x + (w - as.x) * 0.5f, p.y + h - as.y - theme::px(10.f)),
                            alphaOf(theme::Gold, a), r.TxtAmount.text.c_str());
+            widgets::noteText("label", r.TxtAmount.text, r.TxtAmount.text.c_str(), p,
+                              ImVec2(p.x + w, p.y + h), as.x, w - theme::px(8.f));
             if (r.Checkmark.active) {
                 const ImVec2 m(p.x + w - theme::px(20.f), p.y + theme::px(20.f));
                 dl->AddCircleFilled(m, theme::px(13.f), theme::Good, 20);
@@ -165,9 +176,8 @@ void sleeping(UIGamePlayMain& ui, SleepWindow& window) {
         theme::pushFont(FontSize::Large);
         theme::textCentered(window.SleepingTxtTime.text.c_str(), theme::Text);
         theme::popFont();
-        ImGui::SetNextItemWidth(-1.f);
         float v = window.SleepingTimeSlider.value;
-        if (ImGui::SliderFloat("##hours", &v, 0.f, 1.f, "")) {
+        if (theme::slider("##hours", v, 0.f, 1.f, "")) {
             window.SleepingTimeSlider.value = v;
             window.OnSleepingTimeSliderChanged(v);
         }
@@ -269,108 +279,169 @@ void drawDamageFlash(Engine& /*e*/, UIGamePlayMain& ui) {
     }
 }
 
+namespace {
+
+// One line of a message: its text, font, size and colour.
+struct MessageLine {
+    const char* begin;
+    const char* end;
+    ImFont* font;
+    float size;
+    ImU32 color;
+    float width;
+};
+
+void splitLines(const char* text, ImFont* f, float size, ImU32 color, std::vector<MessageLine>& out) {
+    const char* line = text;
+    while (true) {
+        const char* end = line;
+        while (*end && *end != '\n')
+            ++end;
+        const float w = f ? f->CalcTextSizeA(size, 1e9f, 0.f, line, end).x : 0.f;
+        out.push_back({line, end, f, size, color, w});
+        if (!*end) break;
+        line = end + 1;
+    }
+}
+
+// The message box: a panel at (x-centre, top) holding the lines, each centred. Returns its rect.
+ScreenRect messageBox(const char* id, float top, const std::vector<MessageLine>& lines, float alpha,
+                      bool dismissable, UIGamePlayMain& ui) {
+    const ImVec2 d = ImGui::GetIO().DisplaySize;
+    const ImVec2 pad = theme::px(ImVec2(22.f, 14.f));
+    float w = 0.f, h = 0.f;
+    for (const MessageLine& l : lines) {
+        w = std::max(w, l.width);
+        h += l.size;
+    }
+    const ImVec2 p0((d.x - w) * 0.5f - pad.x, top), p1(p0.x + w + pad.x * 2.f, p0.y + h + pad.y * 2.f);
+    ImGui::SetNextWindowPos(p0);
+    ImGui::SetNextWindowSize(ImVec2(p1.x - p0.x, p1.y - p0.y));
+    ImGui::Begin(id, nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoNav |
+                     ImGuiWindowFlags_NoFocusOnAppearing);
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    ImGui::PushClipRect(p0, ImVec2(p1.x, p1.y + theme::px(8.f)), false);
+    theme::drawPanelRect(dl, p0, p1, alpha);
+    ImGui::PopClipRect();
+    float y = p0.y + pad.y;
+    for (const MessageLine& l : lines) {
+        theme::shadowText(dl, ImVec2((d.x - l.width) * 0.5f, y), l.color, std::string(l.begin, l.end).c_str(),
+                          l.font, l.size);
+        y += l.size;
+    }
+    if (dismissable) {
+        ImGui::SetCursorScreenPos(p0);
+        if (ImGui::InvisibleButton("##dismiss", ImVec2(p1.x - p0.x, p1.y - p0.y))) ui.HideNotification();
+    }
+    ImGui::End();
+    const ScreenRect r{p0.x, p0.y, p1.x, p1.y};
+    widgets::noteText("message", id, "", p0, p1, 0.f, 0.f);
+    return r;
+}
+
+bool overAWindow(const ScreenRect& r) {
+    for (const theme::PanelRect& w : theme::windowsThisFrame())
+        if (w.overlaps(ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1))) return true;
+    return false;
+}
+
+}  // namespace
+
 void drawMessages(Engine& /*e*/, UIGamePlayMain& ui) {
     const ImVec2 d = ImGui::GetIO().DisplaySize;
+    ImFont* body = theme::font(FontSize::Body);
+    const float bodySize = theme::px(theme::fontUnits(FontSize::Body));
+    // The title font holds few glyphs: the large font draws the warning.
+    ImFont* large = theme::font(FontSize::Large);
+    const float warnSize = theme::px(theme::fontUnits(FontSize::Large) * 1.3f);
 
-    // The notification box, top centre; tapping it lets it go at once.
     const float a = ui.NotificationBox.active ? ui.NotificationBox.image.visibleAlpha() : 0.f;
     const float ta = ui.NotificationText.visibleAlpha();
-    bool noticeShown = false;
-    ScreenRect noticeRect{};
     // At start-up the empty box fades out like any other; there is nothing in it to show.
-    if ((a > 0.001f || ta > 0.001f) && !ui.NotificationText.text.empty()) {
-        ImFont* f = theme::font(FontSize::Body);
-        const float fs = theme::px(theme::fontUnits(FontSize::Body));
-        const char* text = outsideText(ui.NotificationText.text);
-        const ImVec2 ts = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, text) : ImVec2();
-        const ImVec2 pad = theme::px(ImVec2(22.f, 14.f));
-        // Top centre, between the stat bars and the gold, clear of the windows in the middle; on a
-        // narrow screen where it does not fit between them, under the gold.
+    const bool notice = (a > 0.001f || ta > 0.001f) && !ui.NotificationText.text.empty();
+    const float warn = ui.SharkDestroyingNotif.visibleAlpha();
+    const bool warning = warn > 0.001f && !ui.SharkDestroyingNotif.text.empty();
+    if (!notice && !warning) return;
+    const char* noticeText = notice ? outsideText(ui.NotificationText.text) : "";
+    const char* warnText = warning ? ui.SharkDestroyingNotif.text.c_str() : "";
+    const ImVec2 pad = theme::px(ImVec2(22.f, 14.f));
+
+    // Where each goes over play: the notification at the top centre, between the stat bars and the
+    // gold (on a narrow screen where it does not fit between them, under the gold, clear of the
+    // build panel); the warning lower down, past whatever HUD panel it would cover.
+    ScreenRect noticeRect{};
+    std::vector<MessageLine> noticeLines;
+    if (notice) {
+        splitLines(noticeText, body, bodySize, ImGui::ColorConvertFloat4ToU32(ImVec4(1, 1, 1, 1)),
+                   noticeLines);
+        for (MessageLine& l : noticeLines)
+            l.color = alphaOf(theme::Text, ta);
+        float w = 0.f;
+        for (const MessageLine& l : noticeLines)
+            w = std::max(w, l.width);
+        const float h = bodySize * static_cast<float>(noticeLines.size());
         const float freeUnits = theme::canvasSize().x - 2.f * 272.f;
-        const float boxUnits = (ts.x + pad.x * 2.f) / theme::scale();
-        // A window in the middle keeps its title at the start of the line: the box stays at the top
-        // rather than fall onto the window's contents.
-        const UIInventory* inv = UIInventory::Singleton;
-        const bool windowOpen = ui.goldShop.Window_GoldPurchables.active || ui.sleep.SleepingWindow.active ||
-                                ui.dailyReward.DailyRewardWindow.active ||
-                                (inv && (inv->IsAnyImportantWindowOpen() || inv->MovingItemsWindow.active));
-        // Lowered, it also keeps clear of the build panel under the gold's height.
-        const float top = !ui.hud.Hud.active || windowOpen || boxUnits <= freeUnits
-                              ? 14.f
-                              : std::max(132.f, ::buildPanelBottom() + 8.f);
-        ImVec2 p0((d.x - ts.x) * 0.5f - pad.x, theme::px(top));
-        ImVec2 p1(p0.x + ts.x + pad.x * 2.f, p0.y + ts.y + pad.y * 2.f);
+        const float boxUnits = (w + pad.x * 2.f) / theme::scale();
+        const float top =
+            !ui.hud.Hud.active || boxUnits <= freeUnits ? 14.f : std::max(132.f, ::buildPanelBottom() + 8.f);
+        noticeRect = {(d.x - w) * 0.5f - pad.x, theme::px(top), (d.x + w) * 0.5f + pad.x,
+                      theme::px(top) + h + pad.y * 2.f};
         // A tall box (several lines) still reaching a panel goes below it.
         for (int pass = 0; pass < 4; ++pass) {
             bool moved = false;
             for (const ScreenRect& o : hudPanelsThisFrame())
-                if (ScreenRect{p0.x, p0.y, p1.x, p1.y}.overlaps(o)) {
-                    const float dy = o.y1 + theme::px(8.f) - p0.y;
-                    p0.y += dy;
-                    p1.y += dy;
+                if (noticeRect.overlaps(o)) {
+                    const float dy = o.y1 + theme::px(8.f) - noticeRect.y0;
+                    noticeRect.y0 += dy;
+                    noticeRect.y1 += dy;
                     moved = true;
                 }
             if (!moved) break;
         }
-        noticeShown = true;
-        noticeRect = {p0.x, p0.y, p1.x, p1.y};
-        ImGui::SetNextWindowPos(p0);
-        ImGui::SetNextWindowSize(ImVec2(p1.x - p0.x, p1.y - p0.y));
-        ImGui::Begin("##notification", nullptr,
-                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
-                         ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoFocusOnAppearing);
-        ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-        ImDrawList* dl = ImGui::GetWindowDrawList();
-        ImGui::PushClipRect(ImVec2(p0.x, p0.y), ImVec2(p1.x, p1.y + theme::px(8.f)), false);
-        theme::drawPanelRect(dl, p0, p1, a);
-        ImGui::PopClipRect();
-        // Lines centred, as the box's text is laid out.
-        float y = p0.y + pad.y;
-        const char* line = text;
-        while (true) {
-            const char* end = line;
-            while (*end && *end != '\n')
-                ++end;
-            const ImVec2 ls = f ? f->CalcTextSizeA(fs, 1e9f, 0.f, line, end) : ImVec2();
-            drawn::AddText(dl, f, fs, ImVec2((d.x - ls.x) * 0.5f, y), alphaOf(theme::Text, ta), line, end);
-            y += fs;
-            if (!*end) break;
-            line = end + 1;
-        }
-        if (ui.NotificationBox.button.interactable) {
-            ImGui::SetCursorScreenPos(p0);
-            if (ImGui::InvisibleButton("##dismiss", ImVec2(p1.x - p0.x, p1.y - p0.y))) ui.HideNotification();
-        }
-        ImGui::End();
     }
-
-    // The warning line, large and red, under the notification and clear of the HUD's panels (the
-    // build panel sits where it would be): it moves down past whatever it would cover.
-    ImDrawList* fg = ImGui::GetForegroundDrawList();
-    const float warn = ui.SharkDestroyingNotif.visibleAlpha();
-    if (warn > 0.001f && !ui.SharkDestroyingNotif.text.empty()) {
-        // The title font holds few glyphs: the large font draws lines it cannot.
-        ImFont* use = theme::font(FontSize::Large);
-        const float size = theme::px(theme::fontUnits(FontSize::Large) * 1.3f);
-        const char* text = ui.SharkDestroyingNotif.text.c_str();
-        const ImVec2 ts = use ? use->CalcTextSizeA(size, 1e9f, 0.f, text) : ImVec2();
+    ScreenRect warnRect{};
+    if (warning) {
+        const float w = large ? large->CalcTextSizeA(warnSize, 1e9f, 0.f, warnText).x : 0.f;
         std::vector<ScreenRect> avoid = hudPanelsThisFrame();
-        if (noticeShown) avoid.push_back(noticeRect);
+        if (notice) avoid.push_back(noticeRect);
         const float gap = theme::px(8.f);
-        ScreenRect r{(d.x - ts.x) * 0.5f - gap, d.y * 0.3f, (d.x + ts.x) * 0.5f + gap, d.y * 0.3f + ts.y};
+        warnRect = {(d.x - w) * 0.5f - gap, d.y * 0.3f, (d.x + w) * 0.5f + gap, d.y * 0.3f + warnSize};
         for (int pass = 0; pass < 4; ++pass) {
             bool moved = false;
             for (const ScreenRect& o : avoid)
-                if (r.overlaps(o)) {
-                    r.y1 += o.y1 + gap - r.y0;
-                    r.y0 = o.y1 + gap;
+                if (warnRect.overlaps(o)) {
+                    warnRect.y1 += o.y1 + gap - warnRect.y0;
+                    warnRect.y0 = o.y1 + gap;
                     moved = true;
                 }
             if (!moved) break;
         }
-        theme::shadowText(fg, ImVec2((d.x - ts.x) * 0.5f, r.y0), alphaOf(theme::Danger, warn), text, use,
-                          size);
+    }
+
+    // Over an open window neither may cover what the window shows: both go together into one box
+    // in the strip at the top that windows leave free, the warning first.
+    if ((notice && overAWindow(noticeRect)) || (warning && overAWindow(warnRect))) {
+        std::vector<MessageLine> lines;
+        if (warning)
+            splitLines(warnText, large, theme::px(theme::fontUnits(FontSize::Large)),
+                       alphaOf(theme::Danger, warn), lines);
+        lines.insert(lines.end(), noticeLines.begin(), noticeLines.end());
+        messageBox("##messages", theme::px(8.f), lines, std::max(notice ? a : 0.f, warning ? warn : 0.f),
+                   notice && ui.NotificationBox.button.interactable, ui);
+        return;
+    }
+    if (notice)
+        messageBox("##notification", noticeRect.y0, noticeLines, a, ui.NotificationBox.button.interactable,
+                   ui);
+    // The warning line, large and red, on its own over the game.
+    if (warning) {
+        theme::shadowText(ImGui::GetForegroundDrawList(), ImVec2(warnRect.x0 + theme::px(8.f), warnRect.y0),
+                          alphaOf(theme::Danger, warn), warnText, large, warnSize);
+        widgets::noteText("message", "##warning", "", ImVec2(warnRect.x0, warnRect.y0),
+                          ImVec2(warnRect.x1, warnRect.y1), 0.f, 0.f);
     }
 }
 

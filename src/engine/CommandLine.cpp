@@ -8,6 +8,8 @@ namespace cmdline {
 void setUp(CLI::App& app, const std::string& versionLine) {
     app.set_help_flag("-h,--help", "show this text and exit");
     app.set_version_flag("--version", versionLine, "show the version and exit");
+    // An option given twice takes its last value, as launchers and wrappers expect.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     auto f = app.get_formatter();
     f->column_width(26);
     f->label("SUBCOMMAND", "COMMAND");

@@ -44,10 +44,10 @@ void describe(CLI::App& app, LaunchOptions& o, std::string& level) {
     cmdline::addNumber(app, "--master-port", o.masterPort, 1, 65535, "N", "a port number from 1 to 65535",
                        "TCP port of the lobby server (1-65535, default 12345)");
     cmdline::addNumber(app, "--width", o.width, 64, 16384, "W", "a size in pixels",
-                       "window width (default 1280)");
+                       "window width for this run (default: as last time,\nat first 1280)");
     cmdline::addNumber(app, "--height", o.height, 64, 16384, "H", "a size in pixels",
-                       "window height (default 720)");
-    app.add_flag("--fullscreen", o.fullscreen, "start in full screen (F11 toggles)");
+                       "window height for this run (default: as last time,\nat first 720)");
+    app.add_flag("--fullscreen", o.fullscreen, "start in full screen (default: as last time; F11\ntoggles)");
     app.add_flag("--dev", o.dev, "developer keys (screenshots)");
     app.add_option("--log-level", level,
                    "what the log holds: debug (also every datagram and\nframe), info (the default), warning, "
@@ -92,6 +92,8 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
         }
         o.logLevel = *l;
     }
+    // A size on the command line is this run's; without one the window opens as it was left.
+    o.sizeGiven = app.count("--width") > 0 || app.count("--height") > 0;
     if (o.headless && o.scriptPath.empty()) {
         error = cmdline::errorText("driftwood", "--headless needs --script FILE");
         return std::nullopt;

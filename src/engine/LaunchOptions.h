@@ -30,6 +30,7 @@ struct LaunchOptions {
     bool fullscreen = false;
     int width = 1280;
     int height = 720;
+    bool sizeGiven = false;  // --width or --height: this run's size, not the remembered one
     bool showHelp = false;
     bool showVersion = false;
     // Lines for the top of the log from before it was opened (files moved to their folders).

@@ -41,7 +41,102 @@ void OptionsWindow::FillOptionsWindow() {
         MuteToggles[i].isOn = GetMute(static_cast<SoundChannel>(i));
     }
     MultiplayerToggle.isOn = prefs.getInt(NetworkManager::kPrefEnabled) == 1;
+    FillDisplayRows();
     screen_->menus.CredtisBtn.active = false;
+}
+
+void OptionsWindow::FillDisplayRows() {
+    FullscreenToggle.isOn = GetFullscreen();
+    VsyncToggle.isOn = GetVsync();
+    const WindowSize now = CurrentWindowSize.w > 0 ? CurrentWindowSize : GetWindowSize();
+    shownWindowSizes_.clear();
+    for (const WindowSize& s : StandardWindowSizes())
+        if (DesktopSize.x <= 0.f ||
+            (static_cast<float>(s.w) <= DesktopSize.x && static_cast<float>(s.h) <= DesktopSize.y))
+            shownWindowSizes_.push_back(s);
+    if (std::find(shownWindowSizes_.begin(), shownWindowSizes_.end(), now) == shownWindowSizes_.end()) {
+        // A size of the player's own, dragged by hand: in the list where it belongs by width.
+        auto at = std::find_if(shownWindowSizes_.begin(), shownWindowSizes_.end(), [&](const WindowSize& s) {
+            return s.w > now.w || (s.w == now.w && s.h > now.h);
+        });
+        shownWindowSizes_.insert(at, now);
+    }
+    WindowSizeDropdown.options.clear();
+    for (const WindowSize& s : shownWindowSizes_)
+        WindowSizeDropdown.options.push_back(std::to_string(s.w) + " × " + std::to_string(s.h));
+    WindowSizeDropdown.value = static_cast<int>(
+        std::find(shownWindowSizes_.begin(), shownWindowSizes_.end(), now) - shownWindowSizes_.begin());
+    WindowPositionDropdown.options = {tr("居中"), tr("上次的位置")};
+    WindowPositionDropdown.value = static_cast<int>(GetWindowPosition());
+}
+
+const std::vector<OptionsWindow::WindowSize>& OptionsWindow::StandardWindowSizes() {
+    static const std::vector<WindowSize> sizes = {{800, 600},  {1024, 768},  {1280, 720},  {1366, 768},
+                                                  {1600, 900}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
+    return sizes;
+}
+
+void OptionsWindow::Options_OnFullscreenChanged(bool on) {
+    engine().prefs.setInt(kFullscreenKey, on ? 1 : 0);
+    FullscreenToggle.isOn = on;
+}
+
+void OptionsWindow::Options_OnVsyncChanged(bool on) {
+    engine().prefs.setInt(kVsyncKey, on ? 1 : 0);
+    VsyncToggle.isOn = on;
+}
+
+void OptionsWindow::ChangeWindowSize(int id) {
+    if (id < 0 || id >= static_cast<int>(shownWindowSizes_.size())) return;
+    const WindowSize s = shownWindowSizes_[static_cast<size_t>(id)];
+    StoreWindowSize(s);
+    RequestedWindowSize = s;
+    WindowSizeDropdown.value = id;
+}
+
+void OptionsWindow::ChangeWindowPosition(int id) {
+    if (id != static_cast<int>(WindowPosition::Centred) && id != static_cast<int>(WindowPosition::Remembered))
+        return;
+    engine().prefs.setInt(kWindowPositionKey, id);
+    WindowPositionDropdown.value = id;
+}
+
+bool OptionsWindow::GetFullscreen() {
+    return engine().prefs.getInt(kFullscreenKey) != 0;
+}
+
+bool OptionsWindow::GetVsync() {
+    // On until the player turns it off.
+    return engine().prefs.getInt(kVsyncKey, 1) != 0;
+}
+
+OptionsWindow::WindowSize OptionsWindow::GetWindowSize() {
+    const Prefs& p = engine().prefs;
+    if (!p.hasKey(kWindowWidthKey) || !p.hasKey(kWindowHeightKey)) return kDefaultWindowSize;
+    return {std::max(p.getInt(kWindowWidthKey), kMinWindowSize.w),
+            std::max(p.getInt(kWindowHeightKey), kMinWindowSize.h)};
+}
+
+OptionsWindow::WindowPosition OptionsWindow::GetWindowPosition() {
+    return engine().prefs.getInt(kWindowPositionKey) == static_cast<int>(WindowPosition::Remembered)
+               ? WindowPosition::Remembered
+               : WindowPosition::Centred;
+}
+
+void OptionsWindow::StoreWindowSize(WindowSize s) {
+    Prefs& p = engine().prefs;
+    s.w = std::max(s.w, kMinWindowSize.w);
+    s.h = std::max(s.h, kMinWindowSize.h);
+    if (p.hasKey(kWindowWidthKey) && GetWindowSize() == s) return;
+    p.setInt(kWindowWidthKey, s.w);
+    p.setInt(kWindowHeightKey, s.h);
+}
+
+void OptionsWindow::StoreWindowPlace(int x, int y) {
+    Prefs& p = engine().prefs;
+    if (p.hasKey(kWindowXKey) && p.getInt(kWindowXKey) == x && p.getInt(kWindowYKey) == y) return;
+    p.setInt(kWindowXKey, x);
+    p.setInt(kWindowYKey, y);
 }
 
 void OptionsWindow::ChangeGraphicsQuality(int id) {

@@ -159,6 +159,7 @@ void UIGamePlayMain::OnLanguageChanged() {
     if (sleep.SleepingWindow.active) sleep.OnSleepingTimeSliderChanged(sleep.SleepingTimeSlider.value);
     advertWait.Retext();
     controls.Retext();
+    options.RefreshDisplayRows();
     if (UIInventory* inv = UIInventory::Singleton) inv->Retext();
     if (PlayerSystem::Singleton) PlayerSystem::Singleton->relabelDevices();
 }

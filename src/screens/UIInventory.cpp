@@ -81,7 +81,15 @@ void UIInventory::ensureStarted() {
 }
 
 void UIInventory::Update() {
-    if (!IsInventoryOpened) LightUsingItemInQuickInv();
+    // The quick bar's light follows the item in hand every frame, the inventory open or not (the
+    // number keys pick slots then too); only a drag's red and green stand until it ends.
+    if (!ItemInfoBox::IsDraggingAnyItem) {
+        LightUsingItemInQuickInv();
+        if (pageRefreshAfterDrag_) {
+            pageRefreshAfterDrag_ = false;
+            if (IsInventoryOpened) SetInventoryPage(page);
+        }
+    }
     // Keys, the on-screen arrows and the pad's shoulders all change the selection in the build
     // system; the panel catches up in the same frame whichever was used.
     if (Window_Buildable.active)
@@ -99,7 +107,14 @@ void UIInventory::OnMapLoaded() {
 }
 
 void UIInventory::OnSlotRegistered() {
-    if (IsInventoryOpened) SetInventoryPage(page);
+    if (!IsInventoryOpened) return;
+    // Laying the page out again destroys the widget being dragged, which ends the drag: a plank
+    // drifting into reach must not snatch the player's drag away. The page waits for the drop.
+    if (ItemInfoBox::IsDraggingAnyItem) {
+        pageRefreshAfterDrag_ = true;
+        return;
+    }
+    SetInventoryPage(page);
 }
 
 void UIInventory::OnMenuOpened() {

@@ -205,6 +205,8 @@ private:
 
     TimerId autoTimer_ = 0;
     bool started_ = false;
+    // A new stack arrived during a drag: the page is laid out again once the drag ends.
+    bool pageRefreshAfterDrag_ = false;
     // The element the build panel shows: the panel follows every change of selection.
     int shownBuildIndex_ = -1;
     int shownBuildType_ = -1;

@@ -98,66 +98,82 @@ void registerScreenCommands(ScriptRegistry& r) {
                ui->menus.PlaySelectedMap();
                return "";
            }});
-    r.add({"option", 2, 2,
-           "graphics|water|difficulty|controls|sensitivity|gui-scale|draw-distance|volume-CHANNEL VALUE, "
-           "invert-y|multiplayer|mute-CHANNEL on|off",
-           [](ScriptContext&, const Args& a) -> std::string {
-               UIGamePlayMain* ui = screen();
-               if (!ui) return needScreen("option");
-               std::string e;
-               const std::string& k = a[0];
-               using Channel = OptionsWindow::SoundChannel;
-               const std::pair<const char*, Channel> channels[] = {{"master", Channel::Master},
-                                                                   {"effects", Channel::Effects},
-                                                                   {"ambience", Channel::Ambience}};
-               auto channelOf = [&](const std::string& prefix, Channel& out) {
-                   for (const auto& [name, ch] : channels)
-                       if (k == prefix + name) {
-                           out = ch;
-                           return true;
-                       }
-                   return false;
-               };
-               Channel ch{};
-               const bool isMute = channelOf("mute-", ch);
-               if (k == "invert-y" || k == "multiplayer" || isMute) {
-                   if (a[1] != "on" && a[1] != "off") return "option " + k + " needs on or off";
-                   if (k == "multiplayer")
-                       ui->options.Options_OnMultiplayerChanged(a[1] == "on");
-                   else if (isMute)
-                       ui->options.Options_OnMuteChanged(ch, a[1] == "on");
-                   else
-                       ui->controls.SetInvertY(a[1] == "on");
-                   return "";
-               }
-               if (k == "graphics" || k == "water" || k == "difficulty" || k == "controls") {
-                   int v = 0;
-                   if (!argInt(a[1], v, e) || v < 0) return "option " + k + " needs a list index";
-                   if (k == "graphics")
-                       ui->options.ChangeGraphicsQuality(v);
-                   else if (k == "water")
-                       ui->options.ChangeWaterQuality(v);
-                   else if (k == "difficulty")
-                       ui->options.ChangeDifficulity(v);
-                   else
-                       ui->options.SetControllingMode(v);
-                   return "";
-               }
-               float f = 0.f;
-               if (!argFloat(a[1], f, e)) return "option " + k + " needs a number";
-               if (k == "sensitivity")
-                   ui->options.Options_OnSensivityChanged(f);
-               else if (k == "gui-scale")
-                   ui->options.Options_OnGUIScaleSliderMoved(f);  // the slider: right is larger
-               else if (channelOf("volume-", ch)) {
-                   if (f < 0.f || f > 1.f) return "option " + k + " needs a volume from 0 to 1";
-                   ui->options.Options_OnVolumeChanged(ch, f);
-               } else if (k == "draw-distance")
-                   ui->options.Options_OnDrawDistanceChanged(f);
-               else
-                   return "option: no setting " + k;
-               return "";
-           }});
+    r.add(
+        {"option", 2, 2,
+         "graphics|water|difficulty|controls|window-size|window-position|sensitivity|gui-scale|draw-distance|"
+         "volume-CHANNEL VALUE, invert-y|multiplayer|fullscreen|vsync|mute-CHANNEL on|off",
+         [](ScriptContext&, const Args& a) -> std::string {
+             UIGamePlayMain* ui = screen();
+             if (!ui) return needScreen("option");
+             std::string e;
+             const std::string& k = a[0];
+             using Channel = OptionsWindow::SoundChannel;
+             const std::pair<const char*, Channel> channels[] = {
+                 {"master", Channel::Master}, {"effects", Channel::Effects}, {"ambience", Channel::Ambience}};
+             auto channelOf = [&](const std::string& prefix, Channel& out) {
+                 for (const auto& [name, ch] : channels)
+                     if (k == prefix + name) {
+                         out = ch;
+                         return true;
+                     }
+                 return false;
+             };
+             Channel ch{};
+             const bool isMute = channelOf("mute-", ch);
+             if (k == "invert-y" || k == "multiplayer" || k == "fullscreen" || k == "vsync" || isMute) {
+                 if (a[1] != "on" && a[1] != "off") return "option " + k + " needs on or off";
+                 if (k == "multiplayer")
+                     ui->options.Options_OnMultiplayerChanged(a[1] == "on");
+                 else if (k == "fullscreen")
+                     ui->options.Options_OnFullscreenChanged(a[1] == "on");
+                 else if (k == "vsync")
+                     ui->options.Options_OnVsyncChanged(a[1] == "on");
+                 else if (isMute)
+                     ui->options.Options_OnMuteChanged(ch, a[1] == "on");
+                 else
+                     ui->controls.SetInvertY(a[1] == "on");
+                 return "";
+             }
+             if (k == "graphics" || k == "water" || k == "difficulty" || k == "controls" ||
+                 k == "window-size" || k == "window-position") {
+                 int v = 0;
+                 if (!argInt(a[1], v, e) || v < 0) return "option " + k + " needs a list index";
+                 if (k == "window-size" || k == "window-position") {
+                     // As the lists show them in the options window.
+                     ui->options.RefreshDisplayRows();
+                     const UIDropdown& d = k == "window-size" ? ui->options.WindowSizeDropdown
+                                                              : ui->options.WindowPositionDropdown;
+                     if (v >= static_cast<int>(d.options.size()))
+                         return "option " + k + " needs an index below " + std::to_string(d.options.size());
+                     k == "window-size" ? ui->options.ChangeWindowSize(v)
+                                        : ui->options.ChangeWindowPosition(v);
+                     return "";
+                 }
+                 if (k == "graphics")
+                     ui->options.ChangeGraphicsQuality(v);
+                 else if (k == "water")
+                     ui->options.ChangeWaterQuality(v);
+                 else if (k == "difficulty")
+                     ui->options.ChangeDifficulity(v);
+                 else
+                     ui->options.SetControllingMode(v);
+                 return "";
+             }
+             float f = 0.f;
+             if (!argFloat(a[1], f, e)) return "option " + k + " needs a number";
+             if (k == "sensitivity")
+                 ui->options.Options_OnSensivityChanged(f);
+             else if (k == "gui-scale")
+                 ui->options.Options_OnGUIScaleSliderMoved(f);  // the slider: right is larger
+             else if (channelOf("volume-", ch)) {
+                 if (f < 0.f || f > 1.f) return "option " + k + " needs a volume from 0 to 1";
+                 ui->options.Options_OnVolumeChanged(ch, f);
+             } else if (k == "draw-distance")
+                 ui->options.Options_OnDrawDistanceChanged(f);
+             else
+                 return "option: no setting " + k;
+             return "";
+         }});
     r.add({"gold-shop", 1, 1, "open|close", [](ScriptContext&, const Args& a) -> std::string {
                UIGamePlayMain* ui = screen();
                if (!ui) return needScreen("gold-shop");

@@ -151,10 +151,10 @@ TEST(EnglishWindow, MainMenuHudAndInventoryInEnglish) {
         bool texts;
     };
     const Box boxes[] = {
-        {"menu", 460, 195, 820, 595, true},     // the menu's buttons
-        {"menu", 900, 40, 1270, 140, false},    // sky beside the menu
-        {"hud", 20, 180, 200, 380, true},       // the inventory, crafting and shop buttons
-        {"inventory", 225, 25, 410, 85, true},  // the inventory's title
+        {"menu", 460, 195, 820, 595, true},       // the menu's buttons
+        {"menu", 900, 40, 1270, 140, false},      // sky beside the menu
+        {"hud", 20, 180, 200, 380, true},         // the inventory, crafting and shop buttons
+        {"inventory", 225, 130, 410, 185, true},  // the inventory's title, below the messages' strip
     };
     for (const Box& b : boxes) {
         int w = 0, h = 0, n = 0, w2 = 0, h2 = 0;

@@ -68,7 +68,7 @@ TEST(InventoryWindows, TheScriptOpensEachItemWindowAndThePicturesShowThem) {
         std::ofstream s(dir.file("script.txt"));
         // Enough to make some recipes payable (green) and leave others short (red).
         s << "new-map pictures\nframes 20\nwindow steering hide\n"
-          << "give Plank 25\ngive Rope 3\ngive Scrap 9\ngive Leaves 12\ngive Nails 4\ngive Hammer 1\n"
+          << "give Plank 25\ngive Rope 3\ngive Scrap 3\ngive Leaves 12\ngive Nails 4\ngive Hammer 1\n"
           << "seconds 3\n"  // the notifications and the new-item rows fade
           << "screenshot " << dir.file("play.png") << "\n"
           << "inventory open\nframes 3\ndrag-to-quickbar Hammer 1\ntap-item inventory Plank\nframes 3\n"

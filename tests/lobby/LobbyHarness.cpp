@@ -76,6 +76,7 @@ LobbyProcess::LobbyProcess(std::vector<std::string> extra, double clockSpeed) : 
         dup2(fds[1], 2);
         close(fds[0]);
         close(fds[1]);
+        // The bench's fleet driver links this file without the tests' support library.
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());

@@ -12,21 +12,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/EngineFixture.h"
+#include "support/GlTestContext.h"
+
 namespace nettest {
-namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-std::string tail(const std::string& text, size_t n) {
-    return text.size() <= n ? text : "…" + text.substr(text.size() - n);
-}
-
-}  // namespace
 
 GameProcess::GameProcess(std::string name, const std::string& script, const GameOptions& o)
     : name_(std::move(name)) {
@@ -63,22 +52,8 @@ GameProcess::GameProcess(std::string name, const std::string& script, const Game
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
-        const int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fo, 1);
-        dup2(fe, 2);
-        if (!o.headless) {
-            setenv("DISPLAY", o.display.c_str(), 1);
-            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-            // At the exit of a windowed run the leak checker can meet Mesa's worker threads.
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        }
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        if (!o.headless) setWindowedGameEnvironment(o.display);
+        execWithOutputs(args, out, err);
     }
 }
 
@@ -102,7 +77,7 @@ std::optional<Json> GameProcess::waitForDump(const std::string& leaf,
     for (;;) {
         // The dump command writes the file in one go; a file still being written does not parse.
         if (std::filesystem::exists(file(leaf)))
-            if (auto j = Json::parse(readFile(file(leaf)))) return j;
+            if (auto j = Json::parse(readWholeFile(file(leaf)))) return j;
         if (std::chrono::steady_clock::now() >= end) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -175,18 +150,18 @@ int GameProcess::stop() {
 }
 
 std::string GameProcess::output() const {
-    return readFile(file("stdout.txt"));
+    return readWholeFile(file("stdout.txt"));
 }
 
 std::string GameProcess::errors() const {
-    return readFile(file("stderr.txt"));
+    return readWholeFile(file("stderr.txt"));
 }
 
 std::string GameProcess::describe() const {
     std::string s = "game " + name_ + " (" + dir_ + ")";
     if (status_) s += ", exit status " + std::to_string(*status_);
-    s += "\n--- stderr:\n" + tail(errors(), 3000);
-    s += "\n--- log:\n" + tail(readFile(dataDir() + "/driftwood.log"), 6000);
+    s += "\n--- stderr:\n" + lastPartOf(errors(), 3000);
+    s += "\n--- log:\n" + lastPartOf(readWholeFile(dataDir() + "/driftwood.log"), 6000);
     return s;
 }
 

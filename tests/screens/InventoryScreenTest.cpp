@@ -281,6 +281,56 @@ TEST_F(InventoryScreensTest, TapsPickTheItemInHandAndLightIt) {
     EXPECT_FALSE(ui().quickBarItem(7, k));
 }
 
+TEST_F(InventoryScreensTest, OneQuickBarSlotIsLitTheOneInHandAlsoWhileTheInventoryIsOpen) {
+    newMap();
+    inv().addItem(ItemType::Plank, 5, true);
+    ui().ShowInventory();
+    layOutQuickBar();
+    drag(*invWidget(ItemType::Plank), overSlot(1));
+    auto lit = [&] {
+        std::vector<int> on;
+        for (int i = 0; i < static_cast<int>(ui().QuickInventoryItems.size()); ++i)
+            if (sameColour(quick(i).BgImg.color, ItemInfoBox::kHighlight)) on.push_back(i);
+        return on;
+    };
+    // Keys 2 and 1 (scancodes 31 and 30) with the window still open: the light follows at once.
+    run("key-down 31\nframes 1\nkey-up 31\nframes 1\n");
+    EXPECT_EQ(active(), ItemType::Plank);
+    EXPECT_EQ(lit(), std::vector<int>{1});
+    run("key-down 30\nframes 1\nkey-up 30\nframes 1\n");
+    EXPECT_EQ(active(), ItemType::None);
+    EXPECT_EQ(lit(), std::vector<int>{0});
+    // A drag colours the bar for the drop; the light waits for it to end.
+    invWidget(ItemType::Hook)->OnBeginDrag({1.f, 1.f});
+    run("frames 2\n");
+    EXPECT_TRUE(lit().empty());
+    EXPECT_TRUE(sameColour(quick(2).BgImg.color, ItemInfoBox::kGreen));
+    invWidget(ItemType::Hook)->CleanupDraggableInst();
+    run("frames 1\n");
+    EXPECT_EQ(lit(), std::vector<int>{0});
+}
+
+TEST_F(InventoryScreensTest, ANewStackDuringADragWaitsForTheDrop) {
+    newMap();
+    inv().addItem(ItemType::Plank, 5, true);
+    ui().ShowInventory();
+    layOutQuickBar();
+    ItemInfoBox& planks = *invWidget(ItemType::Plank);
+    planks.OnBeginDrag({1.f, 1.f});
+    planks.OnDrag({2.f, 2.f});
+    // Leaves drift into reach mid-drag: a new stack, and the page would be laid out again.
+    inv().addItem(ItemType::Leaves, 2, true);
+    run("frames 2\n");
+    ASSERT_TRUE(ItemInfoBox::IsDraggingAnyItem) << "the new stack ended the drag";
+    // The drop, as the window's pointer makes it.
+    planks.OnPointerUp();
+    planks.OnEndDrag(overSlot(1));
+    EXPECT_EQ(quick(1).HoldingItemType, ItemType::Plank);
+    // Then the page shows the new stack.
+    run("frames 1\n");
+    EXPECT_NE(invWidget(ItemType::Leaves), nullptr);
+}
+
 TEST_F(InventoryScreensTest, AUsedUpItemLeavesTheQuickBarWithinHalfASecond) {
     newMap();
     inv().addItem(ItemType::Plank, 2, true);

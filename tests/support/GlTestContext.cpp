@@ -25,8 +25,10 @@ std::string startXvfb(int& pid) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
+        // No key repeats: a test holds a key for as many frames as a busy machine needs, and
+        // means one press.
         execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten",
-              "tcp", static_cast<char*>(nullptr));
+              "tcp", "-ardelay", "3600000", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "support/EngineFixture.h"
+
 struct SDL_Window;
 
 // One hidden window with an OpenGL 3.3 core context for the whole test run, on a private Xvfb
@@ -30,6 +32,8 @@ struct XvfbDisplay {
     ~XvfbDisplay();
     XvfbDisplay(const XvfbDisplay&) = delete;
     XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+    void setGameEnvironment() const { setWindowedGameEnvironment(name); }
 
     // The start of a shell command that runs the built game in a window on this display, with
     // the software renderer. Its leak checker is off: at the game's exit it can meet Mesa's
