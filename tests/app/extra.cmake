@@ -12,3 +12,5 @@ target_compile_definitions(test_${d} PRIVATE DW_CMAKE="${CMAKE_COMMAND}" DW_CPAC
 # The window tests run the game on a private Xvfb.
 target_link_libraries(test_${d} PRIVATE dw_test_gl_support)
 add_dependencies(test_${d} dw_docs)
+# The map tool tests read the sample maps of the map file tests.
+target_sources(test_${d} PRIVATE ${CMAKE_SOURCE_DIR}/tests/formats/MapSamples.cpp)

@@ -14,10 +14,10 @@
 
 #include "building/BuildSystem.h"
 #include "engine/GameObject.h"
+#include "formats/MapSamples.h"
 #include "items/InventorySystem.h"
 #include "items/ItemSystem.h"
 #include "persistence/MapGameFixture.h"
-#include "persistence/MapSamples.h"
 #include "persistence/MapWorld.h"
 #include "player/PlayerLifeFunctionsSystem.h"
 #include "player/PlayerSystem.h"

@@ -6,3 +6,5 @@ endif()
 if(TARGET dw_built_in_maps)
   add_dependencies(test_${d} dw_built_in_maps)
 endif()
+# The sample maps of the map file tests.
+target_sources(test_${d} PRIVATE ${CMAKE_SOURCE_DIR}/tests/formats/MapSamples.cpp)

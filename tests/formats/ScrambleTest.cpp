@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "formats/MapSamples.h"
 #include "formats/map/MapCodec.h"
 #include "formats/map/Scramble.h"
-#include "persistence/MapSamples.h"
 
 TEST(Scramble, EveryByteIsXoredWithTheKeyByteOfItsPositionModuloNine) {
     const MapAssetKey key = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0xff};

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "formats/MapSamples.h"
 #include "formats/map/MapCodec.h"
-#include "persistence/MapSamples.h"
 
 namespace {
 

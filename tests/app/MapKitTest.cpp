@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "content/MapAssetContent.h"
+#include "formats/MapSamples.h"
 #include "formats/map/MapCodec.h"
 #include "formats/map/Scramble.h"
-#include "persistence/MapSamples.h"
 #include "support/GameFixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "persistence/MapSamples.h"
+#include "formats/MapSamples.h"
 
 #include <stdexcept>
 
